@@ -45,9 +45,8 @@ RIBootlegDriver::RIBootlegDriver() : Z80VectorBoard(kCpuClock) {
 
 bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   ssBoardDescribe(task.GetDriverInfo(), "JUMPING", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
-  const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
+  const int mix[2] = {ssBoardOptionOr(config, "opn1_mix", kOpnMix), ssBoardOptionOr(config, "opn2_mix", kOpnMix)};
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -62,9 +61,7 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
 
   // The SSG parts keep the unity level.
   for (int n = 0; n < 2; ++n) {
-    opn_[n]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
-    opn_[n]->SetVolume(0, 0, mix[n]);
-    task.AddChip(opn_[n]);
+    task.StartChip(opn_[n], mix[n], kOpnClock);
   }
 
   cpu_.Execute(kBootCycles);

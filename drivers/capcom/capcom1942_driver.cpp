@@ -41,7 +41,7 @@ Capcom1942Driver::Capcom1942Driver() : Z80VectorBoard(kCpuClock) {
 bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "1942", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", 112) : 112;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 112);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -54,9 +54,7 @@ bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   StartZ80(rows, 0xFF, &Capcom1942Driver::PortRead, &Capcom1942Driver::PortWrite);
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   cpu_.Execute(30000);  // past the program's start-up
   return true;

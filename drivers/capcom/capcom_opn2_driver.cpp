@@ -62,21 +62,20 @@ const CapcomDriver::Board& CapcomDriver::GetBoard() const { return kBoards[varia
 bool CapcomDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2203 x2", "", "");
   }
-  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   const Board& board = GetBoard();
   stop_code_ = board.stop_code;
-  if (variant_ == kOpn2) stop_code_ = option("stop", stop_code_);
+  if (variant_ == kOpn2) stop_code_ = ssBoardOptionOr(config, "stop", stop_code_);
   image_[board.latch] = 0;
 
   cpu_.Init(&z80_info, &CapcomDriver::AcknowledgeIrq);

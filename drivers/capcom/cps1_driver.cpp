@@ -57,8 +57,8 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
-  const int opm_mix = config ? config->GetOption("opm_mix", 208) : 208;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 112) : 112;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 208);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 112);
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;
 
@@ -106,12 +106,10 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
     s98_->Open(entry ? entry->archive : std::string("cps1"));
   }
 
-  oki_->Init(kOkiRateHigh, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRateHigh, pcm_, sizeof(pcm_));
 
-  const int opm_lpf = config ? config->GetOption("opm_lpf_freq", 0) : 0;
-  const int pcm_lpf = config ? config->GetOption("pcm_lpf_freq", 0) : 0;
+  const int opm_lpf = ssBoardOptionOr(config, "opm_lpf_freq", 0);
+  const int pcm_lpf = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   const int rate = settings.effective_sampling_rate();
   if (opm_lpf != 0) {
     opm_filter_ = Own(new ssLowPassFilter());

@@ -45,7 +45,7 @@ Cps1QSoundDriver::Cps1QSoundDriver() {
 bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "QSOUND");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   // Strict, but an unreadable member is a "File open error: ".
   const ssBoardRegion regions[] = {

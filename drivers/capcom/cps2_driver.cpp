@@ -116,7 +116,7 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&Cps2Driver::PortWrite);
   StartCpu();
 
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;
 
   view_->SetMemory(image_ + 0xF000, kViewSize);

@@ -65,8 +65,8 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, board.chips[0], board.chips[1]);
-  const int ay_mix = config ? config->GetOption("ay_mix", 128) : 128;
-  const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
+  const int ay_mix = ssBoardOptionOr(config, "ay_mix", 128);
+  const int sn_mix = ssBoardOptionOr(config, "sn_mix", 128);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -82,15 +82,11 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
 
   for (ssAY8910* psg : {psg_8000_, psg_c000_}) {
     if (!psg) continue;
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, ay_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, ay_mix, kPsgClock, 0, 0);
   }
   for (ssSN76496* sn : sn_) {
     if (!sn) continue;
-    sn->Init(kSnClock, task.GetSettings().effective_sampling_rate());
-    sn->SetVolume(0, 0, sn_mix);
-    task.AddChip(sn);
+    task.StartChip(sn, sn_mix, kSnClock);
   }
   view_->SetMemory(image_ + kViewStart, kViewSize);
   task.AddChip(view_);

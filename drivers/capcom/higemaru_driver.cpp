@@ -79,7 +79,7 @@ HigeMaruDriver::HigeMaruDriver() : Z80VectorBoard(kCpuClock) {
 bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HIGEMARU", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 128);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -92,9 +92,7 @@ bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   StartZ80(rows, 0xFF, &HigeMaruDriver::PortRead, &HigeMaruDriver::PortWrite);
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   InstallPlayer();
   cpu_.Reset();

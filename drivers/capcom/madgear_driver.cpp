@@ -96,10 +96,9 @@ const MadGearDriver::Board& MadGearDriver::GetBoard() const { return kBoards[var
 bool MadGearDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = GetBoard();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", oki_ ? "MSM6295" : "");
-  opn_mix_ = option("opn_mix", variant_ == kRushCrash ? kRushCrashOpnMixFallback : kOpnMixFallback);
-  pcm_mix_ = oki_ ? option("pcm_mix", kPcmMix) : kPcmMix;  // only Mad Gear has the MSM6295
+  opn_mix_ = ssBoardOptionOr(config, "opn_mix", variant_ == kRushCrash ? kRushCrashOpnMixFallback : kOpnMixFallback);
+  pcm_mix_ = oki_ ? ssBoardOptionOr(config, "pcm_mix", kPcmMix) : kPcmMix;  // only Mad Gear has the MSM6295
 
   const ssBoardRegion regions[] = {
       {"code", code_, kCodeSize, false},
@@ -131,9 +130,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   opn_[1]->SetRealChipFmGain(0);
   task.AddChip(opn_[1]);
   if (oki_) {
-    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
-    oki_->SetVolume(0, 0, pcm_mix_);
-    task.AddChip(oki_);
+    task.StartChip(oki_, pcm_mix_, kOkiRate, pcm_, kPcmSize);
   }
   cpu_.Execute(kBootCycles);
   return true;

@@ -105,8 +105,8 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "STREET FIGHTER", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM5205");
-  const int opm_mix = config ? config->GetOption("opm_mix", 256) : 256;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), true},

@@ -43,7 +43,7 @@ SonsonDriver::SonsonDriver() : ssBoardDriver(kCpuClock) {
 bool SonsonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SON SON", driver_cpu::kM6809, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMixDefault) : kPsgMixDefault;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMixDefault);
 
   // The sound ROM sits at the top of the address space whatever the item's
   // offset says.
@@ -61,9 +61,7 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   view_->SetMemory(image_, kViewSize);
   task.AddChip(view_);

@@ -59,15 +59,14 @@ TigerRoadDriver::TigerRoadDriver() : Z80VectorBoard(kCpuClock) {
 
 bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) {
     info->SetTitle("TIGER ROAD");
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2203 x2", "", "");
   }
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -103,9 +102,7 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
     opn->SetVolume(1, 0, opn_mix);
     task.AddChip(opn);
   }
-  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
-  adpcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(adpcm_);
+  task.StartChip(adpcm_, pcm_mix, kAdpcmRate, pcm_, kPcmSize);
   cpu_.Execute(kBootCycles);
   return true;
 }

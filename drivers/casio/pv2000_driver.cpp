@@ -162,11 +162,9 @@ bool PV2000Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&PV2000Driver::PortWrite);
   opened_ = true;
 
-  const int dcsg_mix = config ? config->GetOption("dcsg_mix", 144) : 144;
+  const int dcsg_mix = ssBoardOptionOr(config, "dcsg_mix", 144);
   psg_ = Own(new ssSN76496(ssSN76496::kSN76489A));
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, dcsg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, dcsg_mix, kPsgClock);
 
   if (task.GetSettings().s98enable) {
     s98_ = Own(new S98Writer(kS98TickId, 10, 1000));

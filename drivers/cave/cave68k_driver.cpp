@@ -143,7 +143,7 @@ int Cave68kDriver::GetInterruptLine() const { return kBoards[subtype_].line; }
 bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CAVE HARDWARE", driver_cpu::kM68000, driver_cpu::kNone, "YMZ280B");
-  const int mix = config ? config->GetOption("pcm_mix", kDefaultMix) : kDefaultMix;
+  const int mix = ssBoardOptionOr(config, "pcm_mix", kDefaultMix);
   if (!LoadFiles(config)) return false;
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
@@ -152,9 +152,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   cpu_.SetLine(GetInterruptLine(), CPU_LINE_CLEAR);  // no request left from an earlier board
   StartCpu();
 
-  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), samples_, kSampleSize, &Cave68kDriver::YmzIrq);
-  chip_->SetVolume(0, 0, mix);
-  task.AddChip(chip_);
+  task.StartChip(chip_, mix, kChipClock, samples_, kSampleSize, &Cave68kDriver::YmzIrq);
   return true;
 }
 

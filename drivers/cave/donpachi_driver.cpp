@@ -89,8 +89,8 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("MSM6295 x2", "", "");
   }
-  const int pcm1_mix = config ? config->GetOption("pcm1_mix", 384) : 384;
-  const int pcm2_mix = config ? config->GetOption("pcm2_mix", 256) : 256;
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", 384);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", 256);
 
   // Program words come low byte first; every item stops at its area's end.
   const ssBoardRegion regions[] = {
@@ -124,9 +124,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
   const uint32_t rates[2] = {kOkiRate0, kOkiRate1};
   const int mixes[2] = {pcm1_mix, pcm2_mix};
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(rates[n], task.GetSettings().effective_sampling_rate(), window_[n], kWindowSize);
-    oki_[n]->SetVolume(0, 0, mixes[n]);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], mixes[n], rates[n], window_[n], kWindowSize);
   }
 
   cpu_.Execute(kBootCycles);  // ends in the idle loop

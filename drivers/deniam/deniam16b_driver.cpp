@@ -31,7 +31,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr uint16_t kRamStart = 0xF800;
 constexpr int kBootCycles = 40000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -74,9 +74,7 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
   oki_ = Own(new ssMSM6295());
-  oki_->Init(7891, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, 7891, pcm_, sizeof(pcm_));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -155,9 +155,8 @@ void DooyongDriver::MapBoard() {
 
 void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   opn_[0] = Own(ssYM2203::Create(kFmATimerA, kFmATimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_[1] = Own(ssYM2203::Create(kFmBTimerA, kFmBTimerB, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   const int release[2] = {kFmARelease, kFmBRelease};
@@ -179,10 +178,9 @@ void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
 void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_ - 1];
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
-  const int opm_mix = option("opm_mix", board.opm_mix);
-  const int pcm_mix = option("pcm_mix", board.pcm_mix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", board.opm_mix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", board.pcm_mix);
   opm_ = Own(ssYM2151::Create(kFmATimerA, kFmATimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(board.opm_clock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
@@ -190,9 +188,7 @@ void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kFmARelease);
   task.AddChip(opm_);
   oki_ = Own(new ssMSM6295());
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_, kPcmSize);
 }
 
 void DooyongDriver::Update(double step_seconds, double) {

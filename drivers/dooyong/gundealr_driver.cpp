@@ -110,9 +110,8 @@ bool GundealrDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   // The release id is one OnTimer ignores: the YM2203 reaches no line.
   opn_->SetIrqTarget(this, 3);

@@ -46,12 +46,11 @@ GigandesDriver::GigandesDriver()
 bool GigandesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "GIGANDES", driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opnb_mix = option("opnb_mix", kOpnbMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int fm_mix = option("fm_mix", 0);
-  const int adpcma_mix = option("adpcma_mix", 0);
-  const int adpcmb_mix = option("adpcmb_mix", 0);
+  const int opnb_mix = ssBoardOptionOr(config, "opnb_mix", kOpnbMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int adpcma_mix = ssBoardOptionOr(config, "adpcma_mix", 0);
+  const int adpcmb_mix = ssBoardOptionOr(config, "adpcmb_mix", 0);
 
   if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();

@@ -56,7 +56,7 @@ BattelBakraidDriver::BattelBakraidDriver(int variant) : ssBoardDriver(0.0), vari
 bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BAKRAID", driver_cpu::kZ80, driver_cpu::kNone, "YMZ280B");
-  const int mix = config ? config->GetOption("pcm_mix", kDefaultMix) : kDefaultMix;
+  const int mix = ssBoardOptionOr(config, "pcm_mix", kDefaultMix);
 
   // Each item is read with the archive's length at its offset, up to the
   // end of its area.
@@ -80,9 +80,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
 
   chip_->SetCyclesPerSample(kCpuClock / task.GetSettings().effective_sampling_rate());
   chip_->Attach(&cpu_, &GetLock());
-  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), samples_, kSampleSize, &BattelBakraidDriver::YmzIrq);
-  chip_->SetVolume(0, 0, mix);
-  task.AddChip(chip_);
+  task.StartChip(chip_, mix, kChipClock, samples_, kSampleSize, &BattelBakraidDriver::YmzIrq);
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -48,8 +48,8 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssDriverInfo* info = task.GetDriverInfo();
-  const int opm_mix = config ? config->GetOption("opm_mix", 256) : 256;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);

@@ -32,7 +32,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kOplClock = 4000000;
 constexpr int kOkiRate = 8000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

@@ -47,9 +47,7 @@ bool PortOkiBoard::LoadAndStart(ssIfDriverConfig* config, int (*acknowledge)(int
 
 void PortOkiBoard::StartSamplesAndBoot(int rate, int pcm_mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  oki_->Init(rate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, rate, pcm_, sizeof(pcm_));
 
   view_->SetMemory(ram_, kViewSize);
   task.AddChip(view_);

@@ -56,7 +56,7 @@ constexpr Board kBoards[] = {
 constexpr uint8_t kMagicalCatStart = 0xEF;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace
@@ -130,9 +130,7 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
 
     oki_ = Own(new ssMSM6295());
-    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
-    oki_->SetVolume(0, 0, Option(config, "pcm_mix", 256));
-    task.AddChip(oki_);
+    task.StartChip(oki_, Option(config, "pcm_mix", 256), kOkiRate, adpcm_.get(), kAdpcmSize);
   } else {
     if (info) info->SetChipNames("YMF286", "", "");
     opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING, task.GetChipSettings()));

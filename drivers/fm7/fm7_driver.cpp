@@ -77,7 +77,7 @@ FM7Driver::FM7Driver(Model model)
 }
 
 bool FM7Driver::ReadOptions(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   const int32_t addr = option("mdata_addr", 0x4000), size = option("mdata_size", 0x2000),
                 file = option("mfile_size", 0x2000), num = option("mdata_num", 64);
   init_pc_ = static_cast<uint16_t>(option("init_pc", 0));
@@ -184,11 +184,9 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
   }
   InitCpu();
 
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   if (psg_) {
-    psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_->SetVolume(0, 0, option("psg_mix", 256));
-    task.AddChip(psg_);
+    task.StartChip(psg_, option("psg_mix", 256), kChipClock, 0, 0);
   }
   if (opn_) {
     // The type record names the FM level `opn_mix`; `fm_mix` overrides it.

@@ -134,11 +134,10 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const FormInfo& f = kForms[form_];
   ssBoardDescribe(task.GetDriverInfo(), f.board, driver_cpu::kM6809, driver_cpu::kNone, f.chips[0], f.chips[1]);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix = option("fm_mix", option("opn_mix", 256));
-  const int psg_mix = option("psg_mix", 80);
-  const int ssg_mix = option("ssg_mix", 136);
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", ssBoardOptionOr(config, "opn_mix", 256));
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 80);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 136);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   const std::string archives = entry ? entry->archive : std::string();
@@ -146,9 +145,7 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   StartFm7Cpu(kHandlerStart);
 
   if (psg_) {
-    psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg_);
+    task.StartChip(psg_, psg_mix, kChipClock, 0, 0);
   }
   if (opn_) {
     opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());

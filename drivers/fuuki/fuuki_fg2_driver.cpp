@@ -38,7 +38,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr uint32_t kOkiMask = 0xFFFFF;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   opl4_->SetVolume(1, 0, kLevel);
   task.AddChip(opl4_);
 
-  stop_code_ = config ? config->GetOption("stop", 0) : 0;
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
   std::memset(image_.get() + kMailbox, 0, kMailboxBytes);
   image_[kMailbox] = kMailboxReady;
   return true;

@@ -37,7 +37,7 @@ constexpr int kOpnTimerB = 1;
 constexpr int kOpnRelease = 2;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace

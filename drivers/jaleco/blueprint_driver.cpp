@@ -47,12 +47,10 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &BluePrintDriver::PortRead, &BluePrintDriver::PortWrite);
 
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   for (ssAY8910*& psg : psg_) {
     psg = Own(ssAY8910::Create(0, -1, 1, task.GetChipSettings()));
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   psg_[0]->SetPortReadHandler(1, &BluePrintDriver::LatchPort);
 

@@ -49,8 +49,7 @@ CityConnectionDriver::CityConnectionDriver()
 bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CITY CONNECTION", driver_cpu::kM6809, driver_cpu::kNone, "AY-3-8910", "YM2203");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -65,12 +64,10 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   StartCpu();
 
-  const int psg_mix = option("psg_mix", kPsgMix);
-  psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  task.StartChip(psg_, psg_mix, kChipClock, 0, 0);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

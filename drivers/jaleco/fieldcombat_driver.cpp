@@ -54,11 +54,9 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
 
   idle_ = Own(new ssTimer(kIdleTimerId));
   ssBoardArmTimer(*idle_, kIdlePeriod);
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   cpu_.Execute(kBootCycles);
   return true;

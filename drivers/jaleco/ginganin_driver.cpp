@@ -60,9 +60,8 @@ GinganinDriver::GinganinDriver()
 bool GinganinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "GINGA NINKYODEN", driver_cpu::kM6809, driver_cpu::kNone, "Y8950", "AY-3-8910");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opl_mix = option("opl_mix", kOplMix);
-  const int psg_mix = option("psg_mix", kPsgMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}, {"pcm", adpcm_, sizeof(adpcm_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -83,12 +82,8 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
   StartCpu();
 
-  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), adpcm_, kAdpcmSize);
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
+  task.StartChip(opl_, opl_mix, kOplClock, adpcm_, kAdpcmSize);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
 
   if (task.GetSettings().s98enable) {
     s98_ = std::make_unique<S98Writer>(kS98TickId, 10, 1000);

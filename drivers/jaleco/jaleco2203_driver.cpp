@@ -66,9 +66,8 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   const VariantMap& map = kMaps[variant_];
   if (variant_ != kButasan) clock_ = kArgusClock;
   ssBoardDescribe(task.GetDriverInfo(), map.title, driver_cpu::kZ80, driver_cpu::kNone, map.chips);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -45,9 +45,9 @@ void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfD
                 const uint8_t* pcm1, const uint8_t* pcm2) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
-  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", setting);
 
   chips.opm->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   chips.opm->SetIrqTarget(driver, release_id);
@@ -56,9 +56,7 @@ void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfD
   task.AddChip(chips.opm);
   const uint8_t* roms[2] = {pcm1, pcm2};
   for (int n = 0; n < 2; ++n) {
-    chips.oki[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), roms[n], kPcmSize);
-    chips.oki[n]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(chips.oki[n]);
+    task.StartChip(chips.oki[n], pcm_mix, kOkiRate, roms[n], kPcmSize);
   }
 }
 

@@ -29,7 +29,7 @@ SS_BOARD_FACTORY(MakaiDensetsuDriver, "jaleco", kSubtypes, kRecords);
 bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MakaiDensetsu", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
-  const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

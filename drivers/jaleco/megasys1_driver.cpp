@@ -63,7 +63,7 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "JALECO MEGA SYSTEM1", driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6295 x2");
   const int code_size =
-      ClampCodeSize(config ? config->GetOption("code_size", kDefaultCodeSize) : kDefaultCodeSize);
+      ClampCodeSize(ssBoardOptionOr(config, "code_size", kDefaultCodeSize));
   if (!jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1])) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored

@@ -53,10 +53,9 @@ Momo120PerDriver::Momo120PerDriver()
 bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MOMOKO 120%", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix = option("fm_mix", kFmMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

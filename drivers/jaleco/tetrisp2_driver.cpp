@@ -75,9 +75,7 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(kIoStart, kIoEnd, &TetrisPlus2Driver::Write);
   StartCpu();
 
-  ymz_->Init(kYmzClock, task.GetSettings().effective_sampling_rate(), pcm_.data(), kPcmSize, nullptr);
-  ymz_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(ymz_);
+  task.StartChip(ymz_, pcm_mix, kYmzClock, pcm_.data(), kPcmSize, nullptr);
   return true;
 }
 

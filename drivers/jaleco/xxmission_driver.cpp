@@ -58,9 +58,8 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
 
   tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   for (int k = 0; k < 2; ++k) {
     opn_[k] = Own(ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

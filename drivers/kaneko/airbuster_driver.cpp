@@ -70,17 +70,16 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, board.chip_names[0], board.chip_names[1], board.chip_names[2]);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   // The rows' "msm6295freq"; title lists written for the older name
   // "6295freq" still set it.
   // Heavy Unit has no MSM6295 and reads neither.
   const int oki_rate = board.oki_rate == 0
                            ? 0
-                           : option("msm6295freq", option("6295freq", static_cast<int>(board.oki_rate)));
+                           : ssBoardOptionOr(config, "msm6295freq", ssBoardOptionOr(config, "6295freq", static_cast<int>(board.oki_rate)));
 
   // Program items land at the start of the program whatever their offset.
   const ssBoardRegion regions[] = {
@@ -106,9 +105,7 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   for (int n = 0; n < board.oki_count; ++n) {
-    oki_[n]->Init(static_cast<uint32_t>(oki_rate), task.GetSettings().effective_sampling_rate(), n == 0 ? pcm1_ : pcm2_, kPcmSize);
-    oki_[n]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], pcm_mix, static_cast<uint32_t>(oki_rate), n == 0 ? pcm1_ : pcm2_, kPcmSize);
   }
   return true;
 }

@@ -85,9 +85,7 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(0xF00000, 0xFFFFFF, &GalsPanic3Driver::Write16);
   StartCpu();
 
-  ymz_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize, nullptr);
-  ymz_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(ymz_);
+  task.StartChip(ymz_, pcm_mix, kChipClock, pcm_, kPcmSize, nullptr);
   return true;
 }
 

@@ -80,7 +80,7 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("MSM6295 x2", "", "");
   }
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   // Each program file holds the even or the odd bytes. The sample files are
   // read under "pcm1" and "pcm2"; items under the row's "pcm" are not.

@@ -49,7 +49,7 @@ constexpr uint8_t kWorkValue = 0x81;
 
 constexpr int kPsgPorts[2] = {1, 2};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -85,9 +85,7 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], kPsgClock);
   }
   return true;  // no boot run: the loop starts with the first Update
 }

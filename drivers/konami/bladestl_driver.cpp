@@ -49,8 +49,7 @@ BladesOfSteelDriver::BladesOfSteelDriver() : ssKonamiBoard(kCpuClock), pcm_(new 
 bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BLADES OF STEEL", driver_cpu::kM6809, driver_cpu::kNone, "YM2203", "uPD7759");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
@@ -63,10 +62,10 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   Start6809();
 
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int fm_mix = option("fm_mix", 0);
-  const int ssg_mix = option("ssg_mix", 0);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 0);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetRealChipFmGain(gain_fm);
@@ -78,9 +77,7 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   opn_->SetPartVolume(1, ssg_mix);
   task.AddChip(opn_);
 
-  upd_->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  upd_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(upd_);
+  task.StartChip(upd_, pcm_mix, kUpd7759Clock, pcm_.get(), kPcmSize);
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -64,10 +64,9 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
     ssBoardDescribe(task.GetDriverInfo(), "SPY", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k7232 x2");
   else
     ssBoardDescribe(task.GetDriverInfo(), "BOTTOM9", driver_cpu::kZ80, driver_cpu::kNone, "k7232 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opl_mix = option("opl_mix", kOplMix);
-  const int pcm1_mix = option("pcm1_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

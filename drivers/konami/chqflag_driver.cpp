@@ -49,11 +49,10 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "CHQFLAG", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   // Every item lands at its region's start whatever its offset.
   const ssBoardRegion regions[] = {

@@ -85,10 +85,9 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   const bool original = variant_ == kOriginal;
   ssBoardDescribe(task.GetDriverInfo(), original ? "COMBATSC" : "COMBATSC [B]", driver_cpu::kZ80, driver_cpu::kNone,
                   "YM2203", original ? "uPD7759" : "MSM5205");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix[variant_]);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix[variant_]);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

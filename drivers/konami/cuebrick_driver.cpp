@@ -62,9 +62,8 @@ bool CueBrickDriver::LoadProgram(ssIfDriverConfig* config) {
 bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CUE BRICK", driver_cpu::kM68000, driver_cpu::kNone, "YM2151");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   if (!LoadProgram(config)) return false;
 
   // Autovectored, the level kept up after it is taken: only the YM2151's

@@ -42,9 +42,8 @@ DoubleDribbleDriver::DoubleDribbleDriver() : ssBoardDriver(kCpuClock) {
 bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DOUBLE DRIBBLE", driver_cpu::kM6809, driver_cpu::kNone, "YM2203", "VLM5030");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

@@ -59,7 +59,7 @@ DiveBombDriver::DiveBombDriver(int variant) : ssBoardDriver(kCpuClock), variant_
 bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DIVE BOMBER", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x6");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -84,9 +84,8 @@ FastLaneDriver::FastLaneDriver() : ssKonamiHd6309Board(kCpuClock), pcm1_(new uin
 bool FastLaneDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "FAST LANE", driver_cpu::kHD6309, driver_cpu::kNone, "k7232 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm1_mix = option("pcm1_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), false},

@@ -59,10 +59,9 @@ bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
   const bool circus = variant_ == kCircusCharlie;
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, circus ? "SN76489A x2" : "SN76489A");
   // Each board reads the levels of the chips it has.
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg_mix = circus ? 0 : option("psg_mix", kPsgMix);
-  const int psg1_mix = circus ? option("psg1_mix", kCircusPsgMix) : 0;
-  const int psg2_mix = circus ? option("psg2_mix", kCircusPsgMix) : 0;
+  const int psg_mix = circus ? 0 : ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  const int psg1_mix = circus ? ssBoardOptionOr(config, "psg1_mix", kCircusPsgMix) : 0;
+  const int psg2_mix = circus ? ssBoardOptionOr(config, "psg2_mix", kCircusPsgMix) : 0;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -92,13 +92,12 @@ bool Gx400Driver::LoadFiles(ssIfDriverConfig* config) {
 
 bool Gx400Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psgp_mix = option("psgp_mix", kPsgPrimaryMix);
-  const int psgs_mix = option("psgs_mix", kPsgSecondaryMix);
-  const int wave_mix = option("k5289_mix", kWaveMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  bubble_system_ = option("bubble_system", 0) != 0;
-  bubble_offset_ = option("bubble_offset", 0);
+  const int psgp_mix = ssBoardOptionOr(config, "psgp_mix", kPsgPrimaryMix);
+  const int psgs_mix = ssBoardOptionOr(config, "psgs_mix", kPsgSecondaryMix);
+  const int wave_mix = ssBoardOptionOr(config, "k5289_mix", kWaveMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  bubble_system_ = ssBoardOptionOr(config, "bubble_system", 0) != 0;
+  bubble_offset_ = ssBoardOptionOr(config, "bubble_offset", 0);
   ssBoardDescribe(task.GetDriverInfo(), bubble_system_ ? "BUBBLE SYSTEM" : "GX400", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2", "0005289", bubble_system_ ? "VLM5030" : "");
   if (!LoadFiles(config)) return false;
 

@@ -99,9 +99,8 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
       info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     }
   }
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", variant_ == kZr107 ? kPcmMixZr107 : kPcmMixGx);
-  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSizes[variant_ - 1]), kPcmLimit);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", variant_ == kZr107 ? kPcmMixZr107 : kPcmMixGx);
+  pcm_size_ = ssKonamiPcmSize(ssBoardOptionOr(config, "pcm_size", kPcmSizes[variant_ - 1]), kPcmLimit);
   if (pcm_size_) pcm_.reset(new uint8_t[pcm_size_]());
 
   {
@@ -134,8 +133,8 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
     ssKonamiAddChip(chip, level);
   }
   const int rate = task.GetSettings().effective_sampling_rate();
-  const int order = ssKonamiFilterOrder(option("pcm_lpf_order", 0));
-  const int cutoff = option("pcm_lpf_freq", 0);
+  const int order = ssKonamiFilterOrder(ssBoardOptionOr(config, "pcm_lpf_order", 0));
+  const int cutoff = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   for (ssLowPassFilter& filter : filter_) filter.Init(chip_[0]->GetOutputFormat(0), rate, order, cutoff);
   // Group 0: #2 then #1 (four buffers, for the DSP); group 1: #1; group 2: #2.
   task.AddFilterChips({{chip_[1], 0}, {chip_[0], 0}});

@@ -59,11 +59,10 @@ uint8_t GyrussDriver::TimerValue(uint64_t cycles) { return kTimerTable[(cycles /
 bool GyrussDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "GYRUSS", driver_cpu::kZ80, driver_cpu::kI8039, "AY-3-8910 x5", "DAC");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   int levels[kPsgCount];
-  for (int i = 0; i < kPsgCount; ++i) levels[i] = option(kPsgMixNames[i], kPsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
-  const bool classic = option("use_classic_ssg", 1) != 0;
+  for (int i = 0; i < kPsgCount; ++i) levels[i] = ssBoardOptionOr(config, kPsgMixNames[i], kPsgMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
+  const bool classic = ssBoardOptionOr(config, "use_classic_ssg", 1) != 0;
   if (!LoadCodeAndSub(config)) return false;
 
   MapZ80();

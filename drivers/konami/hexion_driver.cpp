@@ -98,11 +98,10 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
   ssKonamiClearLines(cpu_);
 
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
-  ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
+  ssKonamiAddChip(scc_, ssBoardOptionOr(config, "scc_mix", kSccMix));
   adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  ssKonamiAddChip(adpcm_, option("pcm_mix", kPcmMix));
+  ssKonamiAddChip(adpcm_, ssBoardOptionOr(config, "pcm_mix", kPcmMix));
 
   cpu_.Execute(kBootCycles);
   return true;

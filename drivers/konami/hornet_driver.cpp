@@ -58,9 +58,8 @@ HornetDriver::HornetDriver(int variant)
 bool HornetDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kHornet ? "KONAMI HORNET" : "KONAMI GTICLUB", driver_cpu::kM68000, driver_cpu::kNone, "RF5C400");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  pcm_size_ = ssKonamiPcmSize(ssBoardOptionOr(config, "pcm_size", kPcmSize), kPcmLimit);
   if (!ssKonamiLoadCodeAndPcm(*this, config, program_.get(), kProgramSize, pcm_, pcm_size_)) return false;
   // The program files hold little-endian words.
   for (size_t i = 0; i + 1 < kProgramSize; i += 2) std::swap(program_[i], program_[i + 1]);

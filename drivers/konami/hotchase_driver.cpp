@@ -65,8 +65,8 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
     k7232_[n]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_[n].get(), kPcmSizes[n], 0);
     ssKonamiAddChip(k7232_[n], kChipLevel);
   }
-  const int lpf_order = config ? config->GetOption("pcm_lpf_order", 0) : 0;
-  const int lpf_freq = config ? config->GetOption("pcm_lpf_freq", 0) : 0;
+  const int lpf_order = ssBoardOptionOr(config, "pcm_lpf_order", 0);
+  const int lpf_freq = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   for (int n = 0; n < kChips; ++n) ssKonamiAddFilteredChip(k7232_[n], filter_[n], lpf_order, lpf_freq);
 
   cpu_.Execute(kBootCycles);

@@ -45,10 +45,9 @@ IronHorseDriver::IronHorseDriver() : ssBoardDriver(kCpuClock) {
 
 bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int fm_mix = option("fm_mix", kFmMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

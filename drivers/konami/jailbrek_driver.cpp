@@ -64,9 +64,8 @@ SS_BOARD_FACTORY(JailBreakDriver, kTag, kSubtypes, kRecords);
 bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "JAIL BREAK", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A", "VLM5030");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg_mix = option("ssg_mix", kPsgMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int psg_mix = ssBoardOptionOr(config, "ssg_mix", kPsgMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

@@ -58,9 +58,8 @@ K054539Driver::K054539Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(v
 
 bool K054539Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  pcm_size_ = ssKonamiPcmSize(ssBoardOptionOr(config, "pcm_size", kPcmSize), kPcmLimit);
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   BeginZ80();
@@ -72,7 +71,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
     for (int channel = 4; channel < 8; ++channel) chip_->SetChannelGain(channel, 1.4);
   chip_->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   ssKonamiAddChip(chip_, pcm_mix);
-  ssKonamiAddFilteredChip(chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));
+  ssKonamiAddFilteredChip(chip_, filter_, ssBoardOptionOr(config, "pcm_lpf_order", 0), ssBoardOptionOr(config, "pcm_lpf_freq", 0));
   return true;
 }
 

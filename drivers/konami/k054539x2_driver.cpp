@@ -60,11 +60,10 @@ K054539x2Driver::K054539x2Driver(int variant) : ssKonamiBoard(kCpuClock), varian
 bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kDadandan ? "DADANDAN" : "KONAMI 054539x2", driver_cpu::kZ80, driver_cpu::kNone, "k54539 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const bool dadandan = variant_ == kDadandan;
-  const int pcm_mix = option("pcm_mix", dadandan ? kDadandanMix : kPcmMix);
-  const int pcm_mix2 = option("pcm_mix2", dadandan ? kDadandanMix2 : kPcmMix2);
-  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", dadandan ? kDadandanMix : kPcmMix);
+  const int pcm_mix2 = ssBoardOptionOr(config, "pcm_mix2", dadandan ? kDadandanMix2 : kPcmMix2);
+  pcm_size_ = ssKonamiPcmSize(ssBoardOptionOr(config, "pcm_size", kPcmSize), kPcmLimit);
   chip_[0] = Own(new ss054539(kChipTimer, 480));
   chip_[1] = Own(new ss054539(0, 480));
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
@@ -85,7 +84,7 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   if (variant_ == kMystwarr) chip_[1]->SetAddressQuirk(true);
   task.AddChip(chip_[1]);
   task.AddChip(chip_[0]);
-  const int order = option("pcm_lpf_order", 0), cutoff = option("pcm_lpf_freq", 0);
+  const int order = ssBoardOptionOr(config, "pcm_lpf_order", 0), cutoff = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   ssKonamiAddFilteredChip(chip_[0], filter_[0], order, cutoff);
   ssKonamiAddFilteredChip(chip_[1], filter_[1], order, cutoff);
 

@@ -72,8 +72,7 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
     ssBoardDescribe(task.GetDriverInfo(), "HAUNTED CASTLE", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k7232", "k51649");
   else
     ssBoardDescribe(task.GetDriverInfo(), "BATTLANTIS", driver_cpu::kZ80, driver_cpu::kNone, "YM3812 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opl_mix = option("opl_mix", kOplMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
 
   ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), true},
@@ -101,9 +100,9 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
     k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
     k7232_->SetBank(0, 0);
     k7232_->SetBank(1, 1);
-    ssKonamiAddChip(k7232_, option("pcm_mix", kPcmMix));
+    ssKonamiAddChip(k7232_, ssBoardOptionOr(config, "pcm_mix", kPcmMix));
     scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
-    ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
+    ssKonamiAddChip(scc_, ssBoardOptionOr(config, "scc_mix", kSccMix));
     s98_ = Own(ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1));
     return true;
   }

@@ -87,10 +87,9 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   const ssSettings& settings = task.GetSettings();
   const Board& board = kBoards[variant_ - 1];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2151", board.chips);
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   // The program lands at 0 whatever its item's offset.
   const ssBoardRegion regions[] = {
@@ -114,15 +113,13 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   }
   task.AddChip(k7232_[0]);
   if (k7232_[1]) {
-    k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), pcm2_size_, 0);
-    k7232_[1]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(k7232_[1]);
+    task.StartChip(k7232_[1], pcm_mix, k007232Clock, pcm2_.get(), pcm2_size_, 0);
   }
 
   ssBoardArmTimer(*pace_timer_, kPacePeriod);
 
-  const int lpf_order = option("pcm_lpf_order", 0);
-  const int lpf_freq = option("pcm_lpf_freq", 0);
+  const int lpf_order = ssBoardOptionOr(config, "pcm_lpf_order", 0);
+  const int lpf_freq = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   for (int n = 0; n < 2; ++n)
     if (k7232_[n]) ssKonamiAddFilteredChip(k7232_[n], filter_[n], lpf_order, lpf_freq);
   return true;

@@ -45,7 +45,7 @@ KonamiTestDriver::KonamiTestDriver() : ssBoardDriver(kCpuClock) {
 bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "KONAMI TEST", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
-  const int sn_mix = config ? config->GetOption("sn_mix", kPsgMix) : kPsgMix;
+  const int sn_mix = ssBoardOptionOr(config, "sn_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

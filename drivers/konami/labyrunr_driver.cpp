@@ -53,8 +53,7 @@ LabyrinthRunnerDriver::LabyrinthRunnerDriver() : ssKonamiHd6309Board(kCpuClock) 
 bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "LABYRINTH RUNNER", driver_cpu::kHD6309, driver_cpu::kNone, "YM2203 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
+  const int mix[2] = {ssBoardOptionOr(config, "opn1_mix", kOpnMix), ssBoardOptionOr(config, "opn2_mix", kOpnMix)};
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

@@ -46,9 +46,8 @@ MainEventDriver::MainEventDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[
 bool MainEventDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MAIN EVENT", driver_cpu::kZ80, driver_cpu::kNone, "k7232", "uPD7759");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm1_mix = option("pcm1_mix", kPcm1Mix);
-  const int pcm2_mix = option("pcm2_mix", kPcm2Mix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcm1Mix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcm2Mix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

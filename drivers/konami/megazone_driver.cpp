@@ -48,9 +48,8 @@ uint8_t MegaZoneDriver::PortATimer(uint64_t cycles, uint8_t status) {
 bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA ZONE", driver_cpu::kZ80, driver_cpu::kI8039, "AY-3-8910", "DAC");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg_mix = option("psg_mix", kPsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
   if (!LoadCodeAndSub(config)) return false;
 
   MapZ80();

@@ -55,11 +55,10 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
   ssKonamiClearLines(cpu_);
 
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   psg_[0]->Init(kPsg1Clock, task.GetSettings().effective_sampling_rate());
-  ssKonamiAddChip(psg_[0], option("dcsg1_mix", kPsgMix));
+  ssKonamiAddChip(psg_[0], ssBoardOptionOr(config, "dcsg1_mix", kPsgMix));
   psg_[1]->Init(kPsg2Clock, task.GetSettings().effective_sampling_rate());
-  ssKonamiAddChip(psg_[1], option("dcsg2_mix", kPsgMix));
+  ssKonamiAddChip(psg_[1], ssBoardOptionOr(config, "dcsg2_mix", kPsgMix));
   pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, kPacePeriod);
   return true;

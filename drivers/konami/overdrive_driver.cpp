@@ -49,11 +49,10 @@ OverDriveDriver::OverDriveDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[
 bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "OVER DRIVE", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "k53260x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm1_mix = option("pcm1_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_.get(), kPcmSize, false},

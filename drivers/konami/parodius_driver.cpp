@@ -86,7 +86,7 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
     ssBoardDescribe(task.GetDriverInfo(), "KONAMI 053260", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k53260");
   else
     ssBoardDescribe(task.GetDriverInfo(), "GOLFING GREATS", driver_cpu::kZ80, driver_cpu::kNone, "k53260");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  auto option = [config](const char* name, int fallback) { return ssBoardOptionOr(config, name, fallback); };
   auto address = [&option](const char* name, uint32_t fallback) {
     return static_cast<uint32_t>(option(name, static_cast<int>(fallback)));
   };

@@ -79,10 +79,9 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
   PatchProgram();
   StartCpu();
 
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   psg_ = Own(new ssSN76496(ssSN76496::kSN76489));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  ssKonamiAddChip(psg_, option("dcsg_mix", kPsgMix));
+  ssKonamiAddChip(psg_, ssBoardOptionOr(config, "dcsg_mix", kPsgMix));
   return true;
 }
 

@@ -50,10 +50,9 @@ RocknRageDriver::RocknRageDriver() : ssKonamiBoard(kCpuClock) {
 bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ROCK'N RAGE", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "VLM5030");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

@@ -47,7 +47,6 @@ RollerGamesDriver::RollerGamesDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint
 bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ROLLERGAMES", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k53260");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_.get(), kPcmSize, false},
@@ -63,9 +62,9 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
 
   opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 1);
-  ssKonamiAddChip(opl_, option("opl_mix", kOplMix));
+  ssKonamiAddChip(opl_, ssBoardOptionOr(config, "opl_mix", kOplMix));
   pcm_chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  ssKonamiAddChip(pcm_chip_, option("pcm_mix", kPcmMix));
+  ssKonamiAddChip(pcm_chip_, ssBoardOptionOr(config, "pcm_mix", kPcmMix));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -57,9 +57,8 @@ ShaolinsDriver::ShaolinsDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[
 bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SHAO-LIN'S ROAD", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg1_mix = option("ssg1_mix", kPsgMix);
-  const int psg2_mix = option("ssg2_mix", kPsgMix);
+  const int psg1_mix = ssBoardOptionOr(config, "ssg1_mix", kPsgMix);
+  const int psg2_mix = ssBoardOptionOr(config, "ssg2_mix", kPsgMix);
 
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

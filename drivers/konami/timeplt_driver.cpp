@@ -131,9 +131,8 @@ uint8_t TimePilotDriver::BitPatternTimer(uint64_t cycles) {
 bool TimePilotDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, IsFroggerShape(variant_) ? "AY-3-8910" : "AY-3-8910 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg1_mix = option("psg1_mix", kPsgMix);
-  const int psg2_mix = option("psg2_mix", kPsgMix);
+  const int psg1_mix = ssBoardOptionOr(config, "psg1_mix", kPsgMix);
+  const int psg2_mix = ssBoardOptionOr(config, "psg2_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -189,9 +188,7 @@ void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {
   const int levels[2] = {psg1_mix, psg2_mix};
   for (int i = 0; i < (one ? 1 : 2); ++i) {
     psg_[i] = Own(ssAY8910::Create(0, -1, i + 1, task.GetChipSettings()));
-    psg_[i]->Init(clock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[i]->SetVolume(0, 0, levels[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], levels[i], clock, 0, 0);
   }
   if (one) {
     psg_[0]->SetPortReadHandler(0, variant_ == kFrogger ? &TimePilotDriver::PlainLatchRead

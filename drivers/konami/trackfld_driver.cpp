@@ -61,17 +61,16 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "SN76489", "DAC", "VLM5030");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const Levels& fallback = kOpenDefaults[variant_];
   psg_ = Own(new ssSN76496(1));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  ssKonamiAddChip(psg_, option("dcsg_mix", fallback.dcsg));
+  ssKonamiAddChip(psg_, ssBoardOptionOr(config, "dcsg_mix", fallback.dcsg));
   dac_ = Own(new ssDAC());
   dac_->Init();
-  ssKonamiAddChip(dac_, option("dac_mix", fallback.dac));
+  ssKonamiAddChip(dac_, ssBoardOptionOr(config, "dac_mix", fallback.dac));
   speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
-  ssKonamiAddChip(speech_, option("pcm_mix", fallback.pcm));
+  ssKonamiAddChip(speech_, ssBoardOptionOr(config, "pcm_mix", fallback.pcm));
   pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, kPacePeriod);
 

@@ -125,9 +125,8 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   stop_code_ = board.stop_code;
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "k051649", "uPD7759");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int scc_mix = option("scc_mix", kSccMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int scc_mix = ssBoardOptionOr(config, "scc_mix", kSccMix);
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), true},
       {"pcm", pcm_.get(), kPcmSize, false},

@@ -187,16 +187,15 @@ void Twin16Driver::MapBoard() {
 void Twin16Driver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", HasVlm(variant_) ? kVlmMix : kPcmMix);
-  const int pcm3_mix = option("pcm3_mix", kPcm3Mix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", HasVlm(variant_) ? kVlmMix : kPcmMix);
+  const int pcm3_mix = ssBoardOptionOr(config, "pcm3_mix", kPcm3Mix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   int lpf_order = 0, lpf_freq = 0;
   if (Has007232()) {
-    lpf_order = option("pcm_lpf_order", 0);
-    lpf_freq = option("pcm_lpf_freq", 0);
+    lpf_order = ssBoardOptionOr(config, "pcm_lpf_order", 0);
+    lpf_freq = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   }
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);

@@ -47,10 +47,9 @@ XmenDriver::XmenDriver() : ssKonamiBoard(kCpuClock), code_(new uint8_t[kCodeSize
 bool XmenDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "KONAMI 054539", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k54539");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  opm_mix_ = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
+  opm_mix_ = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  pcm_size_ = ssKonamiPcmSize(ssBoardOptionOr(config, "pcm_size", kPcmSize), kPcmLimit);
   opm_ = Own(new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings()));
   chip_ = Own(new ss054539(0, 480));
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
@@ -74,7 +73,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   chip_->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_->SetIrqCallback(&XmenDriver::SetOpmPan, this);
   ssKonamiAddChip(chip_, pcm_mix);
-  ssKonamiAddFilteredChip(chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));
+  ssKonamiAddFilteredChip(chip_, filter_, ssBoardOptionOr(config, "pcm_lpf_order", 0), ssBoardOptionOr(config, "pcm_lpf_freq", 0));
   return true;
 }
 

@@ -54,9 +54,8 @@ YieArDriver::YieArDriver() : ssBoardDriver(kCpuClock) {
 bool YieArDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "YIE AR KUNG-FU", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A", "VLM5030");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int psg_mix = option("psg_mix", kPsgMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

@@ -91,8 +91,8 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
-  const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
-                        config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
+  const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix),
+                        ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   for (int i = 0; i < 2; ++i) {
     psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

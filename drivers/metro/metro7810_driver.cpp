@@ -75,10 +75,9 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kUPD7810, driver_cpu::kNone);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
 
   // Each code file gives at most `code_size` bytes, never past the region.
-  const int code_size = option("code_size", static_cast<int>(kCodeSize));
+  const int code_size = ssBoardOptionOr(config, "code_size", static_cast<int>(kCodeSize));
   const ssBoardRegion regions[] = {
       {"pcm", pcm_.get(), kPcmSize, false},
       {"code", code_.get(), kCodeSize, false, false, ssBoardSpread::kContiguous,
@@ -107,11 +106,9 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
       info->SetTitle("DARUMA DOUJYOU");
       info->SetChipNames("YM2413", "MSM6295", "");
     }
-    const int opll_mix = option("opll_mix", 2048);
+    const int opll_mix = ssBoardOptionOr(config, "opll_mix", 2048);
     opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
-    opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
-    opll_->SetVolume(0, 0, opll_mix);
-    task.AddChip(opll_);
+    task.StartChip(opll_, opll_mix, kFmClock, false);
     pacing_ = Own(new ssTimer(kPacingTimerId));
     ssBoardArmTimer(*pacing_, kPacingPeriod);
   } else {
@@ -119,8 +116,8 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
       info->SetTitle("DAI TORIDE");
       info->SetChipNames("YM2151", "MSM6295", "");
     }
-    const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
-    const int opm_mix = option("opm_mix", 512);
+    const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+    const int opm_mix = ssBoardOptionOr(config, "opm_mix", 512);
     opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
     opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -129,11 +126,9 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
     task.AddChip(opm_);
   }
 
-  const int pcm_mix = option("pcm_mix", 192);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 192);
   oki_ = Own(new ssMSM6295());
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_.get(), kPcmSize);
   return true;
 }
 

@@ -119,7 +119,7 @@ void PutLong(uint8_t* memory, uint32_t address, uint32_t value) {
   PutWords(memory, MetroM68KSingleDriver::kCodeSize, address, words);
 }
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -186,12 +186,8 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
   }
   StartCpu();
 
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_);
-  oki_->Init(board_.oki_clock / kOkiDivider, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(opll_, opll_mix, kOpllClock, false);
+  task.StartChip(oki_, pcm_mix, board_.oki_clock / kOkiDivider, pcm_.get(), kPcmSize);
 
   {
     auto guard = LockGuard();

@@ -82,7 +82,7 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &McrDriver::PortRead, &McrDriver::PortWrite);
 
-  scale_ = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  scale_ = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   duty_ = ComputeDutyTable(prom_);
 
   using PortFn = ssAY8910::PortWriteFn;

@@ -33,7 +33,7 @@ constexpr uint16_t kOkiAddress = 0xB000;
 constexpr uint16_t kIoStart = 0xA000;
 constexpr uint16_t kIoEnd = 0xF000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

@@ -82,7 +82,7 @@ void PutWord(uint8_t* at, uint16_t w) {
   at[1] = static_cast<uint8_t>(w >> 8);
 }
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -153,12 +153,8 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
   mitchell2413_port_write(2, 0);  // bank 0
   cpu_.Reset();
 
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_);
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(opll_, opll_mix, kOpllClock, false);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_.get(), kPcmSize);
   return true;  // no boot run: the loop starts with the first Update
 }
 

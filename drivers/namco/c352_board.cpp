@@ -48,9 +48,7 @@ void NamcoC352Board::Update(double step_seconds, double) {
 
 void NamcoC352Board::StartC352(ssIfDriverConfig* config, uint32_t chip_clock) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   c352_ = Own(new ssC352());
-  c352_->Init(chip_clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
-  c352_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(c352_);
+  task.StartChip(c352_, pcm_mix, chip_clock, pcm_.get(), size_t(pcm_size_));
 }

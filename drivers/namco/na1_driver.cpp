@@ -159,7 +159,7 @@ NamcoNA1Driver::~NamcoNA1Driver() {
 
 bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   // Eleven copy schemes: any other value would post songs without their
   // sample banks.
   if (!ssBoardOptionInRange(*this, config, "subtype", 0, 0, kSchemes - 1, &scheme_)) return false;
@@ -176,9 +176,7 @@ bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), scheme_ == 9 || scheme_ == 10 ? "NAMCO NA-2" : "NAMCO NA-1", driver_cpu::kM37710, driver_cpu::kNone, "C219");
   cpu_.Reset();
 
-  c219_->Init(kC219Rate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
-  c219_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(c219_);
+  task.StartChip(c219_, pcm_mix, kC219Rate, samples_.get(), kSampleSize);
   RunSlice(kBootCycles);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
 
@@ -11,7 +12,7 @@ void NamcoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* confi
                    int level, uint32_t clock) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
-  const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
+  const int gain = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", setting);
   opm->Init(clock, task.GetSettings().effective_sampling_rate());
   if (irq_release_id >= 0) opm->SetIrqTarget(driver, irq_release_id);
   opm->SetVolume(0, 0, level);

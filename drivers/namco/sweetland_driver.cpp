@@ -47,8 +47,8 @@ SweetLandDriver::SweetLandDriver() : ssBoardDriver(kCpuClock) {
 bool SweetLandDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SWEET LAND", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
-  const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
-  const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

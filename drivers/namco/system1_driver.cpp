@@ -72,9 +72,7 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*timer_, kIrqPeriod);
 
   NamcoOpmStart(opm_, this, config, kBoardFmIrqRelease, 256);
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), memory_ + kWaveArea, kWaveAreaSize);
-  wave_->SetVolume(0, 0, 256);
-  task.AddChip(wave_);
+  task.StartChip(wave_, 256, kWaveClock, memory_ + kWaveArea, kWaveAreaSize);
   s98_ = Own(NamcoOpmOpenLog(config, kS98TickId));
   return true;
 }

@@ -94,9 +94,7 @@ bool System2Driver::Open(ssIfDriverConfig* config) {
 
   NamcoOpmStart(opm_, this, config, -1, opm_mix);
   pcm_ = Own(new ssC140(kPcmTypes[variant_]));
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
 
   if (fourtrax) memory_[0x75FF] = 0x65;
   memory_[0x703A] = 0xA6;

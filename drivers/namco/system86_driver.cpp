@@ -73,12 +73,8 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*timer_, kPacingPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, 256);
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), memory_ + kWaveRam, kWaveRamSize);
-  wave_->SetVolume(0, 0, kWaveMix);
-  task.AddChip(wave_);
-  voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  voice_->SetVolume(0, 0, 256);
-  task.AddChip(voice_);
+  task.StartChip(wave_, kWaveMix, kWaveClock, memory_ + kWaveRam, kWaveRamSize);
+  task.StartChip(voice_, 256, kVoiceClock, pcm_, sizeof(pcm_));
   s98_ = Own(NamcoOpmOpenLog(config, kS98TickId));
   return true;
 }

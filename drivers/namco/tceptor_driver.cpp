@@ -75,7 +75,7 @@ TceptorDriver::~TceptorDriver() {
 bool TceptorDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "THUNDER CEPTOR", driver_cpu::kM6502, driver_cpu::kHD63701, "YM2151", "C30", "DAC");
-  auto option = [config](const char* name) { return config ? config->GetOption(name, kMix) : kMix; };
+  auto option = [config](const char* name) { return ssBoardOptionOr(config, name, kMix); };
   const int opm_mix = option("opm_mix"), c30_mix = option("c30_mix"), dac_mix = option("dac_mix");
   const ssBoardRegion regions[] = {
       {"main", main_, sizeof(main_), false}, {"sub", sub_, sizeof(sub_), false}, {"mcu", mcu_, sizeof(mcu_), false}};
@@ -85,16 +85,10 @@ bool TceptorDriver::Open(ssIfDriverConfig* config) {
   MapMcu();
   opened_ = true;
 
-  opm_->Init(kNamcoOpmClock, task.GetSettings().effective_sampling_rate());
-  opm_->SetVolume(0, 0, opm_mix);
-  task.AddChip(opm_);
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), mcu_ + kWaveArea, kWaveAreaSize);
-  wave_->SetVolume(0, 0, c30_mix);
-  task.AddChip(wave_);
+  task.StartChip(opm_, opm_mix, kNamcoOpmClock);
+  task.StartChip(wave_, c30_mix, kWaveClock, mcu_ + kWaveArea, kWaveAreaSize);
   FixVoiceRom();
-  voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), sub_ + kVoiceRom, kRegionSize - kVoiceRom);
-  voice_->SetVolume(0, 0, dac_mix);
-  task.AddChip(voice_);
+  task.StartChip(voice_, dac_mix, kVoiceClock, sub_ + kVoiceRom, kRegionSize - kVoiceRom);
 
   timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*timer_, kIrqPeriod);

@@ -41,7 +41,7 @@ WSG63701Driver::WSG63701Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ss
 bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NAMCO 63701", driver_cpu::kHD63701, driver_cpu::kNone, "C30");
-  const int baraduke = config ? config->GetOption("baraduke", 0) : 0;
+  const int baraduke = ssBoardOptionOr(config, "baraduke", 0);
   if (config) seq_type_ = config->GetOption("seq_type", 0);
   // The wave data lives in the program's own memory: "pcm" items are not read.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -59,9 +59,7 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
 
   timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, kIrqPeriod);
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), image_ + kWaveArea, kWaveAreaSize);
-  wave_->SetVolume(0, 0, kWaveMix);
-  task.AddChip(wave_);
+  task.StartChip(wave_, kWaveMix, kWaveClock, image_ + kWaveArea, kWaveAreaSize);
 
   cpu_.Execute(kBootCycles);
   if (baraduke) {

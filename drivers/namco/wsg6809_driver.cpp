@@ -44,7 +44,7 @@ WSG6809Driver::WSG6809Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ssC3
 bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NAMCO 6809", driver_cpu::kM6809, driver_cpu::kNone, "C15");
-  auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
+  auto option = [config](const char* name) { return ssBoardOptionOr(config, name, 0); };
   irq_enable_addr_ = static_cast<uint16_t>(option("irq_enable_addr"));
   irq_disable_addr_ = static_cast<uint16_t>(option("irq_disable_addr"));
   snd_enable_addr_ = static_cast<uint16_t>(option("snd_enable_addr"));
@@ -75,9 +75,7 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
 
   timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, kIrqPeriod);
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));
-  wave_->SetVolume(0, 0, kWaveMix);
-  task.AddChip(wave_);
+  task.StartChip(wave_, kWaveMix, kWaveClock, wave_rom_, sizeof(wave_rom_));
 
   irq_enabled_ = irq_enable_addr_ ? 0 : 1;
   cpu_.Execute(kBootCycles);

@@ -140,9 +140,7 @@ bool WSGZ80Driver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   const bool pole = IsPolePosition(variant_);
-  wave_->Init(pole ? 48000 : 96000, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));
-  wave_->SetVolume(0, 0, pole ? 704 : 448);
-  task.AddChip(wave_);
+  task.StartChip(wave_, pole ? 704 : 448, pole ? 48000 : 96000, wave_rom_, sizeof(wave_rom_));
 
   cpu_.Execute(variant_ == kRallyX || variant_ == kNewRallyX ? kRallyXBootCycles : kBootCycles);
   if (IsPacman(variant_)) {
@@ -156,7 +154,7 @@ bool WSGZ80Driver::Open(ssIfDriverConfig* config) {
 }
 
 void WSGZ80Driver::MapGeneric(ssIfDriverConfig* config) {
-  seq_addr_ = config ? config->GetOption("seq_addr", 0) : 0;
+  seq_addr_ = ssBoardOptionOr(config, "seq_addr", 0);
   ssBoardArmTimer(*timer_, kGenericPeriod);
   for (const Adjustment& a : kGenericAdjustments)
     if (a.seq_addr == seq_addr_) image_[a.address] = a.value;

@@ -80,7 +80,7 @@ constexpr uint16_t kRamSize = 0x800;
 
 constexpr const char* kPsgMixNames[] = {"psg1_mix", "psg2_mix", "psg3_mix"};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -150,9 +150,7 @@ void Cop01Driver::MakeMightyGuyChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opl_mix = Option(config, "opl_mix", kOplMix);
   opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
-  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
+  task.StartChip(opl_, opl_mix, kOplClock);
   const int dac_mix = Option(config, "dac_mix", kDacMix);
   dac_ = Own(new ssDAC());
   dac_->Init();

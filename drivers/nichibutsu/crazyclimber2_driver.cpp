@@ -41,7 +41,7 @@ const ssDriverTypeRecord kRecords[] = {
 // Where the program ends and RAM starts, by variant.
 constexpr uint16_t kRamStart[] = {0xC000, 0xF800};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -77,9 +77,7 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&CrazyClimber2Driver::PortWrite);
   StartCpu();
 
-  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
+  task.StartChip(opl_, opl_mix, kFmClock, kOplRealChip);
   OpenLog(config, kS98TickId, S98Writer::kYM3812, "cclimbr2");
   AddDacs(dac_mix);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);

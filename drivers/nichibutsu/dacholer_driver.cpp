@@ -62,7 +62,7 @@ constexpr const char* kPsgMixNames[] = {"psg1_mix", "psg2_mix", "psg3_mix"};
 // The register port of each AY (the data port is one below).
 constexpr int kPsgSelect[] = {0x87, 0x8B, 0x8F};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -96,9 +96,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   }
   for (int n = 0; n < kPsgCount; ++n) {
     psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings()));
-    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[n]->SetVolume(0, 0, psg_mix[n]);
-    task.AddChip(psg_[n]);
+    task.StartChip(psg_[n], psg_mix[n], kPsgClock, 0, 0);
   }
   if (dacholer) {
     const int pcm_mix = Option(config, "pcm_mix", kPcmMix);

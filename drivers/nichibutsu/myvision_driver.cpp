@@ -96,11 +96,9 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&MyVisionDriver::PortWrite);
   opened_ = true;
 
-  const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 128);
   psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings()));
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
 
   slice_timer_ = Own(new ssTimer(kSliceTimerId));
   slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();

@@ -42,7 +42,7 @@ constexpr int kPagePort = 0x04;
 constexpr int kIrqClearPort = 0x06;
 constexpr uint8_t kKeepLatch = 0x80;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -82,9 +82,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&Nbmj8991Driver::PortWrite);
   StartCpu();
 
-  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
+  task.StartChip(opl_, opl_mix, kFmClock, kOplRealChip);
   for (ssDAC* dac : dac_) {
     dac->Init();
     dac->SetVolume(0, 0, dac_mix);

@@ -85,10 +85,8 @@ bool NbmjSingleOpl2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   ssBoardArmTimer(*irq_timer_, 1.0 / (version ? version->irq_hz : kDefaultIrqHz));
-  const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
-  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
+  task.StartChip(opl_, opl_mix, kFmClock, kOplRealChip);
   return true;
 }
 

@@ -188,7 +188,7 @@ bool NbmjSinglePSGDriver::Open(ssIfDriverConfig* config) {
   PlaceStub(GetChecksum());
   cpu_.Reset();
 
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);

@@ -44,7 +44,7 @@ constexpr int kFmTimerA = 0;
 constexpr int kFmTimerB = 1;
 constexpr int kOpnRealChip = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -92,9 +92,7 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (variant_ == kOpl) {
     opl_ = Own(new ssYM3526(kFmTimerA, kFmTimerB));
-    opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
-    opl_->SetVolume(0, 0, opl_mix);
-    task.AddChip(opl_);
+    task.StartChip(opl_, opl_mix, kFmClock);
   } else {
     const int gain_fm = Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
     opn_ = Own(ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));

@@ -33,7 +33,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kOkiRate = 7575;
 constexpr int kOpmRealChip = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

@@ -74,7 +74,7 @@ std::string base_name(const std::string& path) {
 
 // What a format error names: the file's path, or the title.
 int option(ssIfDriverConfig* config, const char* name, int def) {
-  return config ? config->GetOption(name, def) : def;
+  return ssBoardOptionOr(config, name, def);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ static_assert(sizeof(kMainProgram) - 10 - 4 * PopEyeDriver::kRequestCount == 0x9
 // stack frame.
 constexpr uint8_t kInterruptCode[] = {0xF3, 0xCD, 0x66, 0x00, 0xFB, 0xC9};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -98,9 +98,7 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &PopEyeDriver::PortRead, &PopEyeDriver::PortWrite);
 
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
 
   // The driver's program in place of the game's main loop; it starts at the
   // first Update.

@@ -98,16 +98,15 @@ HesDriver::~HesDriver() {
 
 bool HesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  adpcm_present_ = option("adpcm", 0) != 0;
-  exec_mode_ = option("exec_mode", 0) != 0;
+  adpcm_present_ = ssBoardOptionOr(config, "adpcm", 0) != 0;
+  exec_mode_ = ssBoardOptionOr(config, "exec_mode", 0) != 0;
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetTitle("PC ENGINE");
     info->SetCpus(driver_cpu::kHuC6280, driver_cpu::kNone);
     info->SetChipNames("HuC6280", "", "");
     if (adpcm_present_) info->AddChipName("MSM5205");
   }
-  clock_ = option("cpuclock", kDefaultClock);
+  clock_ = ssBoardOptionOr(config, "cpuclock", kDefaultClock);
   if (clock_ <= 0) clock_ = kDefaultClock;
   clock_ = static_cast<int>(ssBoundOption("cpuclock", clock_, 1, kMaxClock));
 
@@ -119,7 +118,7 @@ bool HesDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   icount_ = cpu_get_info(&h6280_info, CPU_INFO_CYCLE_COUNTER).icount;
   BuildBootBlock();
-  MapMemory(option("cdsystem", 0) != 0);
+  MapMemory(ssBoardOptionOr(config, "cdsystem", 0) != 0);
   cpu_.Reset();
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
 
@@ -131,14 +130,12 @@ bool HesDriver::Open(ssIfDriverConfig* config) {
   timer2_->due = timer2_->current + timer2_->period;
 
   psg_ = new ssPCEPSG();
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, option("wsg_mix", 256));
-  task.AddChip(psg_);
+  task.StartChip(psg_, ssBoardOptionOr(config, "wsg_mix", 256), kPsgClock);
   if (adpcm_present_) {
     msm_ = new ssMSM5205([](ssADPCM&, int, uint32_t, int32_t, uint32_t) { return hes_adpcm_end(); });
     msm_->Init(8000, task.GetSettings().effective_sampling_rate(), adpcm_ram_, sizeof(adpcm_ram_));
     msm_->SetVolume(15);
-    msm_->SetVolume(0, 0, option("adpcm_mix", 272));
+    msm_->SetVolume(0, 0, ssBoardOptionOr(config, "adpcm_mix", 272));
     task.AddChip(msm_);
   }
   task.AddChip(view_);

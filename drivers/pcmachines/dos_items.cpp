@@ -77,11 +77,10 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
 
 bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
               int32_t& addressing, std::string& archives, ssSoundDriver* driver) {
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t dos_memory = option("dosmemory", 40960), files = option("files", 128);
+  const int32_t dos_memory = ssBoardOptionOr(config, "dosmemory", 40960), files = ssBoardOptionOr(config, "files", 128);
   dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, files, dos_memory);
-  ports.SetFunctionVector(option("funcvect", 127));
-  addressing = option("addressing", 0);
+  ports.SetFunctionVector(ssBoardOptionOr(config, "funcvect", 127));
+  addressing = ssBoardOptionOr(config, "addressing", 0);
   InstallDefaultHandler(machine, ports.FunctionVector());
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/s98_writer.h"
+#include "drivers/base/board_driver.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
@@ -37,7 +38,7 @@ uint32_t HostPortProtocol::LinearAddress(int32_t addressing, int32_t value) {
 }
 
 bool HostPortProtocol::Configure(ssIfDriverConfig* config, std::string& error) {
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   function_vector_ = option("funcvect", 127);
   addressing_ = option("addressing", 0);
   const int32_t dataaddr = option("dataaddr", 0), filesize = option("filesize", 4096);

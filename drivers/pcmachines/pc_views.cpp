@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/pcmachines/host_port_protocol.h"
 #include "machines/hosts/pc_core.h"
 #include "sound/chips/memory_dump.h"
@@ -21,7 +22,7 @@ bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressin
 
 int ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
                const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config) {
-  auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
+  auto option = [config](const char* name) { return ssBoardOptionOr(config, name, 0); };
   cpu.SetMemory(core.state(), cpu_bytes);
   ssSoundTask::GetInstance().AddChip(&cpu);
   const bool first = ShowMainMemory(view1, memory, addressing, option("debug_mem"));

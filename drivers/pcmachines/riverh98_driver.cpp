@@ -112,7 +112,7 @@ void RiverH98::Out16(uint32_t, uint16_t) {}
 // ---- Open --------------------------------------------------------------------------
 
 bool RiverH98::ReadOptions(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   load_address_ = static_cast<uint32_t>(option("dataaddr", 0x5600));
   const int32_t filesize = option("filesize", 4096), datamax = option("datamax", 64);
   // Both are signed in a title: a negative one, or a product past the
@@ -181,7 +181,7 @@ bool RiverH98::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "RIVER HILL (PC-98)", driver_cpu::kI80286, driver_cpu::kNone, "YM2608");
   if (!ReadOptions(config)) return false;
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   const ssSettings& settings = task.GetSettings();
   const int opna_mix = option("opna_mix", 256), fm_mix = option("fm_mix", 0), ssg_mix = option("ssg_mix", 0),
             rhy_mix = option("rhy_mix", 0);

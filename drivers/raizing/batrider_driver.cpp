@@ -53,10 +53,9 @@ BatriderDriver::BatriderDriver() {
 bool BatriderDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BATRIDER", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -83,9 +82,7 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(kOkiRates[n], task.GetSettings().effective_sampling_rate(), adpcm_[n], kAdpcmSize);
-    oki_[n]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], pcm_mix, kOkiRates[n], adpcm_[n], kAdpcmSize);
   }
 
   cpu_.Execute(kBootCycles);

@@ -89,9 +89,7 @@ bool RaizingDriver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, kOpmMix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-  oki_->Init(kOkiRates[variant_ - 1], task.GetSettings().effective_sampling_rate(), adpcm_.get(), adpcm_size_);
-  oki_->SetVolume(0, 0, kPcmMix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, kPcmMix, kOkiRates[variant_ - 1], adpcm_.get(), adpcm_size_);
 
   if (variant_ == kMahou) {
     cpu_.Execute(100);

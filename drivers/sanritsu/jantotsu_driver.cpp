@@ -100,7 +100,7 @@ JantotsuDriver::JantotsuDriver()
 bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "Jantotsu", driver_cpu::kZ80, driver_cpu::kNone, "SN76489x2", "MSM5205");
-  auto option = [&](const char* name) { return config ? config->GetOption(name, kDefaultMix) : kDefaultMix; };
+  auto option = [&](const char* name) { return ssBoardOptionOr(config, name, kDefaultMix); };
   const int psg_mix[2] = {option("dcsg0_mix"), option("dcsg1_mix")};
   const int adpcm_mix = option("adpcm_mix");
 

@@ -103,7 +103,7 @@ bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
     io_[kLatch1At] = kKothelloLatch;
     cpu_clock_ = kKothelloClock;
   }
-  stop_code_ = config ? config->GetOption("stop", board.stop) : board.stop;
+  stop_code_ = ssBoardOptionOr(config, "stop", board.stop);
   return true;
 }
 

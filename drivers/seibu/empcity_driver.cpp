@@ -56,9 +56,8 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   const bool shooter = variant_ == kCrossShooter;
   ssBoardDescribe(task.GetDriverInfo(), shooter ? "CROSS SHOOTER" : "EMPIRE CITY", driver_cpu::kZ80, driver_cpu::kNone,
                   "YM2203 x2", shooter ? "" : "MSM5205");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int mixes[2] = {option("opn1_mix", kOpn1Mix), option("opn2_mix", kOpn2Mix)};
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int mixes[2] = {ssBoardOptionOr(config, "opn1_mix", kOpn1Mix), ssBoardOptionOr(config, "opn2_mix", kOpn2Mix)};
   // The MSM5205 plays its area as created: no sample item is read.
   const ssBoardRegion regions[] = {{"code", space_.data(), space_.size(), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -83,7 +82,7 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kEmpireCity) {
     adpcm_ = Own(new ssMSM5205());
     adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_.data(), pcm_.size());
-    adpcm_->ssSoundChip::SetVolume(0, 0, option("pcm_mix", kPcmMix));
+    adpcm_->ssSoundChip::SetVolume(0, 0, ssBoardOptionOr(config, "pcm_mix", kPcmMix));
     task.AddChip(adpcm_);
   }
   irq_timer_ = Own(new ssTimer(kIrqTimerId));

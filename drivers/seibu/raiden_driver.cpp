@@ -105,10 +105,9 @@ RaidenDriver::~RaidenDriver() { instance_ = nullptr; }
 
 bool RaidenDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_ - 1];
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  stop_code_ = option("stop", variant_ == kSengokuMahjong ? kSengokuStop : kDefaultStop);
+  stop_code_ = ssBoardOptionOr(config, "stop", variant_ == kSengokuMahjong ? kSengokuStop : kDefaultStop);
   // A size of 0 or less is an empty ROM: the voices stay silent.
-  pcm_size_ = std::clamp<int32_t>(option("pcm_size", board.pcm_size), 0, kMaxPcmSize);
+  pcm_size_ = std::clamp<int32_t>(ssBoardOptionOr(config, "pcm_size", board.pcm_size), 0, kMaxPcmSize);
   pcm_[0].assign(static_cast<size_t>(pcm_size_), 0);
   pcm_[1].assign(static_cast<size_t>(pcm_size_), 0);
 
@@ -145,14 +144,13 @@ void RaidenDriver::SelectBank(uint32_t data) {
 void RaidenDriver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_ - 1];
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", board.pcm_mix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", board.pcm_mix);
   if (board.opm) {
-    StartOpm(option("opm_mix", kOpmMix));
+    StartOpm(ssBoardOptionOr(config, "opm_mix", kOpmMix));
   } else {
     opl_ = Own(new ssYM3812(kFmTimerA, kFmTimerB, 0));
     opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
-    opl_->SetVolume(0, 0, option("opl_mix", kOplMix));
+    opl_->SetVolume(0, 0, ssBoardOptionOr(config, "opl_mix", kOplMix));
     opl_->SetIrqTarget(this, kFmRelease);
     task.AddChip(opl_);
   }

@@ -54,7 +54,7 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kWiz ? "WIZ" : "STINGER", driver_cpu::kZ80, driver_cpu::kNone,
                   variant_ == kWiz ? "AY-3-8910 x3" : "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", code_.data(), code_.size(), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -68,9 +68,7 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kWiz) psg_[2] = Own(ssAY8910::Create(0, 1, 3, task.GetChipSettings()));
   for (ssAY8910* psg : psg_) {
     if (!psg) continue;
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);

@@ -31,7 +31,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kPsgClock = 1536000;
 constexpr int kBootCycles = 3072000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -59,9 +59,7 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   psg_mix_ = Option(config, "ssg_mix", Option(config, "psg_mix", 64));
   stop_code_ = Option(config, "stop", kDefaultStopCode);
 
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix_);
-  task.AddChip(psg_);
+  task.StartChip(psg_, psg_mix_, kPsgClock, 0, 0);
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -150,10 +150,9 @@ void Mxdrv::InitCpu() {
 bool Mxdrv::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "X68000 VM", driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6258");
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  opm_mix_ = option("opm_mix", 192);
-  pcm_mix_ = option("pcm_mix", 240);
-  opm_gain_ = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  opm_mix_ = ssBoardOptionOr(config, "opm_mix", 192);
+  pcm_mix_ = ssBoardOptionOr(config, "pcm_mix", 240);
+  opm_gain_ = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   if (!LoadProgram()) return false;
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);

@@ -144,7 +144,7 @@ X1Driver::~X1Driver() {
 
 bool X1Driver::ReadOptions(ssIfDriverConfig* config) {
   const ssSettings& settings = ssSoundTask::GetInstance().GetSettings();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   classic_psg_ = option("classic_psg", 1);
   psg_mix_ = option("psg_mix", classic_psg_ ? 100 : 239);
   opm_mix_ = option("opm_mix", 128);
@@ -300,9 +300,7 @@ void X1Driver::CreateChips() {
   }
   if (variant_ == kOpmX2) {
     opm_[1] = ssYM2151::Create(0, 0, 2, SS_ENGINE_FMX, task.GetChipSettings());
-    opm_[1]->Init(kFmClock, task.GetSettings().effective_sampling_rate());
-    opm_[1]->SetVolume(0, 0, opm2_mix_);
-    task.AddChip(opm_[1]);
+    task.StartChip(opm_[1], opm2_mix_, kFmClock);
   }
 }
 

@@ -109,18 +109,17 @@ X68kDriver::~X68kDriver() {
 
 void X68kDriver::ReadOptions(ssIfDriverConfig* config) {
   const ssSettings& settings = ssSoundTask::GetInstance().GetSettings();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  mfp_option_ = option("mfp", 0);
-  pcm8_option_ = option("pcm8", 0);
-  dmaint_ = option("dmaint", 0);
-  opm_mix_ = option("opm_mix", 192);
-  opn3_mix_ = option("opn3_mix", 192);
-  pcm_mix_ = option("pcm_mix", 240);
-  midiout_ = option("midiout", 0);
-  midiout_type_ = option("midiout_type", 0);
-  midiout_mix_ = option("midiout_mix", 544);
-  opm_gain_ = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-  stop_code_ = option("stop", 0);
+  mfp_option_ = ssBoardOptionOr(config, "mfp", 0);
+  pcm8_option_ = ssBoardOptionOr(config, "pcm8", 0);
+  dmaint_ = ssBoardOptionOr(config, "dmaint", 0);
+  opm_mix_ = ssBoardOptionOr(config, "opm_mix", 192);
+  opn3_mix_ = ssBoardOptionOr(config, "opn3_mix", 192);
+  pcm_mix_ = ssBoardOptionOr(config, "pcm_mix", 240);
+  midiout_ = ssBoardOptionOr(config, "midiout", 0);
+  midiout_type_ = ssBoardOptionOr(config, "midiout_type", 0);
+  midiout_mix_ = ssBoardOptionOr(config, "midiout_mix", 544);
+  opm_gain_ = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 }
 
 bool X68kDriver::LoadItems(ssDriverConfig* entry) {
@@ -316,9 +315,7 @@ void X68kDriver::CreateChips(const std::string& log_name) {
     opn_[0] = new ssYMF288(kOpnTimerA, kOpnTimerB, 1, false, task.GetChipSettings());
     opn_[1] = new ssYMF288(kOpn2Timers, kOpn2Timers, 2, false, task.GetChipSettings());
     for (ssYMF288* opn : opn_) {
-      opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
-      opn->SetVolume(0, 0, opn3_mix_);
-      task.AddChip(opn);
+      task.StartChip(opn, opn3_mix_, kOpnClock);
     }
   }
 }

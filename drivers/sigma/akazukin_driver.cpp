@@ -81,13 +81,10 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
 
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, b.timer_period);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int psg_mix = option("psg_mix", kPsgMix);
-  stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  stop_code_ = static_cast<uint32_t>(ssBoardOptionOr(config, "stop", static_cast<int>(stop_code_)));
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   for (int i = 0; i < 2; ++i) {
     cpu_.Execute(kBootCycles);

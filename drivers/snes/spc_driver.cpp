@@ -102,7 +102,7 @@ SPCDriver::~SPCDriver() {
 bool SPCDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SNES", driver_cpu::k5A22, driver_cpu::kNone, "SPC700");
-  const int mix = config ? config->GetOption("apu_mix", kApuMix) : kApuMix;
+  const int mix = ssBoardOptionOr(config, "apu_mix", kApuMix);
   apu_->SetVolume(0, 0, mix);
   task.AddChip(apu_);
 

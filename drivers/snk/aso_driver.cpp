@@ -40,13 +40,11 @@ ASO_Driver::ASO_Driver()
 bool ASO_Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ASO", driver_cpu::kZ80, driver_cpu::kNone, "YM3526");
-  const int mix = config ? config->GetOption("mixer", kMix) : kMix;
+  const int mix = ssBoardOptionOr(config, "mixer", kMix);
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-  opl_->SetVolume(0, 0, mix);
-  task.AddChip(opl_);
+  task.StartChip(opl_, mix, kChipClock);
 
   const Z80MapRow rows[] = {
       {0x0000, 0xCFFF, Z80MapRow::kRam, memory_},

@@ -46,7 +46,7 @@ constexpr int kVectorFF = 0xFF;
 constexpr int kRealChip = 1;
 
 int Option(ssIfDriverConfig* config, const char* name, int def) {
-  return config ? config->GetOption(name, def) : def;
+  return ssBoardOptionOr(config, name, def);
 }
 
 }  // namespace

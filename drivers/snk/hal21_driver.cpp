@@ -45,15 +45,13 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool jcross = variant_ == kJumpingCross;
   ssBoardDescribe(task.GetDriverInfo(), jcross ? "JUMPING CROSS" : "HAL21", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   for (ssAY8910*& psg : psg_) {
     psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings()));
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, 1.0 / (jcross ? kJumpingCrossRate : kHal21Rate));

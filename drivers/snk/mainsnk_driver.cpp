@@ -46,7 +46,7 @@ SNKMainEvent::SNKMainEvent()
 bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SNK MAIN EVENT", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -59,9 +59,7 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   StartZ80(rows, kVectorFF, &SNKMainEvent::PortRead, &SNKMainEvent::PortWrite);
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   cpu_.Execute(kBootCycles);
   return true;

@@ -66,21 +66,16 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(v.title);
     info->SetChipNames("AY-3-8910 x2", "CUSTOM", "");
   }
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  stop_code_ = static_cast<uint8_t>(option("stop", stop_code_));
-  const int psg_mix = option("psg_mix", kMix);
-  const int wsg_mix = option("wsg_mix", kMix);
+  stop_code_ = static_cast<uint8_t>(ssBoardOptionOr(config, "stop", stop_code_));
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kMix);
+  const int wsg_mix = ssBoardOptionOr(config, "wsg_mix", kMix);
 
   for (ssAY8910*& psg : psg_) {
     psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings()));
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   wave_ = Own(new ssSNKWave());
-  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate());
-  wave_->SetVolume(0, 0, wsg_mix);
-  task.AddChip(wave_);
+  task.StartChip(wave_, wsg_mix, kWaveClock);
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
 

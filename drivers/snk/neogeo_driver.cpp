@@ -80,19 +80,18 @@ bool NeoGeoDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SNK NEOGEO", driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  stop_code_ = option("stop", 3);
-  play_code_ = option("code_play", 7);
-  adpcm_a_size_ = ClampAdpcmSize(option("adpcm_size", adpcm_a_size_));
+  stop_code_ = ssBoardOptionOr(config, "stop", 3);
+  play_code_ = ssBoardOptionOr(config, "code_play", 7);
+  adpcm_a_size_ = ClampAdpcmSize(ssBoardOptionOr(config, "adpcm_size", adpcm_a_size_));
   adpcm_a_.reset(new uint8_t[size_t(adpcm_a_size_)]);
   std::memset(adpcm_a_.get(), 0x80, size_t(adpcm_a_size_));
-  adpcm_b_size_ = ClampAdpcmSize(option("adpcmb_size", 0));
+  adpcm_b_size_ = ClampAdpcmSize(ssBoardOptionOr(config, "adpcmb_size", 0));
   adpcm_b_.reset(new uint8_t[size_t(adpcm_b_size_)]);
   std::memset(adpcm_b_.get(), 0x80, size_t(adpcm_b_size_));
-  const int fm_mix = option("fm_mix", 0);
-  const int ssg_mix = option("ssg_mix", 10);
-  const int adpcma_mix = option("adpcma_mix", 0);
-  const int adpcmb_mix = option("adpcmb_mix", 0);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 10);
+  const int adpcma_mix = ssBoardOptionOr(config, "adpcma_mix", 0);
+  const int adpcmb_mix = ssBoardOptionOr(config, "adpcmb_mix", 0);
 
   // The program always starts at the region's first byte; samples go to
   // their offsets. Nothing reads past its region.

@@ -51,7 +51,7 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, paddle ? 4 : 3, kVectorFF, &NextSpaceDriver::PortRead, &NextSpaceDriver::PortWrite);
 
-  const int mix = config ? config->GetOption("opl2_mix", 256) : 256;
+  const int mix = ssBoardOptionOr(config, "opl2_mix", 256);
   chip_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   chip_->SetVolume(0, 0, mix);

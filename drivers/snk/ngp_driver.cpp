@@ -151,11 +151,9 @@ bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&NeogeoPokectDriver::PortWrite);
   opened_ = true;
 
-  const int sn_mix = config ? config->GetOption("sn_mix", 144) : 144;
+  const int sn_mix = ssBoardOptionOr(config, "sn_mix", 144);
   psg_ = Own(new ssT6W28());
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, sn_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, sn_mix, kPsgClock);
   return true;
 }
 

@@ -52,8 +52,8 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "SNK 3812", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "uPD7759");
-  const int opl_mix = config ? config->GetOption("opl_mix", 512) : 512;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", 512);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   const ssBoardRegion regions[] = {
       {"code", memory_.get(), 0x10000, false},
       {"pcm", pcm_.get(), kPcmSize, false},

@@ -71,7 +71,7 @@ constexpr VariantInfo kVariants[] = {
 };
 
 int Option(ssIfDriverConfig* config, const char* name, int def) {
-  return config ? config->GetOption(name, def) : def;
+  return ssBoardOptionOr(config, name, def);
 }
 
 }  // namespace
@@ -118,27 +118,19 @@ void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   if (variant_ == kDual3526 || variant_ == k3526And8950) {
     const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
     opl_[0] = Own(new ssYM3526(kTimer1A, kTimer1B));
-    opl_[0]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-    opl_[0]->SetVolume(0, 0, ym3526_mix);
-    task.AddChip(opl_[0]);
+    task.StartChip(opl_[0], ym3526_mix, kChipClock);
     if (variant_ == kDual3526) {
       opl_[1] = Own(new ssYM3526(kTimer2A, kTimer2B));
-      opl_[1]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-      opl_[1]->SetVolume(0, 0, ym3526_mix);
-      task.AddChip(opl_[1]);
+      task.StartChip(opl_[1], ym3526_mix, kChipClock);
     }
   }
   if (variant_ == kFiteGolf || variant_ == kChopper) {
     opl2_ = Own(new ssYM3812(kTimer1A, kTimer1B, kBothSides));
-    opl2_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), kRealChip);
-    opl2_->SetVolume(0, 0, Option(config, "ym3812_mix", kMixDefault));
-    task.AddChip(opl2_);
+    task.StartChip(opl2_, Option(config, "ym3812_mix", kMixDefault), kChipClock, kRealChip);
   }
   if (variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2) {
     y8950_ = Own(new ssY8950(kTimer2A, kTimer2B, kBothSides));
-    y8950_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-    y8950_->SetVolume(0, 0, Option(config, "y8950_mix", kMixDefault));
-    task.AddChip(y8950_);
+    task.StartChip(y8950_, Option(config, "y8950_mix", kMixDefault), kChipClock, pcm_.get(), kPcmSize);
   }
 }
 

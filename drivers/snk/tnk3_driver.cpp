@@ -34,12 +34,10 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), "TNK3", driver_cpu::kZ80, driver_cpu::kNone, "YM3526");
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-  const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
 
   opl_ = Own(new ssYM3526(kTimerA, kTimerB));
-  opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-  opl_->SetVolume(0, 0, opl_mix);
-  task.AddChip(opl_);
+  task.StartChip(opl_, opl_mix, kChipClock);
 
   const Z80MapRow rows[] = {
       {0x0000, 0x87FF, Z80MapRow::kRom, memory_},

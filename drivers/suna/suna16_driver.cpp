@@ -42,7 +42,7 @@ constexpr int kOplTimerB = 3;
 constexpr int kOplRelease = 4;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace
@@ -95,9 +95,7 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     latch_ = kBestOfBestLatch;
   } else {
     opm_ = Own(ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
-    opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
-    opm_->SetVolume(0, 0, Option(config, "opm_mix", 160));
-    task.AddChip(opm_);
+    task.StartChip(opm_, Option(config, "opm_mix", 160), kOpmClock);
     // Its expiries do nothing but bound every Update step.
     pace_ = Own(new ssTimer(kPaceTimerId));
     ssBoardArmTimer(*pace_, kPacePeriod);

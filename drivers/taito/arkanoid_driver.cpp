@@ -55,7 +55,7 @@ void ArkanoidDriver::Patch() {
 bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ARKANOID", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

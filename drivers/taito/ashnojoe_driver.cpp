@@ -66,10 +66,9 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), "ASHITA NO JOE", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM5205");
   clock_ = kClock;
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -81,11 +80,9 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   // Nothing starts a voice: the chip is mixed and silent.
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   pcm_ = Own(new ssMSM5205());
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_.get(), kPcmSize);
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_.get(), kPcmSize);
 
   nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiTickPeriod);

@@ -52,9 +52,8 @@ BubbleBobbleDriver::BubbleBobbleDriver(int variant)
 bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), opl_ ? "BUBBLE BOBBLE" : "TOKIO", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", opl_ ? "YM3526" : "");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int opl_mix = option("opl_mix", kOplMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -84,9 +83,7 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);
   if (opl_) {
-    opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-    opl_->SetVolume(0, 0, opl_mix);
-    task.AddChip(opl_);
+    task.StartChip(opl_, opl_mix, kChipClock);
   }
   const TaitoLogDevice chips[] = {{S98Writer::kYM2203, kChipClock}, {S98Writer::kYM3526, kChipClock}};
   s98_ = Own(TaitoOpenLog(config, kS98TickId, chips, opl_ ? 2 : 1));

@@ -45,8 +45,7 @@ ChacknPopDriver::ChacknPopDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_
 bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CHAKNPOP", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int psg_mix[2] = {option("psg1_mix", kPsgMix), option("psg2_mix", kPsgMix)};
+  const int psg_mix[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix), ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

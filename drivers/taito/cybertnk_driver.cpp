@@ -57,7 +57,7 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   StartZ80(rows);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
 
-  const int mix = config ? config->GetOption("msxa_mix", kMsxaMix) : kMsxaMix;
+  const int mix = ssBoardOptionOr(config, "msxa_mix", kMsxaMix);
   constexpr int kSides[2] = {kRightSide, kLeftSide};
   for (int n = 0; n < 2; ++n) {
     opl_[n] = std::make_unique<ssY8950>(kTimerIds[n][0], kTimerIds[n][1], kSides[n]);

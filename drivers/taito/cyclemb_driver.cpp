@@ -84,9 +84,8 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &CycleMaabouDriverDriver::PortRead, &CycleMaabouDriverDriver::PortWrite);  // every interrupt answers 0xFF
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);

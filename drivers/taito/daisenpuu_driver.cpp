@@ -46,7 +46,7 @@ bool DaisenpuuDriver::TakesStopRun(int code) {
 bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DAISENPUU", driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
-  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -65,9 +65,8 @@ DariusDriver::Sample DariusDriver::TableSample(int index) {
 bool DariusDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DARIUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "MSM5205");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  fm_scale_ = ssg_scale_ = option("opn_mix", kOpnMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  fm_scale_ = ssg_scale_ = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), true},
@@ -97,9 +96,7 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
     opn->SetPortWriteHandler(1, &DariusDriver::IgnorePort);
     task.AddChip(opn);
   }
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
   ssBoardArmTimer(*timer_, 4.0 / task.GetSettings().effective_sampling_rate());
 
   cpu_.Execute(kBootCycles);

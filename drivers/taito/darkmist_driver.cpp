@@ -71,9 +71,8 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kT5182, driver_cpu::kNone);
     info->AddChipName("YM2151");
   }
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (info) info->SetTitle(kTitles[variant_]);

@@ -34,8 +34,7 @@ bool FightingHawkDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), "FIGHTING HAWK", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   StartZ80(0x9FFF, 0xFFFF, &FightingHawkDriver::HandlerRead, &FightingHawkDriver::HandlerWrite);
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  StartOpn(config, option("opn_mix", kOpnMix), option("ssg_mix", kSsgMix));
+  StartOpn(config, ssBoardOptionOr(config, "opn_mix", kOpnMix), ssBoardOptionOr(config, "ssg_mix", kSsgMix));
   Boot();
   return true;
 }

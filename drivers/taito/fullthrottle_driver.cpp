@@ -53,8 +53,8 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool two = variant_ == kFullThrottle;
   ssBoardDescribe(task.GetDriverInfo(), two ? "FULL THROTTLE" : "RASTAN SAGA", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", two ? "MSM5205x2" : "MSM5205");
-  opm_level_ = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  pcm_level_ = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  opm_level_ = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  pcm_level_ = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   // The program starts at the image's first byte whatever the item's offset.
   const ssBoardRegion regions[] = {

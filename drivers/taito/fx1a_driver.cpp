@@ -32,7 +32,7 @@ bool TaitoFX1ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TAITO FX-1A SYSTEM", driver_cpu::kZ80, driver_cpu::kNone, "YM2610B");
   const int setting = task.GetSettings().romeo_ym2608_gain_fm;
-  const int gain = config ? config->GetOption("romeo_ym2608_gain_fm", setting) : setting;
+  const int gain = ssBoardOptionOr(config, "romeo_ym2608_gain_fm", setting);
 
   if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();

@@ -62,10 +62,9 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &GladiatorDriver::PortRead, &GladiatorDriver::PortWrite);
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int fm_mix = option("fm_mix", kFmMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -76,7 +75,7 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   // Nothing starts a voice: the chip is mixed and silent.
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   pcm_ = Own(new ssMSM5205());
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_, sizeof(samples_));
   pcm_->SetVolume(kPcmVolumeIndex);

@@ -37,7 +37,7 @@ HalleysCometDriver::HalleysCometDriver() : Z80VectorBoard(kCpuClock), tick_(std:
 bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HALLEY'S COMET", driver_cpu::kZ80, driver_cpu::kNone, "YM2149 x3");
-  const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -44,10 +44,9 @@ KabukiZDriver::KabukiZDriver(int variant)
       variant_(variant), opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))) {}
 
 bool KabukiZDriver::Open(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
   const bool kabukiz = variant_ == kKabukiz;
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203", kabukiz ? "DAC" : "");

@@ -50,9 +50,8 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   const bool kage = variant_ == kKage;
   ssBoardDescribe(task.GetDriverInfo(), kage ? "LEGEND OF KAGE" : "VOLFIED", driver_cpu::kZ80, driver_cpu::kNone,
                   kage ? "YM2203 x2" : "YM2203");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix = option("fm_mix", kFmMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -59,9 +59,8 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const VariantMap& map = kMaps[variant_];
   ssBoardDescribe(task.GetDriverInfo(), map.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

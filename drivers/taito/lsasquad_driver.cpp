@@ -44,9 +44,8 @@ LsaDriver::LsaDriver(int variant)
 bool LsaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM2149");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -63,9 +62,7 @@ bool LsaDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetPartVolume(1, kOpnSsgPart);
   task.AddChip(opn_);
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, ssg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, ssg_mix, kPsgClock, 0, 0);
 
   cpu_.Execute(kBootCycles);
   if (variant_ == kLsasquad) {

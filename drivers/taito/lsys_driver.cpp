@@ -111,9 +111,8 @@ bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const StubTable& stub = kStubs[variant_];
   ssBoardDescribe(task.GetDriverInfo(), stub.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   const ssBoardRegion regions[] = {{"code", program_, kProgramSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

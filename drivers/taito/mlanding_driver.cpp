@@ -55,8 +55,8 @@ MidnightLandingDriver::MidnightLandingDriver() : Z80VectorBoard(kCpuClock) {
 bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MIDNIGHT LANDING", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM5205");
-  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), true},
@@ -74,9 +74,7 @@ bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
 
   opm_->SetVolume(0, 0, opm_mix);
   TaitoOpmStart(opm_, this, config, kOpmClock);
-  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  adpcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(adpcm_);
+  task.StartChip(adpcm_, pcm_mix, kAdpcmRate, pcm_, sizeof(pcm_));
   s98_ = Own(TaitoOpmOpenLog(config, kOpmClock));
 
   cpu_.Execute(kBootCycles);

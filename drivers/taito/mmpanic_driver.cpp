@@ -67,20 +67,15 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
   StartZ80(rows, 0xFF, &MmPanicDriver::PortRead, &MmPanicDriver::PortWrite);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opll_mix = option("opll_mix", kOpllMix);
-  const int psg_mix = option("psg_mix", kPsgMix);
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", kOpllMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_);
+  task.StartChip(opll_, opll_mix, kOpllClock, false);
   psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -62,7 +62,7 @@ RainbowIslandsDriver::~RainbowIslandsDriver() { instance_ = nullptr; }
 bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
-  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

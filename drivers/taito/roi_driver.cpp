@@ -44,9 +44,7 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < 2; ++n) {
     psg_[n] = Own(new ssSN76496(ssSN76496::kSN76496));
-    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[n]->SetVolume(0, 0, config ? config->GetOption(kMixOptions[n], kDcsgMix) : kDcsgMix);
-    task.AddChip(psg_[n]);
+    task.StartChip(psg_[n], config ? config->GetOption(kMixOptions[n], kDcsgMix) : kDcsgMix, kPsgClock);
   }
 
   const Z80MapRow rows[] = {

@@ -75,7 +75,7 @@ void SpacegunDriver::Patch() {
 
 bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opnb_mix = config ? config->GetOption("opnb_mix", kOpnbMix) : kOpnbMix;
+  const int opnb_mix = ssBoardOptionOr(config, "opnb_mix", kOpnbMix);
 
   // Each lane member fills at most its half of the load buffer.
   const std::unique_ptr<uint8_t[]> lanes(new uint8_t[2 * kLaneSize]());

@@ -61,10 +61,9 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  opn_mix_ = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int psg_mix[2] = {option("ssg1_mix", kPsgMix), option("ssg2_mix", kPsgMix)};
+  opn_mix_ = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int psg_mix[2] = {ssBoardOptionOr(config, "ssg1_mix", kPsgMix), ssBoardOptionOr(config, "ssg2_mix", kPsgMix)};
   for (int k = 0; k < 2; ++k) {
     opn_[k] = Own(new ssStereo2203(kOpnTimers[k][0], kOpnTimers[k][1], 0, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -64,7 +64,7 @@ void SuperSpeedRaceJuniorDriver::Patch() {
 bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SS RACE JUNIOR", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 

@@ -145,11 +145,10 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TAITO MSM5232", driver_cpu::kZ80, driver_cpu::kNone, m.chips[0], m.chips[1], m.chips[2]);
   // Only the levels of the chips this layout has are read.
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));
-  const int ssg_mix[2] = {option(m.psg0_option, kSsgMix), m.psg1 ? option("ssg1_mix", kSsgMix) : 0};
-  msm_mix_ = option("msm5232_mix", kMsmMix);
-  const int dac_mix = m.dac ? option("dac_mix", kDacMix) : 0;
+  stop_code_ = static_cast<uint32_t>(ssBoardOptionOr(config, "stop", static_cast<int>(stop_code_)));
+  const int ssg_mix[2] = {ssBoardOptionOr(config, m.psg0_option, kSsgMix), m.psg1 ? ssBoardOptionOr(config, "ssg1_mix", kSsgMix) : 0};
+  msm_mix_ = ssBoardOptionOr(config, "msm5232_mix", kMsmMix);
+  const int dac_mix = m.dac ? ssBoardOptionOr(config, "dac_mix", kDacMix) : 0;
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

@@ -56,16 +56,15 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   SetCpuClock(static_cast<double>(
-      ssBoundOption("z80_clock", option("z80_clock", static_cast<int>(GetCpuClock())), 1, kMaxCpuClock)));
-  volume_multiple_ = option("volume_multiple", 1);
-  const int opnb_mix = option("opnb_mix", kOpnbMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int fm_mix = option("fm_mix", settings.ym2610_volume_fm);
-  const int adpcma_mix = option("adpcma_mix", settings.ym2610_volume_adpcma);
-  const int adpcmb_mix = option("adpcmb_mix", settings.ym2610_volume_adpcmb);
-  stereo_ = option("stereo", 1) != 0;
+      ssBoundOption("z80_clock", ssBoardOptionOr(config, "z80_clock", static_cast<int>(GetCpuClock())), 1, kMaxCpuClock)));
+  volume_multiple_ = ssBoardOptionOr(config, "volume_multiple", 1);
+  const int opnb_mix = ssBoardOptionOr(config, "opnb_mix", kOpnbMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", settings.ym2610_volume_fm);
+  const int adpcma_mix = ssBoardOptionOr(config, "adpcma_mix", settings.ym2610_volume_adpcma);
+  const int adpcmb_mix = ssBoardOptionOr(config, "adpcmb_mix", settings.ym2610_volume_adpcmb);
+  stereo_ = ssBoardOptionOr(config, "stereo", 1) != 0;
 
   if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();

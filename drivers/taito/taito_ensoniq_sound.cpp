@@ -115,9 +115,7 @@ void TaitoEnsoniqSound::StartChips(int mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   esp_->Reset();
   chip_ = new ssES5505();
-  chip_->Init(kEs5505Clock, task.GetSettings().effective_sampling_rate(), samples_.data(), uint32_t(samples_.size()), esp_.get());
-  chip_->SetVolume(0, 0, mix);
-  task.AddChip(chip_);
+  task.StartChip(chip_, mix, kEs5505Clock, samples_.data(), uint32_t(samples_.size()), esp_.get());
   bus_.chip = chip_;
   view_ = new ssMemoryDump(kViewBytes);
   view_->SetMemory(reinterpret_cast<const uint8_t*>(esp_->GeneralRegisters), kViewBytes);

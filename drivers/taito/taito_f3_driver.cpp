@@ -76,7 +76,7 @@ uint32_t TaitoF3Driver::SubAreaSize(int64_t option, bool has_sub2) {
 
 bool TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
   has_sub2 = HasRegion(config, "sub2");
-  const int sub_size = config ? config->GetOption("sub_size", kDefaultSubSize) : kDefaultSubSize;
+  const int sub_size = ssBoardOptionOr(config, "sub_size", kDefaultSubSize);
   sub_.assign(SubAreaSize(sub_size, has_sub2), 0);
 
   // The lanes are staged whole and spread afterwards; "sub2" and "pcm" go
@@ -155,7 +155,7 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("ES5505", "ES5510", "");
   }
   auto option = [config](const char* name, int fallback) {
-    return config ? config->GetOption(name, fallback) : fallback;
+    return ssBoardOptionOr(config, name, fallback);
   };
   table_ = uint32_t(option("tbloffs", 0));
   const int mix = option("es5505_mix", kMixDefault);

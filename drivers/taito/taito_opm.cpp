@@ -24,7 +24,7 @@ void TaitoMapOpmBoard(const uint8_t* program, uint8_t* ram, uint32_t (*opm_read)
 void TaitoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* config, uint32_t clock) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
-  const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
+  const int gain = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", setting);
   opm->Init(clock, task.GetSettings().effective_sampling_rate());
   opm->SetIrqTarget(driver, kBoardFmIrqRelease);
   opm->SetRealChipFmGain(gain);

@@ -41,7 +41,7 @@ void TaitoOpnBoard::StartZ80(uint16_t ram_end, uint16_t handlers_end, uint32_t (
 void TaitoOpnBoard::StartOpn(ssIfDriverConfig* config, int fm_level, int ssg_level) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2203_gain_fm;
-  const int gain = config ? config->GetOption("romeo_ym2203_gain_fm", setting) : setting;
+  const int gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", setting);
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, fm_level);

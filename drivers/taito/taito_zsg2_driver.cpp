@@ -136,9 +136,8 @@ void TaitoZSG2Driver::StartCpu() {
 
 bool TaitoZSG2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix = option("pcm_mix", kDefaultPcmMix);
-  pcm_size_ = PcmSize(option("pcm_size", kDefaultPcmSize));
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kDefaultPcmMix);
+  pcm_size_ = PcmSize(ssBoardOptionOr(config, "pcm_size", kDefaultPcmSize));
   if (pcm_size_) pcm_.reset(new uint8_t[pcm_size_]());
 
   const ssBoardRegion regions[] = {
@@ -159,9 +158,7 @@ bool TaitoZSG2Driver::Open(ssIfDriverConfig* config) {
   dsp_->SetEmptyLineCallback(&TaitoZSG2Driver::OnEmptyLine);
   dsp_->Reset();
 
-  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
-  chip_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(chip_);
+  task.StartChip(chip_, pcm_mix, kChipClock, pcm_.get(), pcm_size_);
   task.AddFilterChip(chip_);
 
   auto guard = LockGuard();

@@ -62,9 +62,8 @@ uint8_t TaitoSJDriver::DacVolume(uint8_t value) { return kDacVolume[value]; }
 bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TAITO SJ", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x4", "DAC");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int psg_mix = option("psg_mix", kPsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

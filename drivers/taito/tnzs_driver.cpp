@@ -107,10 +107,9 @@ bool TnzsDriver::Open(ssIfDriverConfig* config) {
   stop_code_ = start.stop_code;
   for (const auto& preset : start.presets)
     if (preset.address) ram_[preset.address] = preset.value;
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  command_address_ = static_cast<uint16_t>(option("codeaddr", static_cast<int>(command_address_)));
-  stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));
-  const int opn_mix = option("opn_mix", start.opn_mix);
+  command_address_ = static_cast<uint16_t>(ssBoardOptionOr(config, "codeaddr", static_cast<int>(command_address_)));
+  stop_code_ = static_cast<uint32_t>(ssBoardOptionOr(config, "stop", static_cast<int>(stop_code_)));
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", start.opn_mix);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);

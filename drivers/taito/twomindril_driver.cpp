@@ -64,8 +64,8 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TWO MINUTE DRILL", driver_cpu::kM68000, driver_cpu::kNone, "YM2610B");
   const int setting = task.GetSettings().romeo_ym2608_gain_fm;
-  const int gain = config ? config->GetOption("romeo_ym2608_gain_fm", setting) : setting;
-  const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
+  const int gain = ssBoardOptionOr(config, "romeo_ym2608_gain_fm", setting);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
 
   // Each "code" member one byte lane (offset 0 the even bytes, 1 the odd),
   // at most the 2 MB load buffer and never past the program image.

@@ -38,9 +38,8 @@ ViolenceFightDriver::ViolenceFightDriver(int variant) : variant_(variant) {
 }
 
 bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_ ? pcm_rom_ : nullptr, sizeof(pcm_rom_), false},  // Master of Weapon has no MSM6295
@@ -51,9 +50,7 @@ bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {
   StartZ80(0x8FFF, 0xBFFF, &ViolenceFightDriver::HandlerRead, &ViolenceFightDriver::HandlerWrite);
   StartOpn(config, opn_mix, opn_mix);
   if (pcm_) {
-    pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-    pcm_->SetVolume(0, 0, pcm_mix);
-    task.AddChip(pcm_);
+    task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
   }
   Boot();
   return true;

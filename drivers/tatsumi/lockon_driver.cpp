@@ -68,11 +68,10 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "LOCK-ON", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
-  opn_->SetVolume(0, 0, option("opn_mix", kOpnMix));
-  opn_->SetVolume(1, 0, option("ssg_mix", kSsgMix));
+  opn_->SetVolume(0, 0, ssBoardOptionOr(config, "opn_mix", kOpnMix));
+  opn_->SetVolume(1, 0, ssBoardOptionOr(config, "ssg_mix", kSsgMix));
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opn_);
 

@@ -83,17 +83,14 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
   PatchProgram();
 
   const bool big_fight = variant_ == kBigFight;
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
-  opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
+  opm_->SetVolume(0, 0, ssBoardOptionOr(config, "opm_mix", kOpmMix));
   task.AddChip(opm_);
 
   oki_ = Own(new ssMSM6295());
-  oki_->Init(big_fight ? kOkiRateBigFight : kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, option("pcm_mix", big_fight ? kPcmMixBigFight : kPcmMix));
-  task.AddChip(oki_);
+  task.StartChip(oki_, ssBoardOptionOr(config, "pcm_mix", big_fight ? kPcmMixBigFight : kPcmMix), big_fight ? kOkiRateBigFight : kOkiRate, pcm_, sizeof(pcm_));
 
   cpu_.Execute(kBootCycles);
   return true;

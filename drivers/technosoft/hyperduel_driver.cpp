@@ -74,7 +74,7 @@ void PutBe32(uint8_t* p, uint32_t v) {
 }
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace
@@ -218,13 +218,9 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
     opm_->SetRealChipFmGain(gain_fm);
     task.AddChip(opm_);
   } else {
-    opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-    opll_->SetVolume(0, 0, opll_mix);
-    task.AddChip(opll_);
+    task.StartChip(opll_, opll_mix, kOpllClock, false);
   }
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_.get(), kPcmSize);
 
   cpu_.Execute(kBootCycles);
   return true;

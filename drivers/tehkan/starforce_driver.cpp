@@ -74,9 +74,7 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
 
   const int dcsg_mix = ssTehkanOption(config, "dcsg_mix", kDcsgMix);
   for (ssSN76496* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg->SetVolume(0, 0, dcsg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, dcsg_mix, kPsgClock);
   }
   tone_level_ = ssTehkanOption(config, "tone_mix", kToneMix);
   tone_->Init(kToneClock, task.GetSettings().effective_sampling_rate(), waveform_);

@@ -3,5 +3,5 @@
 #include "titles/driver_config.h"
 
 int ssTehkanOption(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }

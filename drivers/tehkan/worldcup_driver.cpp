@@ -78,9 +78,7 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   psg_[1]->SetPortReadHandler(0, &WorldCupDriver::PositionLow);
   psg_[1]->SetPortReadHandler(1, &WorldCupDriver::PositionHigh);
   task.AddChip(psg_[1]);
-  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  adpcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(adpcm_);
+  task.StartChip(adpcm_, pcm_mix, kAdpcmRate, pcm_, sizeof(pcm_));
 
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);

@@ -64,9 +64,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
   for (int i = 0; i < kChips; ++i) {
     const int level = config ? config->GetOption(kMixNames[i], kPsgMix) : kPsgMix;
     psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, level);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], level, kPsgClock);
   }
 
   // The board's acknowledge drops line 0 whatever its state.

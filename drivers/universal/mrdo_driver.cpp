@@ -41,8 +41,8 @@ MrDoDriver::MrDoDriver() : Z80VectorBoard(kCpuClock) {
 bool MrDoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MR DO!", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
-  const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
-                        config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
+  const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix),
+                        ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -56,9 +56,7 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
 
   for (int i = 0; i < 2; ++i) {
     psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489));
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], kPsgClock);
   }
   return true;  // the program starts from reset with the first Update
 }

@@ -39,7 +39,7 @@ constexpr uint8_t kLatchPort = 0x04;
 constexpr uint8_t kTakePort = 0x86;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace

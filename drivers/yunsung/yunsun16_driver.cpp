@@ -40,7 +40,7 @@ constexpr int kPcmMix = 256;
 constexpr int kMemoryView = 512;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace
@@ -80,9 +80,7 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, samples_.get(), kSampleSize);
   pace_ = Own(new ssTimer(kPaceTimerId));
   ssBoardArmTimer(*pace_, kPacePeriod);
   task.AddChip(view_.get());

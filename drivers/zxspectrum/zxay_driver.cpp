@@ -128,9 +128,9 @@ void ZxayDriver::NameEntry(ssIfDriverConfig* config) {
 
 bool ZxayDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int psg_mix = config ? config->GetOption("psg_mix", 64) : 64;
-  const int dac_mix = config ? config->GetOption("dac_mix", 160) : 160;
-  const int use_classic_ssg = config ? config->GetOption("use_classic_ssg", 1) : 1;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 64);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", 160);
+  const int use_classic_ssg = ssBoardOptionOr(config, "use_classic_ssg", 1);
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) {
     info->SetTitle("ZX spectrum");
