@@ -121,11 +121,9 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
   if (multi) cpumem_map_fetch(0xE000, 0xFFFF, ram_);
   cpumem_map_read(0xE000, 0xFFFF, ram_);
   cpumem_map_write(0xE000, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&Sega32mDriver::PortRead);
   cpumem_set_port_write(&Sega32mDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_[0].reset(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, task.GetChipSettings(), ssYM2612::kPlain));
   opn_[0]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -82,11 +82,9 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
     MapTwoOpn();
   else
     MapOneOpn();
-  cpumem_finish_map();
   cpumem_set_port_read(&EnduroRacerDriver::PortRead);
   cpumem_set_port_write(&EnduroRacerDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   // Neither chip's interrupt reaches the Z80.
   opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, false, false, SS_ENGINE_SETTING, task.GetChipSettings()));

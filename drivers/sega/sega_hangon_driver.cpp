@@ -31,8 +31,6 @@ HangOnDriver* HangOnDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(HangOnDriver, kTag, kSubtypes, kRecords);
 
-HangOnDriver::~HangOnDriver() { instance_ = nullptr; }
-
 void HangOnDriver::MapMemory() {
   cpumem_map_read(0x0000, 0x3FFF, memory_);
   cpumem_map_read(0x4000, 0xCFFF, memory_ + 0x4000);

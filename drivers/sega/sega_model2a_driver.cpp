@@ -53,8 +53,6 @@ SS_BOARD_FACTORY(Model2ADriver, kTag, kSubtypes, kRecords);
 Model2ADriver::Model2ADriver()
     : SegaScspBoard(kCpuClock, false, 1), board_area_(kAreaSize, 0), view_(std::make_unique<ssMemoryDump>(kViewSize)) {}
 
-Model2ADriver::~Model2ADriver() { instance_ = nullptr; }
-
 bool Model2ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "YMF292");

@@ -44,8 +44,6 @@ Model3Driver::Model3Driver()
   ssBoardArmTimer(*fast_timer_, kFastPeriod);
 }
 
-Model3Driver::~Model3Driver() { instance_ = nullptr; }
-
 bool Model3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL3", driver_cpu::kM68000, driver_cpu::kNone, "YMF292 x2");

@@ -27,11 +27,9 @@ void SegaOpmBoard::StartZ80() {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   MapMemory();
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaOpmBoard::PortRead);
   cpumem_set_port_write(&SegaOpmBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) { SegaOpmStart(opm_.get(), config, 128); }

@@ -47,11 +47,9 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   MapMemory();
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaOpnBoard::PortRead);
   cpumem_set_port_write(&SegaOpnBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_.reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -111,11 +111,9 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0xF800, 0xFFFF, ram_);
   cpumem_map_read(0xF800, 0xFFFF, ram_);
   cpumem_map_write(0xF800, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaS16BDriver::PortRead);
   cpumem_set_port_write(&SegaS16BDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   SegaOpmStart(opm_.get(), config, 256);
 

@@ -32,8 +32,6 @@ ShrDriver* ShrDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(ShrDriver, kTag, kSubtypes, kRecords);
 
-ShrDriver::~ShrDriver() { instance_ = nullptr; }
-
 void ShrDriver::MapMemory() {
   cpumem_map_read(0x0000, 0xCFFF, memory_);
   cpumem_map_write(0x0000, 0xCFFF, memory_);

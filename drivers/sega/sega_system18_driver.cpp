@@ -89,11 +89,9 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xD000, 0xDFFF, &System18Driver::WaveWrite);
   cpumem_map_read(0xE000, 0xFFFF, ram_);
   cpumem_map_write(0xE000, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&System18Driver::PortRead);
   cpumem_set_port_write(&System18Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int n = 0; n < 2; ++n) {
     ssYM2612& opn = *opn_[n];
