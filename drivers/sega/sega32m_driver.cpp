@@ -86,7 +86,8 @@ ssSoundDriver* Sega32mDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Sega32mDriver(variant); });
 }
 
-Sega32mDriver::Sega32mDriver(int variant) : ssBoardDriver(0.0), variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
+Sega32mDriver::Sega32mDriver(int variant)
+    : ssBoardDriver(kZ80Clock), variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
 
 Sega32mDriver::~Sega32mDriver() {
   instance_ = nullptr;
@@ -176,11 +177,6 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
     variant_ = kSystem32;
   }
   return true;
-}
-
-void Sega32mDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void Sega32mDriver::OnTimer(int id) {

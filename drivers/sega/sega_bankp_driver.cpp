@@ -70,7 +70,8 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 SS_BOARD_FACTORY_INDEXED(BankPanicDriver, kTag, kSubtypes, kRecords, 0);
 
-BankPanicDriver::BankPanicDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(Own(new ssTimer(kNmiTimerId))) {
+BankPanicDriver::BankPanicDriver(int variant)
+    : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(Own(new ssTimer(kNmiTimerId))) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 }

@@ -194,11 +194,6 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void SegaC2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kCpuClock);
-}
-
 void SegaC2Driver::OnTimer(int id) {
   auto guard = LockGuard();
   if (!opened_) return;

@@ -28,7 +28,8 @@ const ssDriverTypeRecord kRecords[] = {
 SS_BOARD_FACTORY(CalorieDriver, kTag, kSubtypes, kRecords);
 
 CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(Own(new ssTimer(kTickTimerId))) {
-  for (ssAY8910*& psg : psg_) psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  for (ssAY8910*& psg : psg_)
+    psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 

@@ -54,7 +54,7 @@ EnduroRacerDriver* EnduroRacerDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(EnduroRacerDriver, kTag, kSubtypes, kRecords, 1);
 
-EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
+EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(kZ80Clock), variant_(variant) {}
 
 bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -119,11 +119,6 @@ void EnduroRacerDriver::MapTwoOpn() {
   cpumem_map_fetch(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_read(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_write(0xF800, 0xFFFF, memory_ + 0xF800);
-}
-
-void EnduroRacerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void EnduroRacerDriver::OnTimer(int) {}

@@ -13,7 +13,9 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpmBoard* SegaOpmBoard::board_ = nullptr;
 
-SegaOpmBoard::SegaOpmBoard() : ssBoardDriver(0.0), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+SegaOpmBoard::SegaOpmBoard()
+    : ssBoardDriver(kZ80Clock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   board_ = this;
 }
 
@@ -33,11 +35,6 @@ void SegaOpmBoard::StartZ80() {
 }
 
 void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) { SegaOpmStart(opm_.get(), config, 128); }
-
-void SegaOpmBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
-}
 
 void SegaOpmBoard::OnTimer(int id) {
   auto guard = LockGuard();

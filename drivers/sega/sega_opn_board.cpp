@@ -17,7 +17,7 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpnBoard* SegaOpnBoard::board_ = nullptr;
 
-SegaOpnBoard::SegaOpnBoard() : ssBoardDriver(0.0), pcm_area_(new uint8_t[kPcmAreaSize]()) {
+SegaOpnBoard::SegaOpnBoard() : ssBoardDriver(kZ80Clock), pcm_area_(new uint8_t[kPcmAreaSize]()) {
   board_ = this;
   pcm_.Create(0);
   pcm_.chip()->Init(kPcmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0x800, 16, pcm_area_.get(), kPcmAreaSize);
@@ -60,11 +60,6 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_.get());
   pcm_.Attach(config, pcm_mix);
   return true;
-}
-
-void SegaOpnBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 bool SegaOpnBoard::Stop() { return Play(0); }

@@ -80,7 +80,7 @@ const SegaSysEDriver::Game& SegaSysEDriver::GameFor(uint32_t crc) {
 }
 
 SegaSysEDriver::SegaSysEDriver()
-    : ssBoardDriver(0.0),
+    : ssBoardDriver(kZ80Clock),
       psg_{std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem),
            std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem)},
       frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)),
@@ -128,11 +128,6 @@ void SegaSysEDriver::InstallResidentProgram(uint16_t sound_routine) {
   std::memcpy(image_ + kInterruptAt, kInterrupt, sizeof(kInterrupt));
   image_[kInterruptAt + kRoutineAt] = static_cast<uint8_t>(sound_routine);
   image_[kInterruptAt + kRoutineAt + 1] = static_cast<uint8_t>(sound_routine >> 8);
-}
-
-void SegaSysEDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void SegaSysEDriver::OnTimer(int id) {

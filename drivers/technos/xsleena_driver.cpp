@@ -30,7 +30,8 @@ constexpr uint16_t kOpn2 = 0x3000;
 SS_BOARD_FACTORY(XaindSleenaDriver, kTechnosTag, kSubtypes, kRecords);
 
 XaindSleenaDriver::XaindSleenaDriver() : TechnosBoardOf(kCpuClock) {
-  opn_[0] = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[0] = Own(
+      ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 

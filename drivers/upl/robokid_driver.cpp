@@ -49,8 +49,10 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0] = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine, task.GetChipSettings()));
-  opn_[1] = Own(ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine, task.GetChipSettings()));
+  opn_[0] =
+      Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine, task.GetChipSettings()));
+  opn_[1] =
+      Own(ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine, task.GetChipSettings()));
   for (int k = 0; k < 2; ++k) {
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (k == 0) opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);
