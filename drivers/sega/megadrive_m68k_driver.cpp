@@ -121,11 +121,7 @@ constexpr const char* kRecordSubtypes[] = {
 static_assert(std::size(kRecordSubtypes) == 251);
 
 // Game titles the records show; the rest show the subtype in capitals.
-struct RecordTitle {
-  const char* subtype;
-  const char* title;
-};
-constexpr RecordTitle kRecordTitles[] = {
+constexpr MegaDriveRecordTitle kRecordTitles[] = {
     {"aburner", "AFTER BURNER (Genesis)"},
     {"ps2", "PHANTASY STAR 2 [J] (Genesis)"},
     {"ps2e", "PHANTASY STAR 2 [UE] (Genesis)"},
@@ -634,13 +630,17 @@ bool HeaderIs(const uint8_t* main, uint32_t address, const char* text) {
   return std::memcmp(main + address, text, std::strlen(text)) == 0;
 }
 
-// Option defaults.
-constexpr int kOpnMix = 304;
-constexpr int kSsgMix = 128;
-constexpr int kDacMix = 304;
-constexpr int kEngine = SS_ENGINE_FMX;
 constexpr double kPacingPeriod = 0.000125;
 constexpr int kBusReleaseCycles = 200;
+
+// Every record's options: the shared ones with the Z80's clock divider
+// before the filter's.
+std::vector<ssDriverOptionSlot> RecordOptions(const char*) {
+  std::vector<ssDriverOptionSlot> o(std::begin(kMegaDriveMixOptions), std::end(kMegaDriveMixOptions));
+  o.push_back({"sub_divs", MegaDriveM68kAndZ80Driver::kDefaultSubDivs, "SUB CPU clock division", {}});
+  o.insert(o.end(), std::begin(kMegaDriveFilterOptions), std::end(kMegaDriveFilterOptions));
+  return o;
+}
 
 }  // namespace
 
@@ -649,42 +649,9 @@ MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::instance_ = nullptr;
 // ---- Registration and factory ----------------------------------------------
 
 void MegaDriveM68kAndZ80Driver::Register(ssDriverRegistry& registry) {
-  static const std::vector<ssDriverTypeRecord> records = [] {
-    static std::vector<std::string> titles;
-    titles.reserve(std::size(kRecordSubtypes));
-    for (const char* subtype : kRecordSubtypes) {
-      std::string title;
-      for (const RecordTitle& r : kRecordTitles)
-        if (std::strcmp(r.subtype, subtype) == 0) title = r.title;
-      if (title.empty()) {
-        for (const char* c = subtype; *c; ++c) title += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-        title += " (Genesis)";
-      }
-      titles.push_back(title);
-    }
-    std::vector<ssDriverTypeRecord> out;
-    out.reserve(std::size(kRecordSubtypes) + 1);  // a few KB each: built once, not copied as it grows
-    for (size_t i = 0; i < std::size(kRecordSubtypes); ++i) {
-      ssDriverTypeRecord r;
-      r.family = kTag;
-      r.subtype = kRecordSubtypes[i];
-      r.titles[0] = titles[i].c_str();
-      r.files[0] = {"code", "main memory", {}};
-      const ssDriverOptionSlot options[] = {
-          {"opn_mix", kOpnMix, "YM2612 mixing level", {}},
-          {"ssg_mix", kSsgMix, "SEGA PSG mixing level", {}},
-          {"dac_mix", kDacMix, "DAC mixing level", {}},
-          {"showfm3ex", 0, "Show FM3Extend track", {}},
-          {"sub_divs", kDefaultSubDivs, "SUB CPU clock division", {}},
-          {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)", {}},
-          {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)", {}},
-      };
-      for (size_t k = 0; k < std::size(options); ++k) r.options[k] = options[k];
-      out.push_back(r);
-    }
-    out.push_back(ssDriverTypeRecord{});
-    return out;
-  }();
+  static std::vector<std::string> titles;
+  static const std::vector<ssDriverTypeRecord> records = ssMegaDriveRecords(
+      kRecordSubtypes, std::size(kRecordSubtypes), kRecordTitles, std::size(kRecordTitles), &RecordOptions, titles);
   registry.Register(kTag, &MegaDriveM68kAndZ80Driver::Create, records.data());
 }
 
@@ -722,18 +689,17 @@ MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::GetInstance(int title) {
 }
 
 MegaDriveM68kAndZ80Driver::MegaDriveM68kAndZ80Driver(int title)
-    : MegaDriveBoard(0),
+    : MegaDriveBoard(0, 1),
       title_(title),
       main_(new uint8_t[kMainSize]()),
       z80_ram_(new uint8_t[kZ80RamSize]()),
-      work_(new uint8_t[kWorkSize]()) {}
+      work_(new uint8_t[kWorkSize]()) {
+  SetBankImage(main_.get(), kMainSize);
+}
 
+// The Z80 leaves first, then the frame's processor, the 68000.
 MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
-  if (opened_) {
-    z80_.Exit();
-    m68k_.Exit();
-  }
-  delete title_timer_;
+  if (opened_) z80_.Exit();
   instance_ = nullptr;
 }
 
@@ -760,7 +726,7 @@ void MegaDriveM68kAndZ80Driver::ApplySettings() {
   if (title_ == T("hyperdunk") && !HeaderIs(m, 0x180, "GM T-95083")) export_ = pal_ = 1;
   for (const TitleTimer& t : kTitleTimers) {
     if (t.title != title_) continue;
-    title_timer_ = new ssTimer(kTitleTimerId);
+    title_timer_ = Own(new ssTimer(kTitleTimerId));
     ssBoardArmTimer(*title_timer_, t.period);
   }
 }
@@ -789,8 +755,7 @@ void MegaDriveM68kAndZ80Driver::MapZ80() {
   cpumem_map_write(0x0000, kZ80RamSize - 1, z80_ram_.get());
   cpumem_install_read(0x4000, 0x7FFF, &Z80ReadYm);
   cpumem_install_write(0x4000, 0x7FFF, &Z80WriteIo);
-  cpumem_map_read(0x8000, 0xFFFF, main_.get());
-  bank_offset_ = 0;
+  MapBankWindow(0);
   cpumem_finish_map();
   cpumem_set_port_read(&Z80PortRead);
   cpumem_set_port_write(&Z80PortWrite);
@@ -811,11 +776,11 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ApplyPatches(title_, main_.get(), work_.get());
   ApplySettings();
 
-  m68k_.SetSlot(0);
-  m68k_.InitWithAck(&m68000_info, nullptr);  // autovectored
+  cpu_.SetSlot(0);
+  cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_select_cpu(0);
   MapM68k();
-  m68k_.Reset();
+  cpu_.Reset();
 
   vector_ = 0xFF;
   z80_.SetSlot(1);
@@ -831,20 +796,14 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
     frame_rate_ = 50;
   }
 
-  MegaDriveSoundSetup defaults;
-  defaults.master = master_;
-  defaults.engine = kEngine;
-  defaults.opn_mix = kOpnMix;
-  defaults.dac_mix = kDacMix;
-  defaults.ssg_mix = kSsgMix;
-  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
+  StartSound(config, master_, false);
 
-  if (!In(kNoBoot, title_)) m68k_.Execute(kBootCycles);
+  if (!In(kNoBoot, title_)) cpu_.Execute(kBootCycles);
 
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, 1.0 / frame_rate_);
   if (pacing_) {
-    pacing_timer_ = new ssTimer(kPacingTimerId);
+    pacing_timer_ = Own(new ssTimer(kPacingTimerId));
     ssBoardArmTimer(*pacing_timer_, kPacingPeriod);
   }
   return true;
@@ -857,7 +816,7 @@ void MegaDriveM68kAndZ80Driver::RunBudgets(int m, int z, int* m_steps, int* z_st
   const int zs = std::max(z / 4, 1);
   while (m > 0 || z > 0) {
     if (m > 0) {
-      m68k_.Execute(ms);
+      cpu_.Execute(ms);
       m -= ms;
       if (m_steps) ++*m_steps;
     }
@@ -884,13 +843,13 @@ void MegaDriveM68kAndZ80Driver::RaiseM68k(int level) {
   // One pending level: a new one replaces whatever was asserted before.
   const int slot = cpumem_current_cpu();
   for (int line : {1, 4, 6})
-    if (line != level) m68k_.SetLine(line, CPU_LINE_CLEAR);
-  m68k_.SetLine(level, CPU_LINE_ASSERT);
+    if (line != level) cpu_.SetLine(line, CPU_LINE_CLEAR);
+  cpu_.SetLine(level, CPU_LINE_ASSERT);
   cpumem_select_cpu(slot);
 }
 
 void MegaDriveM68kAndZ80Driver::ClearM68kLevel() {
-  for (int line : {1, 4, 6}) m68k_.SetLine(line, CPU_LINE_CLEAR);
+  for (int line : {1, 4, 6}) cpu_.SetLine(line, CPU_LINE_CLEAR);
 }
 
 void MegaDriveM68kAndZ80Driver::Z80FrameInterrupt(int limit) {
@@ -947,7 +906,7 @@ void MegaDriveM68kAndZ80Driver::FmKeyOff() {
 
 void MegaDriveM68kAndZ80Driver::ResetM68k() {
   const int slot = cpumem_current_cpu();
-  m68k_.Reset();
+  cpu_.Reset();
   cpumem_select_cpu(slot);
 }
 
@@ -999,10 +958,10 @@ void MegaDriveM68kAndZ80Driver::Deliver(int code) {
   if (d->flags & kLine1) RaiseM68k(1);
   if (d->flags & (kRestart | kDynabros)) {
     const int slot = cpumem_current_cpu();
-    m68k_.Execute(kBootCycles);
+    cpu_.Execute(kBootCycles);
     cpumem_select_cpu(slot);
   }
-  if (d->flags & kDynabros) SetBankWindow(uint64_t{z80_ram_[0x1C00]} * 0x10000 + uint64_t{z80_ram_[0x1C01]} * 0x100);
+  if (d->flags & kDynabros) MapBankWindow(uint64_t{z80_ram_[0x1C00]} * 0x10000 + uint64_t{z80_ram_[0x1C01]} * 0x100);
 }
 
 bool MegaDriveM68kAndZ80Driver::Play(int code) {
@@ -1090,13 +1049,13 @@ void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
       break;
     case 0xB00000:
       request_flag_ = static_cast<uint16_t>(value);
-      m68k_.EndSlice();
+      cpu_.EndSlice();
       break;
     case 0xC00011: psg_->Write(static_cast<int>(value & 0xFF)); break;
     case 0xF00000:
     case 0xF00002:
     case 0xF00004: ClearM68kLevel(); break;
-    case 0xF01000: m68k_.EndSlice(); break;
+    case 0xF01000: cpu_.EndSlice(); break;
     default: break;
   }
 }
@@ -1112,25 +1071,6 @@ void MegaDriveM68kAndZ80Driver::Z80WriteIo(uint32_t address, uint32_t value) {
   if (instance_) instance_->Z80Write(address & 0xFFFF, static_cast<uint8_t>(value));
 }
 
-void MegaDriveM68kAndZ80Driver::Z80Write(uint32_t address, uint8_t value) {
-  uint32_t bank = 0;
-  if (ssMegaDriveZ80Write(address, value, fm_, psg_, bank_latch_, bank)) SetBankWindow(uint64_t{bank} * kBankSize);
-}
-
-void MegaDriveM68kAndZ80Driver::SetBankWindow(uint64_t offset) {
-  // Windows that would reach past main memory (68000 0x800000 on) show a page
-  // of 0xFF instead.
-  const int slot = cpumem_current_cpu();
-  cpumem_select_cpu(1);
-  if (offset + kBankSize <= kMainSize) {
-    cpumem_map_read(0x8000, 0xFFFF, main_.get() + offset);
-    bank_offset_ = static_cast<int64_t>(offset);
-  } else {
-    cpumem_map_read(0x8000, 0xFFFF, open_bus_.get());
-    bank_offset_ = -1;
-  }
-  cpumem_select_cpu(slot);
-}
 
 uint8_t MegaDriveM68kAndZ80Driver::Z80PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0; }
 

@@ -91,7 +91,7 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   // The Z80's 0x4000-0x7FFF.
   static uint32_t Z80ReadYm(uint32_t address);
   static void Z80WriteIo(uint32_t address, uint32_t value);
-  void Z80Write(uint32_t address, uint8_t value);
+  void Z80Write(uint32_t address, uint8_t value) { WriteZ80Io(address, value); }
   static uint8_t Z80PortRead(uint16_t port);
   static void Z80PortWrite(uint16_t port, uint8_t value);
   static int Z80IrqAck(int line);
@@ -111,7 +111,7 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   uint8_t* GetMain() { return main_.get(); }
   uint8_t* GetZ80Ram() { return z80_ram_.get(); }
   uint8_t* GetWork() { return work_.get(); }
-  ssBoardCpu& GetM68k() { return m68k_; }
+  ssBoardCpu& GetM68k() { return cpu_; }
   ssBoardCpu& GetZ80() { return z80_; }
   ssYM2612* GetFm() const { return fm_; }
   ssSN76496* GetPsg() const { return psg_; }
@@ -127,7 +127,6 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   void ApplySettings();
   void MapM68k();
   void MapZ80();
-  void SetBankWindow(uint64_t offset);
   void RaiseM68k(int level);
   void ClearM68kLevel();
   void Z80FrameInterrupt(int limit);
@@ -150,7 +149,6 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   int pal_ = 0;
   bool pacing_ = true;
   ssTimer* title_timer_ = nullptr;
-  ssBoardCpu m68k_;
   ssBoardCpu z80_;
   std::unique_ptr<uint8_t[]> main_;
   std::unique_ptr<uint8_t[]> z80_ram_;

@@ -1,12 +1,14 @@
 #include "drivers/sega/megadrive_sound.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
+#include "cpu/env/cpumem.h"
 #include "drivers/base/board_driver.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
@@ -18,6 +20,47 @@
 namespace {
 constexpr int kMaxFilterOrder = 16;
 }  // namespace
+
+const ssDriverOptionSlot kMegaDriveMixOptions[4] = {
+    {"opn_mix", kMegaDriveOpnMix, "YM2612 mixing level", {}},
+    {"ssg_mix", kMegaDriveSsgMix, "SEGA PSG mixing level", {}},
+    {"dac_mix", kMegaDriveDacMix, "DAC mixing level", {}},
+    {"showfm3ex", 0, "Show FM3Extend track", {}},
+};
+const ssDriverOptionSlot kMegaDriveFilterOptions[2] = {
+    {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)", {}},
+    {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)", {}},
+};
+
+std::vector<ssDriverTypeRecord> ssMegaDriveRecords(const char* const* subtypes, size_t count,
+                                                   const MegaDriveRecordTitle* titles, size_t title_count,
+                                                   std::vector<ssDriverOptionSlot> (*options)(const char* subtype),
+                                                   std::vector<std::string>& title_store) {
+  title_store.reserve(title_store.size() + count);  // the records point into it
+  std::vector<ssDriverTypeRecord> out;
+  out.reserve(count + 1);  // a few KB each: built once, not copied as it grows
+  for (size_t i = 0; i < count; ++i) {
+    const char* subtype = subtypes[i];
+    std::string title;
+    for (size_t t = 0; t < title_count && title.empty(); ++t)
+      if (std::strcmp(titles[t].subtype, subtype) == 0) title = titles[t].title;
+    if (title.empty()) {
+      for (const char* c = subtype; *c; ++c) title += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+      title += " (Genesis)";
+    }
+    title_store.push_back(title);
+    ssDriverTypeRecord r;
+    r.family = "megadrive";
+    r.subtype = subtype;
+    r.titles[0] = title_store.back().c_str();
+    r.files[0] = {"code", "main memory", {}};
+    const std::vector<ssDriverOptionSlot> slots = options(subtype);
+    for (size_t k = 0; k < slots.size() && k < ssDriverTypeRecord::kMaxOptions; ++k) r.options[k] = slots[k];
+    out.push_back(r);
+  }
+  out.push_back(ssDriverTypeRecord{});
+  return out;
+}
 
 MegaDriveSoundSetup ssMegaDriveSoundOptions(ssIfDriverConfig* config, const MegaDriveSoundSetup& defaults) {
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
@@ -122,20 +165,42 @@ bool ssMegaDriveLoadImage(ssSoundDriver& driver, ssIfDriverConfig* config, uint8
   return true;
 }
 
-MegaDriveBoard::MegaDriveBoard(int64_t bank_offset)
-    : open_bus_(new uint8_t[kBankSize]), bank_offset_(bank_offset) {
+MegaDriveBoard::MegaDriveBoard(int64_t bank_offset, int z80_slot)
+    : ssBoardDriver(0.0), open_bus_(new uint8_t[kBankSize]), bank_offset_(bank_offset), z80_slot_(z80_slot) {
   std::memset(open_bus_.get(), 0xFF, kBankSize);
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  filter_ = new ssLowPassFilter();
+  psg_ = Own(new ssSN76496(ssSN76496::kSegaPsgMegaDrive));
+  filter_ = Own(new ssLowPassFilter());
 }
 
-MegaDriveBoard::~MegaDriveBoard() {
-  delete pacing_timer_;
-  delete frame_timer_;
-  delete filter_;
-  delete dac_;
-  delete psg_;
-  delete fm_;
+void MegaDriveBoard::StartSound(ssIfDriverConfig* config, double master, bool dac_pan) {
+  MegaDriveSoundSetup defaults;
+  defaults.master = master;
+  defaults.engine = SS_ENGINE_FMX;
+  defaults.opn_mix = kMegaDriveOpnMix;
+  defaults.dac_mix = kMegaDriveDacMix;
+  defaults.ssg_mix = kMegaDriveSsgMix;
+  defaults.dac_pan = dac_pan;
+  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
+  Own(fm_);
+  Own(dac_);
+}
+
+void MegaDriveBoard::MapBankWindow(uint64_t offset) {
+  const int slot = cpumem_current_cpu();
+  cpumem_select_cpu(z80_slot_);
+  if (offset + kBankSize <= bank_image_size_) {
+    cpumem_map_read(0x8000, 0xFFFF, bank_image_ + offset);
+    bank_offset_ = static_cast<int64_t>(offset);
+  } else {
+    cpumem_map_read(0x8000, 0xFFFF, open_bus_.get());
+    bank_offset_ = -1;
+  }
+  cpumem_select_cpu(slot);
+}
+
+void MegaDriveBoard::WriteZ80Io(uint32_t address, uint8_t value) {
+  uint32_t bank = 0;
+  if (ssMegaDriveZ80Write(address, value, fm_, psg_, bank_latch_, bank)) MapBankWindow(uint64_t{bank} * kBankSize);
 }
 
 void MegaDriveBoard::FilterOutput(int group, void** outputs, unsigned frames) {

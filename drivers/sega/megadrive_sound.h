@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/driver_registry.h"
 
 class ssDAC;
 class ssIfDriverConfig;
@@ -19,6 +22,37 @@ class ssSoundDriver;
 class ssSN76496;
 class ssTimer;
 class ssYM2612;
+
+// ---- Registration rows ------------------------------------------------------
+
+// A record title that is not the subtype in capitals with " (Genesis)".
+struct MegaDriveRecordTitle {
+  const char* subtype;
+  const char* title;
+};
+
+// The players' mixing levels.
+inline constexpr int kMegaDriveOpnMix = 304;
+inline constexpr int kMegaDriveSsgMix = 128;
+inline constexpr int kMegaDriveDacMix = 304;
+
+// The options every Mega Drive record lists first (the YM2612's, PSG's and
+// DAC's mixing levels, the FM3 extend track) and last (the DAC's filter),
+// with the players' defaults.
+extern const ssDriverOptionSlot kMegaDriveMixOptions[4];
+extern const ssDriverOptionSlot kMegaDriveFilterOptions[2];
+
+// The records of `subtypes` under "megadrive", in their order, ended by an
+// empty record: each titled from `titles` (else the subtype in capitals with
+// " (Genesis)"), reading the cartridge image as "code", with the options
+// `options` lists for it. The titles are kept in `title_store`, which must
+// live as long as the records.
+std::vector<ssDriverTypeRecord> ssMegaDriveRecords(const char* const* subtypes, size_t count,
+                                                   const MegaDriveRecordTitle* titles, size_t title_count,
+                                                   std::vector<ssDriverOptionSlot> (*options)(const char* subtype),
+                                                   std::vector<std::string>& title_store);
+
+// ---- Sound -------------------------------------------------------------------
 
 struct MegaDriveSoundSetup {
   double master = 0;  // the board's master clock: FM at master / 7, PSG at master / 15
@@ -69,15 +103,16 @@ void ssMegaDrivePlaceImage(const uint8_t* buffer, size_t size, uint8_t* dest, si
 // zero behind it, and places it into `dest`. False when Open must fail.
 bool ssMegaDriveLoadImage(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* dest, size_t dest_size);
 
-// What both Mega Drive players hold alike: the sound chips and the DAC's
-// filter on the first output group, the frame and pacing timers, the Z80's
-// bank register and the 0xFF page its window shows past the image. The base
-// deletes the timers and chips once the player has left its processors.
-class MegaDriveBoard : public ssSoundDriver {
+// What both Mega Drive players hold alike: the board frame (`cpu_` is the
+// player's first processor), the sound chips and the DAC's filter on the
+// first output group, the frame and pacing timers, and the Z80's side of the
+// cartridge: its 0x4000-0x7FFF writes, the bank register and the window at
+// 0x8000 with the 0xFF page it shows past the image. The chips and timers
+// are owned by the frame: they go once the player has left its processors.
+class MegaDriveBoard : public ssBoardDriver {
  public:
   static constexpr size_t kBankSize = 0x8000;
 
-  ~MegaDriveBoard() override;
   bool FinishStart() override { return true; }
   bool NoPlayTimeLimit() override { return false; }
   void FilterOutput(int group, void** outputs, unsigned frames) override;
@@ -89,10 +124,27 @@ class MegaDriveBoard : public ssSoundDriver {
 
  protected:
   // Makes the PSG, the filter and the 0xFF page; `bank_offset` is what
-  // GetBankOffset answers before the first bank.
-  explicit MegaDriveBoard(int64_t bank_offset);
+  // GetBankOffset answers before the first bank; `z80_slot` the processor
+  // slot whose map holds the bank window.
+  MegaDriveBoard(int64_t bank_offset, int z80_slot);
 
-  bool opened_ = false;
+  // The image the bank window looks into: its first `image_size` bytes.
+  void SetBankImage(const uint8_t* image, size_t image_size) {
+    bank_image_ = image;
+    bank_image_size_ = image_size;
+  }
+  // The YM2612 (the fmx engine by default), its DAC, the PSG and the filter
+  // started at the master clock `master` with the title's sound options
+  // over the players' mixing levels (ssMegaDriveStartSound).
+  void StartSound(ssIfDriverConfig* config, double master, bool dac_pan);
+  // The window at 0x8000-0xFFFF on the image at `offset`; one that would
+  // reach past the image's end shows the 0xFF page. The slot selected before
+  // is selected again.
+  void MapBankWindow(uint64_t offset);
+  // A Z80 write to 0x4000-0x7FFF (ssMegaDriveZ80Write); a completed bank
+  // moves the window.
+  void WriteZ80Io(uint32_t address, uint8_t value);
+
   ssTimer* frame_timer_ = nullptr;
   ssTimer* pacing_timer_ = nullptr;
   ssYM2612* fm_ = nullptr;
@@ -102,4 +154,9 @@ class MegaDriveBoard : public ssSoundDriver {
   std::unique_ptr<uint8_t[]> open_bus_;  // the bank window past the image
   MegaDriveBankLatch bank_latch_;
   int64_t bank_offset_;
+
+ private:
+  const uint8_t* bank_image_ = nullptr;
+  size_t bank_image_size_ = 0;
+  int z80_slot_;
 };

@@ -55,21 +55,13 @@ constexpr const char* kRecordKeys[] = {
 };
 static_assert(std::size(kRecordKeys) == 63);
 
-struct RecordTitle {
-  const char* key;
-  const char* title;
-};
-constexpr RecordTitle kRecordTitles[] = {
+constexpr MegaDriveRecordTitle kRecordTitles[] = {
     {"generic_z80", "GENERIC TYPE (Genesis)"},
     {"1c00", "Generic TYPE-1C00 (Genesis)"},
     {"iyinc", "Generic TYPE-IY INCREMENTAL (Genesis)"},
     {"seganet", "SEGA NET (Genesis)"},
 };
 
-constexpr int kOpnMix = 304;
-constexpr int kSsgMix = 128;
-constexpr int kDacMix = 304;
-constexpr int kEngine = SS_ENGINE_FMX;
 constexpr int kNoBlock = 0x2000;
 constexpr int kBlocks = 8;
 
@@ -87,14 +79,8 @@ bool InSoundRam(int address) { return address >= 0 && address < static_cast<int>
 
 // The options every record lists, then those of its kind.
 std::vector<ssDriverOptionSlot> RecordOptions(const char* key) {
-  std::vector<ssDriverOptionSlot> o = {
-      {"opn_mix", kOpnMix, "YM2612 mixing level", {}},
-      {"ssg_mix", kSsgMix, "SEGA PSG mixing level", {}},
-      {"dac_mix", kDacMix, "DAC mixing level", {}},
-      {"showfm3ex", 0, "Show FM3Extend track", {}},
-      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)", {}},
-      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)", {}},
-  };
+  std::vector<ssDriverOptionSlot> o(std::begin(kMegaDriveMixOptions), std::end(kMegaDriveMixOptions));
+  o.insert(o.end(), std::begin(kMegaDriveFilterOptions), std::end(kMegaDriveFilterOptions));
   const std::string k = key;
   auto blocks = [&] {
     for (int n = 0; n < kBlocks; ++n) {
@@ -124,14 +110,6 @@ std::vector<ssDriverOptionSlot> RecordOptions(const char* key) {
   return o;
 }
 
-std::string RecordTitleOf(const char* key) {
-  for (const RecordTitle& r : kRecordTitles)
-    if (std::strcmp(r.key, key) == 0) return r.title;
-  std::string title;
-  for (const char* c = key; *c; ++c) title += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  return title + " (Genesis)";
-}
-
 }  // namespace
 
 MegaDriveZ80Driver* MegaDriveZ80Driver::instance_ = nullptr;
@@ -139,25 +117,9 @@ MegaDriveZ80Driver* MegaDriveZ80Driver::instance_ = nullptr;
 // ---- Registration and factory ----------------------------------------------
 
 void MegaDriveZ80Driver::Register(ssDriverRegistry& registry) {
-  static const std::vector<ssDriverTypeRecord> records = [] {
-    static std::vector<std::string> titles;
-    titles.reserve(std::size(kRecordKeys));
-    std::vector<ssDriverTypeRecord> out;
-    out.reserve(std::size(kRecordKeys) + 1);  // a few KB each: built once, not copied as it grows
-    for (const char* key : kRecordKeys) {
-      titles.push_back(RecordTitleOf(key));
-      ssDriverTypeRecord r;
-      r.family = kTag;
-      r.subtype = key;
-      r.titles[0] = titles.back().c_str();
-      r.files[0] = {"code", "main memory", {}};
-      const std::vector<ssDriverOptionSlot> options = RecordOptions(key);
-      for (size_t k = 0; k < options.size() && k < ssDriverTypeRecord::kMaxOptions; ++k) r.options[k] = options[k];
-      out.push_back(r);
-    }
-    out.push_back(ssDriverTypeRecord{});
-    return out;
-  }();
+  static std::vector<std::string> titles;
+  static const std::vector<ssDriverTypeRecord> records = ssMegaDriveRecords(
+      kRecordKeys, std::size(kRecordKeys), kRecordTitles, std::size(kRecordTitles), &RecordOptions, titles);
   registry.Register(kTag, &MegaDriveZ80Driver::Create, records.data());
 }
 
@@ -175,15 +137,16 @@ ssSoundDriver* MegaDriveZ80Driver::Create(ssIfDriverConfig* config) {
 }
 
 MegaDriveZ80Driver::MegaDriveZ80Driver(int variant)
-    : MegaDriveBoard(-2), variant_(variant), cart_(new uint8_t[kCartSize]()), z80_mem_(new uint8_t[kZ80Size]()) {
-  frame_timer_ = new ssTimer(kFrameTimerId);
+    : MegaDriveBoard(-2, 0),
+      variant_(variant),
+      cart_(new uint8_t[kCartSize]()),
+      z80_mem_(new uint8_t[kZ80Size]()) {
+  SetBankImage(cart_.get(), kCartSize);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
 }
 
-MegaDriveZ80Driver::~MegaDriveZ80Driver() {
-  if (opened_) z80_.Exit();
-  instance_ = nullptr;
-}
+MegaDriveZ80Driver::~MegaDriveZ80Driver() { instance_ = nullptr; }
 
 // ---- Open ------------------------------------------------------------------
 
@@ -249,7 +212,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
 
   if (!ssMegaDriveLoadImage(*this, config, cart_.get(), kCartSize)) return false;
 
-  pacing_timer_ = new ssTimer(kPacingTimerId);
+  pacing_timer_ = Own(new ssTimer(kPacingTimerId));
   ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
 
   int default_stop = 0;
@@ -259,21 +222,14 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
     default_stop = PrepareRecipe(config);
   stop_code_ = option("stop", default_stop);
 
-  z80_.SetSlot(0);
-  z80_.Init(&z80_info, &IrqAck);
+  cpu_.SetSlot(0);
+  cpu_.Init(&z80_info, &IrqAck);
   MapZ80();
   ApplyHeaderPatch();
-  z80_.Reset();
+  cpu_.Reset();
   opened_ = true;
 
-  MegaDriveSoundSetup defaults;
-  defaults.master = kMasterClock;
-  defaults.engine = kEngine;
-  defaults.opn_mix = kOpnMix;
-  defaults.dac_mix = kDacMix;
-  defaults.ssg_mix = kSsgMix;
-  defaults.dac_pan = true;
-  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
+  StartSound(config, kMasterClock, true);
   BootRun();
   return true;
 }
@@ -283,18 +239,18 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
 void MegaDriveZ80Driver::Update(double step_seconds, double) {
   auto guard = LockGuard();
   if (!opened_) return;
-  z80_.RunForRounded(step_seconds, kMasterClock / 15.0);
+  cpu_.RunForRounded(step_seconds, kMasterClock / 15.0);
 }
 
 void MegaDriveZ80Driver::OnTimer(int id) {
   auto guard = LockGuard();
   if (!opened_ || id != kFrameTimerId) return;
   if (irq_asserted_ == 0) {
-    z80_.SetLine(0, CPU_LINE_ASSERT);
+    cpu_.SetLine(0, CPU_LINE_ASSERT);
     ssBoardArmTimer(*frame_timer_, kLinePeriod);
     irq_asserted_ = 1;
   } else {
-    z80_.SetLine(0, CPU_LINE_CLEAR);
+    cpu_.SetLine(0, CPU_LINE_CLEAR);
     ssBoardArmTimer(*frame_timer_, kFramePeriod);
     irq_asserted_ = 0;
     if (InSoundRam(timeradr_)) PutZ80(timeradr_, timervalue_);
@@ -314,8 +270,8 @@ bool MegaDriveZ80Driver::Play(int code) {
     case 2: PutZ80(0x1FFF, c); break;
     case 0:
       if (reqz80reset_ != -1) {
-        z80_.Reset();
-        z80_.Execute(kBootCycles);
+        cpu_.Reset();
+        cpu_.Execute(kBootCycles);
       }
       if (InSoundRam(trigadr_)) PutZ80(trigadr_, trigvalue_);
       if (InSoundRam(trigsubadr_)) PutZ80(trigsubadr_, trigsubval_);
@@ -344,24 +300,7 @@ uint32_t MegaDriveZ80Driver::ReadYm(uint32_t address) {
 }
 
 void MegaDriveZ80Driver::WriteIo(uint32_t address, uint32_t value) {
-  MegaDriveZ80Driver* d = instance_;
-  uint32_t bank = 0;
-  if (d && ssMegaDriveZ80Write(address, static_cast<uint8_t>(value), d->fm_, d->psg_, d->bank_latch_, bank))
-    d->SetBank(bank);
+  if (instance_) instance_->WriteZ80Io(address, static_cast<uint8_t>(value));
 }
 
-void MegaDriveZ80Driver::SetBank(uint32_t bank) { MapWindow(bank * static_cast<uint32_t>(kBankSize)); }
-
-void MegaDriveZ80Driver::MapWindow(uint32_t rom) {
-  // Banks past the 2 MB cartridge show a page of 0xFF.
-  const uint64_t offset = rom;
-  if (offset + kBankSize <= kCartSize) {
-    cpumem_map_read(0x8000, 0xFFFF, cart_.get() + offset);
-    bank_offset_ = static_cast<int64_t>(offset);
-  } else {
-    cpumem_map_read(0x8000, 0xFFFF, open_bus_.get());
-    bank_offset_ = -1;
-  }
-}
-
-int MegaDriveZ80Driver::IrqAck(int line) { return instance_ ? instance_->z80_.AcknowledgeHold(line, 0xFF) : 0xFF; }
+int MegaDriveZ80Driver::IrqAck(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

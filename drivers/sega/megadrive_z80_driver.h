@@ -72,15 +72,12 @@ class MegaDriveZ80Driver : public MegaDriveBoard {
   int GetPendingLoad() const { return pending_load_; }
   int GetKoeiTitle() const { return koei_title_; }
   int GetInitialCode() const { return initial_code_; }
-  ssBoardCpu& GetCpu() { return z80_; }
 
  private:
   explicit MegaDriveZ80Driver(int variant);
   void PlaceGeneric(int topaddr, const int* data, const int* size);
   void MapZ80();
-  void SetBank(uint32_t bank);
   void PutZ80(int address, int value);
-  void MapWindow(uint32_t rom);
 
   // Per-title recipes (megadrive_z80_recipes.cpp).
   friend void mdz80_send_command_sequence(MegaDriveZ80Driver& driver, int code);
@@ -103,7 +100,6 @@ class MegaDriveZ80Driver : public MegaDriveBoard {
   static MegaDriveZ80Driver* instance_;
 
   int variant_;
-  ssBoardCpu z80_;
   std::unique_ptr<uint8_t[]> cart_;
   std::unique_ptr<uint8_t[]> z80_mem_;
   int irq_asserted_ = 0;

@@ -445,27 +445,27 @@ void MegaDriveZ80Driver::BootRun() {
     const BootCommands& b = kBootCommands[variant_ - 18];
     constexpr uint8_t kBank[] = {0x0A, 0x00, 0x07, 0x80, 0x00};  // the bank at 0x78000
     Mailbox(kBank, sizeof kBank);
-    z80_.Execute(kCommandRun);
+    cpu_.Execute(kCommandRun);
     Mailbox(b.second, b.second_count);
-    z80_.Execute(kCommandRun);
+    cpu_.Execute(kCommandRun);
     Mailbox(b.third, b.third_count);
-    z80_.Execute(kCommandRun);
+    cpu_.Execute(kCommandRun);
     return;
   }
-  z80_.Execute(kBootCycles);
+  cpu_.Execute(kBootCycles);
   if (variant_ >= 32 && variant_ <= 38) {
     PutZ80(0x1FFE, 1);
     PutZ80(0x1FE0, initial_code_ >> 8);
     PutZ80(0x1FE1, initial_code_ & 0xFF);
-    z80_.Execute(kCommandRun);
+    cpu_.Execute(kCommandRun);
   } else if (variant_ >= 40 && variant_ <= 43) {
     PutZ80(0x1F00, initial_code_ >> 8);
     PutZ80(0x1F01, initial_code_ & 0xFF);
-    z80_.Execute(kCommandRun);
+    cpu_.Execute(kCommandRun);
   } else if (variant_ == 52) {
     PutZ80(0x1F01, 8);
     PutZ80(0x1F06, 1);
-    MapWindow(0x38000);
+    MapBankWindow(0x38000);
   }
 }
 
@@ -516,7 +516,7 @@ void mdz80_send_command_sequence(MegaDriveZ80Driver& d, int code) {
   if (code == 0xFFFF) {
     constexpr uint8_t kStop[] = {0x03, 0x00, 0x00, 0x00, 0x00};
     d.Mailbox(kStop, sizeof kStop);
-    d.z80_.Execute(kCommandRun);
+    d.cpu_.Execute(kCommandRun);
     return;
   }
   const CommandSong s = CommandSongOf(d.variant_, code);
@@ -524,13 +524,13 @@ void mdz80_send_command_sequence(MegaDriveZ80Driver& d, int code) {
   const uint8_t flag = IsListedSong(d.variant_, code) ? 0x00 : 0xFF;
   const uint8_t bank_command[] = {0x0A, uint8_t(bank >> 24), uint8_t(bank >> 16), uint8_t(bank >> 8), uint8_t(bank)};
   d.Mailbox(bank_command, sizeof bank_command);
-  d.z80_.Execute(kCommandRun);
+  d.cpu_.Execute(kCommandRun);
   const uint8_t song_command[] = {0x09, uint8_t(s.song >> 8), uint8_t(s.song)};
   d.Mailbox(song_command, sizeof song_command);
-  d.z80_.Execute(kCommandRun);
+  d.cpu_.Execute(kCommandRun);
   const uint8_t flag_command[] = {0x01, flag};
   d.Mailbox(flag_command, sizeof flag_command);
-  d.z80_.Execute(kCommandRun);
+  d.cpu_.Execute(kCommandRun);
 }
 
 void MegaDriveZ80Driver::PlayKoei(int code) {
@@ -543,11 +543,11 @@ void MegaDriveZ80Driver::PlayKoei(int code) {
   PutZ80(b + 0x07, 3);
   PutZ80(b + 0x08, song.flag == 1 ? 1 : 0);
   PutZ80(b + 0x0D, 2);
-  z80_.Execute(kCommandRun);
-  z80_.SetLine(0, CPU_LINE_ASSERT);
-  z80_.Execute(kMasterClock / 15 / 1920);
-  z80_.SetLine(0, CPU_LINE_CLEAR);
-  z80_.Execute(kBootCycles);
+  cpu_.Execute(kCommandRun);
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  cpu_.Execute(kMasterClock / 15 / 1920);
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.Execute(kBootCycles);
   PutZ80(b + 0x07, 0);
   PutZ80(b + 0x08, 0);
   PutZ80(b + 0x0A, static_cast<int>(song.address >> 16));
@@ -563,7 +563,7 @@ void MegaDriveZ80Driver::PlayBankSong(const MdZ80BankSongTable& table, int c) {
   PutZ80(0x0004, e.bank);
   PutZ80(0x0005, 0);
   PutZ80(0x0003, 8);
-  z80_.Execute(kBootCycles);
+  cpu_.Execute(kBootCycles);
   PutZ80(0x0005, static_cast<int>(e.window & 0xFF));
   PutZ80(0x0004, static_cast<int>((e.window >> 8) & 0xFF));
   PutZ80(0x0003, 2);
@@ -578,30 +578,30 @@ void MegaDriveZ80Driver::PlayYuuyuu(int c) {
   for (size_t i = 0; i < sizeof mailbox; ++i) PutZ80(0x1C00 + static_cast<int>(i), mailbox[i]);
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0066);
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_SP, 0x1FFD);
-  z80_.Execute(kBootCycles);
+  cpu_.Execute(kBootCycles);
   PutZ80(0x1C0A, e.song);
 }
 
 void MegaDriveZ80Driver::PlaySoukoban(int c) {
   constexpr uint32_t kProgram = 0x1DFF;
   const uint16_t* programs = mdz80_tables().soukoban;
-  z80_.Reset();
+  cpu_.Reset();
   CopyRom(0x0612, 0x0000, kProgram);
-  z80_.Execute(kCommandRun);
-  z80_.PulseLine(0);
-  z80_.Execute(kCommandRun);
-  z80_.Reset();
+  cpu_.Execute(kCommandRun);
+  cpu_.PulseLine(0);
+  cpu_.Execute(kCommandRun);
+  cpu_.Reset();
   CopyRom(programs[c < MdZ80Tables::kSoukobanPrograms ? c : 0], 0x0000, kProgram);
   std::memset(z80_mem_.get() + 0x1E00, 0, 0x200);
 }
 
 void MegaDriveZ80Driver::PlayVixen(int c) {
   const MdZ80BytePair& e = mdz80_tables().vixen357[c < MdZ80Tables::kVixenSongs ? c : 0];
-  z80_.Reset();
+  cpu_.Reset();
   PutZ80(0x002B, e.first);
-  z80_.Execute(kBootCycles);
-  z80_.Reset();
-  z80_.Execute(kBootCycles);
+  cpu_.Execute(kBootCycles);
+  cpu_.Reset();
+  cpu_.Execute(kBootCycles);
   PutZ80(0x0004, e.second);
   PutZ80(0x0028, 1);
 }
@@ -681,7 +681,7 @@ void MegaDriveZ80Driver::PlayRecipe(int code) {
       const int rows = darwin ? MdZ80Tables::kDarwinSongs : MdZ80Tables::kAtomicroboSongs;
       const MdZ80PlacedSong& e = (darwin ? tables.darwin : tables.atomicrobo)[c < rows ? c : 0];
       if (e.rom == 0) break;
-      z80_.Reset();
+      cpu_.Reset();
       CopyRom(e.rom, 0x1600, e.length);
       PutZ80(0x1C03, e.song);
       break;
@@ -690,29 +690,29 @@ void MegaDriveZ80Driver::PlayRecipe(int code) {
     case 51: {
       int n = c <= 18 ? c : 0;
       if (n >= 10) {
-        MapWindow(0xF8000);
+        MapBankWindow(0xF8000);
         n -= 9;
       } else {
-        MapWindow(0xF0000);
+        MapBankWindow(0xF0000);
       }
       PutZ80(0x0028, n), PutZ80(0x0029, 1);
       break;
     }
-    case 52: z80_.Reset(), PutZ80(0x1F07, c), PutZ80(0x1F00, 0); break;
+    case 52: cpu_.Reset(), PutZ80(0x1F07, c), PutZ80(0x1F00, 0); break;
     case 58: PlayVixen(c); break;
     case 59:
       if (c == 0x84 || c == 0x85 || c == 0x86 || c == 0x8B) {
         PutZ80(0x1C01, 0);
-        MapWindow(0x70000);
+        MapBankWindow(0x70000);
       } else {
         PutZ80(0x1C01, 0x80);
-        MapWindow(0x78000);
+        MapBankWindow(0x78000);
       }
       PutZ80(0x1C0A, c);
       break;
     case 60: case 61:
       PutZ80(0x1E10, 1), PutZ80(0x1E11, c);
-      z80_.Execute(kBootCycles);
+      cpu_.Execute(kBootCycles);
       PutZ80(0x1E10, 2), PutZ80(0x1E11, c);
       break;
     case 62: PlayDaviscup(c); break;
@@ -754,5 +754,5 @@ void MegaDriveZ80Driver::WriteCommand(uint32_t address, uint32_t value) {
   MegaDriveZ80Driver* d = instance_;
   if (!d) return;
   d->z80_mem_[address & 0x1FFF] = static_cast<uint8_t>(value);
-  if ((value & 0xFF) == 0) d->z80_.EndSlice();
+  if ((value & 0xFF) == 0) d->cpu_.EndSlice();
 }

@@ -61,9 +61,7 @@ uint16_t Low(uint32_t v) { return static_cast<uint16_t>(v); }
 
 SegaPicoDriver* SegaPicoDriver::instance_ = nullptr;
 
-void SegaPicoDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaPicoDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SegaPicoDriver, kTag, kSubtypes, kRecords);
 
 void SegaPicoDriver::SetTitles(const PicoTitleEntry* titles) { g_titles = titles ? titles : kBuiltInTitles; }
 
@@ -73,22 +71,11 @@ const PicoTitleEntry* SegaPicoDriver::FindTitle(uint32_t crc) {
   return nullptr;
 }
 
-ssSoundDriver* SegaPicoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaPicoDriver(); });
-}
-
 SegaPicoDriver::SegaPicoDriver()
     : ssBoardDriver(0.0),
       cartridge_(new uint8_t[kCartridgeSize]()), work_(new uint8_t[kWorkSize]()) {
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  timer_ = new ssTimer(kTimerId);
-}
-
-SegaPicoDriver::~SegaPicoDriver() {
-  delete timer_;
-  delete psg_;
-  instance_ = nullptr;
+  psg_ = Own(new ssSN76496(ssSN76496::kSegaPsgMegaDrive));
+  timer_ = Own(new ssTimer(kTimerId));
 }
 
 bool SegaPicoDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {

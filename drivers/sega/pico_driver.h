@@ -42,14 +42,12 @@ class SegaPicoDriver : public ssBoardDriver {
   static constexpr uint32_t kStatusPort = 0xC00005;
   static constexpr uint32_t kPsgPort = 0xC00011;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaPicoDriver* Instance() { return instance_; }
   // The table searched by Open: the built-in one when null.
   static void SetTitles(const PicoTitleEntry* titles);
   static const PicoTitleEntry* FindTitle(uint32_t crc);
 
-  ~SegaPicoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

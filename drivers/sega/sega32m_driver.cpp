@@ -86,7 +86,8 @@ ssSoundDriver* Sega32mDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Sega32mDriver(variant); });
 }
 
-Sega32mDriver::Sega32mDriver(int variant) : ssBoardDriver(0.0), variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
+Sega32mDriver::Sega32mDriver(int variant)
+    : ssBoardDriver(kZ80Clock), variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
 
 Sega32mDriver::~Sega32mDriver() {
   instance_ = nullptr;
@@ -121,11 +122,9 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
   if (multi) cpumem_map_fetch(0xE000, 0xFFFF, ram_);
   cpumem_map_read(0xE000, 0xFFFF, ram_);
   cpumem_map_write(0xE000, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&Sega32mDriver::PortRead);
   cpumem_set_port_write(&Sega32mDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_[0].reset(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, task.GetChipSettings(), ssYM2612::kPlain));
   opn_[0]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
@@ -178,11 +177,6 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
     variant_ = kSystem32;
   }
   return true;
-}
-
-void Sega32mDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void Sega32mDriver::OnTimer(int id) {

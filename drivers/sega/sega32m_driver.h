@@ -36,7 +36,6 @@ class Sega32mDriver : public ssBoardDriver {
 
   ~Sega32mDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

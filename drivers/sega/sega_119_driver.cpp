@@ -13,6 +13,7 @@
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
 #include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 namespace {
 
@@ -44,15 +45,11 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive)) return false;
 
   cpu_.Init(&z80_info, &Sega119Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, program_);
-  cpumem_map_read(0x0000, kCodeEnd, program_);
-  cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_read(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_set_port_read(&Sega119Driver::PortRead);
-  cpumem_set_port_write(&Sega119Driver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, kCodeEnd, Z80MapRow::kRom, program_},
+      {kRamStart, kRamEnd, Z80MapRow::kRam, ram_ + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &Sega119Driver::PortRead, &Sega119Driver::PortWrite);
 
   if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);

@@ -57,10 +57,6 @@ SS_BOARD_FACTORY_BODY(AngelKidsDriver, kTag, kSubtypes, kRecords, new AngelKidsD
 
 AngelKidsDriver::AngelKidsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-AngelKidsDriver::~AngelKidsDriver() {
-  instance_ = nullptr;
-}
-
 bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -80,11 +76,9 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, kProgramSize - 1, program_);
   cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
   cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&AngelKidsDriver::PortRead);
   cpumem_set_port_write(&AngelKidsDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix[2] = {option("opn1_mix", kFmMix), option("opn2_mix", kFmMix)};

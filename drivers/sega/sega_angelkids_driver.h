@@ -26,7 +26,6 @@ class AngelKidsDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static AngelKidsDriver* Instance() { return instance_; }
 
-  ~AngelKidsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

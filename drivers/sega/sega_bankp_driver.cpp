@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -69,14 +70,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 SS_BOARD_FACTORY_INDEXED(BankPanicDriver, kTag, kSubtypes, kRecords, 0);
 
-BankPanicDriver::BankPanicDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(new ssTimer(kNmiTimerId)) {
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
+BankPanicDriver::BankPanicDriver(int variant)
+    : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(Own(new ssTimer(kNmiTimerId))) {
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-BankPanicDriver::~BankPanicDriver() {
-  delete nmi_timer_;
-  for (ssSN76496* psg : psg_) delete psg;
 }
 
 bool BankPanicDriver::Open(ssIfDriverConfig* config) {
@@ -89,14 +86,13 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &BankPanicDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRomEnd, memory_);
-  cpumem_map_read(0x0000, kRomEnd, memory_);
-  cpumem_map_read(kRamStart, kRamEnd, memory_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, memory_ + kRamStart);
-  cpumem_set_port_read(&BankPanicDriver::PortRead);
-  cpumem_set_port_write(&BankPanicDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kRomEnd, Z80MapRow::kRom, memory_},
+      {kRamStart, kRamEnd, Z80MapRow::kData, memory_ + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &BankPanicDriver::PortRead, &BankPanicDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
   WriteDriverCode();
 
   for (int i = 0; i < kPsgCount; ++i) {

@@ -38,7 +38,6 @@ class BankPanicDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~BankPanicDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

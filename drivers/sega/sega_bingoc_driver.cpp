@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/upd7759.h"
 #include "sound/fm/ym2151.h"
@@ -64,14 +65,14 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &BingoCDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_.get());
-  cpumem_map_read(0x0000, kCodeEnd, memory_.get());
-  cpumem_map_read(kRamStart, 0xFFFF, memory_.get() + kRamStart);
-  cpumem_map_write(kRamStart, 0xFFFF, memory_.get() + kRamStart);
-  cpumem_set_port_read(&BingoCDriver::PortRead);
-  cpumem_set_port_write(&BingoCDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, memory_.get()},
+      {0x0000, kCodeEnd, Z80MapRow::kRead, memory_.get()},
+      {kRamStart, 0xFFFF, Z80MapRow::kData, memory_.get() + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &BingoCDriver::PortRead, &BingoCDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);

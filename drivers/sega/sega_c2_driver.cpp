@@ -123,12 +123,9 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
   const bool c2 = variant_ == 2;
-  if (info) {
-    info->SetTitle(c2 ? "SEGA SYSTEM C2" : "SEGA SYSTEM C");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM3438", "SEGA PSG", "");
-    if (c2) info->AddChipName("uPD7759");
-  }
+  ssBoardDescribe(info, c2 ? "SEGA SYSTEM C2" : "SEGA SYSTEM C", driver_cpu::kM68000, driver_cpu::kNone, "YM3438",
+                  "SEGA PSG");
+  if (c2 && info) info->AddChipName("uPD7759");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix = option("fm_mix", 304);
   const int ssg_mix = option("ssg_mix", 160);
@@ -195,11 +192,6 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   frame_timer_ = std::make_unique<ssTimer>(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
   return true;
-}
-
-void SegaC2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SegaC2Driver::OnTimer(int id) {

@@ -38,7 +38,6 @@ class SegaC2Driver : public ssBoardDriver {
   static const std::vector<uint8_t>& ResidentProgram();
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

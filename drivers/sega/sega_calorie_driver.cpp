@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -26,15 +27,10 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(CalorieDriver, kTag, kSubtypes, kRecords);
 
-CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(new ssTimer(kTickTimerId)) {
-  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
+CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(Own(new ssTimer(kTickTimerId))) {
+  for (ssAY8910*& psg : psg_)
+    psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-CalorieDriver::~CalorieDriver() {
-  delete tick_;
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool CalorieDriver::Open(ssIfDriverConfig* config) {
@@ -45,16 +41,14 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &CalorieDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kProgramSize - 1, program_);
-  cpumem_map_read(0x0000, kProgramSize - 1, program_);
-  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_install_read(kLatchAddress, kLatchAddress, &CalorieDriver::LatchRead);
-  cpumem_set_port_read(&CalorieDriver::PortRead);
-  cpumem_set_port_write(&CalorieDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kProgramSize - 1, Z80MapRow::kRom, program_},
+      {kRamStart, kRamStart + kRamSize - 1, Z80MapRow::kRam, ram_},
+      {kLatchAddress, kLatchAddress, Z80MapRow::kNone, nullptr, &CalorieDriver::LatchRead},
+  };
+  MapZ80(rows, std::size(rows), &CalorieDriver::PortRead, &CalorieDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

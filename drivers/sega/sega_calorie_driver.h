@@ -28,7 +28,6 @@ class CalorieDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~CalorieDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

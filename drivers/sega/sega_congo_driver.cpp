@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -50,11 +51,7 @@ SS_BOARD_FACTORY_BODY(CongoDriver, kTag, kSubtypes, kRecords, new CongoDriver(kC
 CongoDriver::CongoDriver(const Layout& layout) : ssBoardDriver(kCpuClock), layout_(layout) {}
 
 CongoDriver::~CongoDriver() {
-  delete tick_;
-  delete psg_[0];
-  delete psg_[1];
   if (mapped_ == this) mapped_ = nullptr;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 bool CongoDriver::Open(ssIfDriverConfig* config) {
@@ -65,13 +62,13 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  if (!tick_) tick_ = new ssTimer(kTickTimerId);
+  if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, layout_.tick_period);
 
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, layout_.psg2_clock};
   for (int i = 0; i < 2; ++i) {
-    if (!psg_[i]) psg_[i] = new ssSN76496(ssSN76496::kSN76489A);
+    if (!psg_[i]) psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));
     psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
@@ -79,15 +76,16 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
 
   mapped_ = this;
   cpu_.Init(&z80_info, &CongoDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, program_);
-  cpumem_map_read(0x0000, kCodeEnd, program_);
   const uint16_t ram_end = static_cast<uint16_t>(layout_.ram_start + kRamSize - 1);
-  cpumem_map_read(layout_.ram_start, ram_end, ram_ + layout_.ram_start);
-  cpumem_map_write(layout_.ram_start, ram_end, ram_ + layout_.ram_start);
-  cpumem_install_read(layout_.read_from, 0xFFFF, &CongoDriver::HandlerRead);
-  cpumem_install_write(layout_.write_from, 0xFFFF, &CongoDriver::HandlerWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kCodeEnd, Z80MapRow::kRom, program_},
+      {layout_.ram_start, ram_end, Z80MapRow::kData, ram_ + layout_.ram_start},
+      {layout_.read_from, 0xFFFF, Z80MapRow::kNone, nullptr, &CongoDriver::HandlerRead},
+      {layout_.write_from, 0xFFFF, Z80MapRow::kNone, nullptr, nullptr, &CongoDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
+  cpu_.Reset();
+  opened_ = true;
 
   if (layout_.boot_latch) latch_ = kIdleLatch;
   cpu_.Execute(kRunCycles);

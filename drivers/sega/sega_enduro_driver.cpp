@@ -54,7 +54,7 @@ EnduroRacerDriver* EnduroRacerDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(EnduroRacerDriver, kTag, kSubtypes, kRecords, 1);
 
-EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
+EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(kZ80Clock), variant_(variant) {}
 
 bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -82,11 +82,9 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
     MapTwoOpn();
   else
     MapOneOpn();
-  cpumem_finish_map();
   cpumem_set_port_read(&EnduroRacerDriver::PortRead);
   cpumem_set_port_write(&EnduroRacerDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   // Neither chip's interrupt reaches the Z80.
   opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, false, false, SS_ENGINE_SETTING, task.GetChipSettings()));
@@ -121,11 +119,6 @@ void EnduroRacerDriver::MapTwoOpn() {
   cpumem_map_fetch(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_read(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_write(0xF800, 0xFFFF, memory_ + 0xF800);
-}
-
-void EnduroRacerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void EnduroRacerDriver::OnTimer(int) {}

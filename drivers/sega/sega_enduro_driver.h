@@ -23,7 +23,6 @@ class EnduroRacerDriver : public ssBoardDriver {
   static EnduroRacerDriver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

@@ -11,17 +11,7 @@ namespace {
 constexpr const char* kTag = "sega";
 constexpr const char* kSubtypes[] = {"hangon"};
 
-const ssDriverTypeRecord kRecords[] = {
-    {kTag,
-     "hangon",
-     {"HANG ON"},
-     {{"code", "program code"}, {"pcm", "PCM data"}},
-     {{"opn_mix", 128, "YM2203 mixing level"},
-      {"pcm_mix", 192, "PCM mixing level"},
-      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"},
-      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"}}},
-    {},
-};
+constexpr ssDriverTypeRecord kRecords[] = {SegaOpnBoard::Record("hangon", "HANG ON"), {}};
 
 constexpr uint8_t kCodePort = 0x40;
 
@@ -30,8 +20,6 @@ constexpr uint8_t kCodePort = 0x40;
 HangOnDriver* HangOnDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(HangOnDriver, kTag, kSubtypes, kRecords);
-
-HangOnDriver::~HangOnDriver() { instance_ = nullptr; }
 
 void HangOnDriver::MapMemory() {
   cpumem_map_read(0x0000, 0x3FFF, memory_);

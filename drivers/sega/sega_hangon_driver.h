@@ -16,7 +16,6 @@ class HangOnDriver : public SegaOpnBoard {
   SS_BOARD_FACTORY_DECL;
   static HangOnDriver* Instance() { return instance_; }
 
-  ~HangOnDriver() override;
   void OnTimer(int id) override;
   bool Play(int code) override;
 

@@ -53,8 +53,6 @@ SS_BOARD_FACTORY(Model2ADriver, kTag, kSubtypes, kRecords);
 Model2ADriver::Model2ADriver()
     : SegaScspBoard(kCpuClock, false, 1), board_area_(kAreaSize, 0), view_(std::make_unique<ssMemoryDump>(kViewSize)) {}
 
-Model2ADriver::~Model2ADriver() { instance_ = nullptr; }
-
 bool Model2ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "YMF292");
@@ -68,7 +66,7 @@ bool Model2ADriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ExchangeBytes(board_area_);
 
-  StartCpu();
+  InitCpu();
   cpumem_map_fetch(0x000000, kRamEnd, board_area_.data());
   cpumem_install_read8(0x000000, kRamEnd, &Model2ADriver::ReadRamByte);
   cpumem_install_read16(0x000000, kRamEnd, &Model2ADriver::ReadRamWord);
@@ -87,7 +85,6 @@ bool Model2ADriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(kRomWindow, kRomWindowEnd, board_area_.data() + kRomOffset);
   MapPcmWindow(kFixedWindow.start, kFixedWindow.end, kFixedWindow.banked_from);
   for (const Window& w : kBankedWindows) MapPcmWindow(w.start, w.end, w.banked_from);
-  cpumem_finish_map();
   ResetCpu(board_area_.data(), board_area_.data() + kRomOffset);
 
   step_timer_ = std::make_unique<ssTimer>(kStepTimerId);

@@ -25,7 +25,6 @@ class Model2ADriver : public SegaScspBoard {
   SS_BOARD_FACTORY_DECL;
   static Model2ADriver* Instance() { return instance_; }
 
-  ~Model2ADriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -44,8 +44,6 @@ Model3Driver::Model3Driver()
   ssBoardArmTimer(*fast_timer_, kFastPeriod);
 }
 
-Model3Driver::~Model3Driver() { instance_ = nullptr; }
-
 bool Model3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL3", driver_cpu::kM68000, driver_cpu::kNone, "YMF292 x2");
@@ -60,7 +58,7 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ExchangeBytes(program_);
 
-  StartCpu();
+  InitCpu();
   uint8_t* ram[2] = {ram_.data(), ram_.data() + kSoundRamSize};
   const uint32_t ram_at[2] = {kRam0, kRam1};
   for (int n = 0; n < 2; ++n) {
@@ -81,7 +79,6 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
   cpumem_map_read(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
   MapPcmWindow(kPcmWindow, kPcmWindowEnd, 0);
-  cpumem_finish_map();
   ResetCpu(ram_.data(), program_.data() + kRomOffset);
 
   for (int n = 0; n < 2; ++n) StartScsp(n, ram[n], mix[n]);

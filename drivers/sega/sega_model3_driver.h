@@ -27,7 +27,6 @@ class Model3Driver : public SegaScspBoard {
   SS_BOARD_FACTORY_DECL;
   static Model3Driver* Instance() { return instance_; }
 
-  ~Model3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -13,7 +13,9 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpmBoard* SegaOpmBoard::board_ = nullptr;
 
-SegaOpmBoard::SegaOpmBoard() : ssBoardDriver(0.0), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+SegaOpmBoard::SegaOpmBoard()
+    : ssBoardDriver(kZ80Clock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   board_ = this;
 }
 
@@ -27,19 +29,12 @@ void SegaOpmBoard::StartZ80() {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   MapMemory();
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaOpmBoard::PortRead);
   cpumem_set_port_write(&SegaOpmBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) { SegaOpmStart(opm_.get(), config, 128); }
-
-void SegaOpmBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
-}
 
 void SegaOpmBoard::OnTimer(int id) {
   auto guard = LockGuard();

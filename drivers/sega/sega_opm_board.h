@@ -21,7 +21,6 @@ class SegaOpmBoard : public ssBoardDriver {
   static constexpr int kNmiTimerId = 3;
 
   ~SegaOpmBoard() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 

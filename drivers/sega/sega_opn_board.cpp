@@ -17,7 +17,7 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpnBoard* SegaOpnBoard::board_ = nullptr;
 
-SegaOpnBoard::SegaOpnBoard() : ssBoardDriver(0.0), pcm_area_(new uint8_t[kPcmAreaSize]()) {
+SegaOpnBoard::SegaOpnBoard() : ssBoardDriver(kZ80Clock), pcm_area_(new uint8_t[kPcmAreaSize]()) {
   board_ = this;
   pcm_.Create(0);
   pcm_.chip()->Init(kPcmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0x800, 16, pcm_area_.get(), kPcmAreaSize);
@@ -47,11 +47,9 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   MapMemory();
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaOpnBoard::PortRead);
   cpumem_set_port_write(&SegaOpnBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_.reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
@@ -62,11 +60,6 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_.get());
   pcm_.Attach(config, pcm_mix);
   return true;
-}
-
-void SegaOpnBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 bool SegaOpnBoard::Stop() { return Play(0); }

@@ -1,13 +1,15 @@
-// What the Hang On and Space Harrier sound boards share: a Z80 at 4 MHz
-// over 64 KB of memory with a port array, a YM2203 at 4 MHz (FM and SSG at
+// What the Hang On and Space Harrier sound boards share: a Z80 at 4 MHz over
+// 64 KB of memory with a port array, a YM2203 at 4 MHz (FM and SSG at
 // opn_mix, the real chip's gain from romeo_ym2203_gain_fm) and the 8-voice
-// 315-5218 over a 64 KB sample ROM. Each board gives its memory map, its
-// interrupt wiring and how the sound code arrives.
+// 315-5218 over a 64 KB sample ROM, and the registration row that lists
+// their files and options. Each board gives its memory map, its interrupt
+// wiring and how the sound code arrives.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "drivers/base/board_sound_driver.h"
+#include "drivers/base/driver_registry.h"
 #include "drivers/sega/sega_pcm_output.h"
 
 class ssYM2203;
@@ -19,9 +21,21 @@ class SegaOpnBoard : public ssBoardDriver {
   static constexpr uint32_t kPcmClock = 8000000;
   static constexpr size_t kPcmAreaSize = 0x10000;
 
+  // The registration row of a board of this design under "sega": its
+  // program and sample files and the options Open reads.
+  static constexpr ssDriverTypeRecord Record(const char* subtype, const char* title) {
+    return {"sega",
+            subtype,
+            {title},
+            {{"code", "program code"}, {"pcm", "PCM data"}},
+            {{"opn_mix", 128, "YM2203 mixing level"},
+             {"pcm_mix", 192, "PCM mixing level"},
+             {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"},
+             {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"}}};
+  }
+
   ~SegaOpnBoard() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   bool Stop() override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/c30.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
@@ -100,18 +101,16 @@ bool PengoDriver::Open(ssIfDriverConfig* config) {
   PackWaveforms(wave_);
 
   cpu_.Init(&z80_info, &PengoDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kProgramSize - 1, program_);
-  cpumem_map_read(0x0000, kProgramSize - 1, program_);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(kWsgStart, kWsgStart + 0xFF, &PengoDriver::RegisterRead);
-  cpumem_install_write(kWsgStart, kWsgStart + 0xFF, &PengoDriver::RegisterWrite);
-  cpumem_map_read(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
-  cpumem_map_write(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
-  cpumem_set_port_read(&PengoDriver::PortRead);
-  cpumem_set_port_write(&PengoDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kProgramSize - 1, Z80MapRow::kRom, program_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, ram_},
+      {kWsgStart, kWsgStart + 0xFF, Z80MapRow::kNone, nullptr, &PengoDriver::RegisterRead,
+       &PengoDriver::RegisterWrite},
+      {kHighRam, 0xFFFF, Z80MapRow::kData, ram_ + kHighRamOffset},
+  };
+  MapZ80(rows, std::size(rows), &PengoDriver::PortRead, &PengoDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
   PatchProgram();
 
   wsg_->Init(kWsgClock, task.GetSettings().effective_sampling_rate(), wave_, sizeof(wave_));

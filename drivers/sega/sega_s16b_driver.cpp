@@ -53,7 +53,7 @@ SegaS16BDriver* SegaS16BDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(SegaS16BDriver, kTag, kSubtypes, kRecords);
 
 SegaS16BDriver::SegaS16BDriver()
-    : ssBoardDriver(0.0),
+    : ssBoardDriver(kZ80Clock),
       opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(std::make_unique<ssuPD7759>(ssuPD7759::kSlave)) {}
 
@@ -111,11 +111,9 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0xF800, 0xFFFF, ram_);
   cpumem_map_read(0xF800, 0xFFFF, ram_);
   cpumem_map_write(0xF800, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&SegaS16BDriver::PortRead);
   cpumem_set_port_write(&SegaS16BDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   SegaOpmStart(opm_.get(), config, 256);
 
@@ -139,11 +137,6 @@ void SegaS16BDriver::ApplyProgramFixes() {
     WritePort(0x01, 0xC6);
   }
   if (crc == kPatchCrc) image_[0x0220] = image_[0x0221] = 0;
-}
-
-void SegaS16BDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void SegaS16BDriver::OnTimer(int id) {

@@ -31,7 +31,6 @@ class SegaS16BDriver : public ssBoardDriver {
 
   ~SegaS16BDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

@@ -35,19 +35,13 @@ void WriteRegister(ssSCSP& chip, uint32_t address, uint16_t value, uint16_t mask
 SegaScspBoard* SegaScspBoard::board_ = nullptr;
 
 SegaScspBoard::SegaScspBoard(double clock, bool negative_clears, int chips)
-    : ssBoardDriver(0.0),
-      clock_(clock), negative_clears_(negative_clears) {
+    : ssBoardDriver(clock), negative_clears_(negative_clears) {
   for (int n = 0; n < chips && n < 2; ++n) scsp_[n] = std::make_unique<ssSCSP>();
   board_ = this;
 }
 
 SegaScspBoard::~SegaScspBoard() {
   if (board_ == this) board_ = nullptr;
-}
-
-void SegaScspBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, clock_);
 }
 
 bool SegaScspBoard::Stop() {
@@ -128,15 +122,14 @@ void SegaScspBoard::ExchangeBytes(std::vector<uint8_t>& area) {
   for (size_t i = 0; i + 1 < area.size(); i += 2) std::swap(area[i], area[i + 1]);
 }
 
-void SegaScspBoard::StartCpu() {
+void SegaScspBoard::InitCpu() {
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
 }
 
 void SegaScspBoard::ResetCpu(uint8_t* ram, const uint8_t* rom) {
   std::copy(rom, rom + kVectorBytes, ram);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void SegaScspBoard::MapPcmWindow(uint32_t start, uint32_t end, size_t from) const {

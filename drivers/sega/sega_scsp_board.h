@@ -35,7 +35,6 @@ class SegaScspBoard : public ssBoardDriver {
   static constexpr uint64_t kBootCycles = 20000000;
 
   ~SegaScspBoard() override;
-  void Update(double step_seconds, double sample_rate) override;
   bool Stop() override;
 
   // ---- The SCSP register handlers (also reached by the tests) --------------
@@ -74,8 +73,9 @@ class SegaScspBoard : public ssBoardDriver {
   // Exchanges the two bytes of every 16-bit word (the ROM images' order).
   static void ExchangeBytes(std::vector<uint8_t>& area);
   // The 68000 on a 24-bit big-endian bus (map set up by the caller).
-  void StartCpu();
-  // The 68000's reset: its vectors copied from the program ROM to the RAM.
+  void InitCpu();
+  // The 68000's start once its map is set up: its vectors copied from the
+  // program ROM to the RAM, then the frame's StartCpu.
   void ResetCpu(uint8_t* ram, const uint8_t* rom);
   // Points the window [start, end] at the PCM area from `from`, page by
   // page; pages that would lie past the PCM area read 0.
@@ -90,7 +90,6 @@ class SegaScspBoard : public ssBoardDriver {
 
   static SegaScspBoard* board_;
 
-  const double clock_;
   const bool negative_clears_;
   std::unique_ptr<ssSCSP> scsp_[2];
   std::vector<uint8_t> pcm_;

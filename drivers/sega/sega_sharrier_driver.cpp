@@ -11,17 +11,7 @@ namespace {
 constexpr const char* kTag = "sega";
 constexpr const char* kSubtypes[] = {"sharrier"};
 
-const ssDriverTypeRecord kRecords[] = {
-    {kTag,
-     "sharrier",
-     {"SPACE HARRIER"},
-     {{"code", "program code"}, {"pcm", "PCM data"}},
-     {{"opn_mix", 128, "YM2203 mixing level"},
-      {"pcm_mix", 192, "PCM mixing level"},
-      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"},
-      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"}}},
-    {},
-};
+constexpr ssDriverTypeRecord kRecords[] = {SegaOpnBoard::Record("sharrier", "SPACE HARRIER"), {}};
 
 constexpr uint8_t kCodePort = 0x40;
 constexpr uint8_t kCodeMirror = 0xC0;
@@ -31,8 +21,6 @@ constexpr uint8_t kCodeMirror = 0xC0;
 ShrDriver* ShrDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(ShrDriver, kTag, kSubtypes, kRecords);
-
-ShrDriver::~ShrDriver() { instance_ = nullptr; }
 
 void ShrDriver::MapMemory() {
   cpumem_map_read(0x0000, 0xCFFF, memory_);

@@ -14,7 +14,6 @@ class ShrDriver : public SegaOpnBoard {
   SS_BOARD_FACTORY_DECL;
   static ShrDriver* Instance() { return instance_; }
 
-  ~ShrDriver() override;
   void OnTimer(int id) override;
   bool Play(int code) override;
 

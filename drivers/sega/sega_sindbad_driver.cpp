@@ -28,8 +28,6 @@ const CongoDriver::Layout SindBadDriver::kSindBadLayout = {
 
 SS_BOARD_FACTORY(SindBadDriver, kTag, kSubtypes, kRecords);
 
-SindBadDriver::~SindBadDriver() { instance_ = nullptr; }
-
 bool SindBadDriver::Play(int code) {
   auto guard = LockGuard();
   SetLatch(code);

@@ -11,7 +11,6 @@ class SindBadDriver : public CongoDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SindBadDriver() override;
   bool Play(int code) override;
   bool Stop() override;
 

@@ -41,8 +41,6 @@ SuperMonacoGPDriver::SuperMonacoGPDriver() {
   pcm_.Create(2);
 }
 
-SuperMonacoGPDriver::~SuperMonacoGPDriver() { instance_ = nullptr; }
-
 bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA X-BOARD", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "315-5218");

@@ -21,7 +21,6 @@ class SuperMonacoGPDriver : public SegaOpmBoard {
   SS_BOARD_FACTORY_DECL;
   static SuperMonacoGPDriver* Instance() { return instance_; }
 
-  ~SuperMonacoGPDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   bool Play(int code) override;
   bool Stop() override;

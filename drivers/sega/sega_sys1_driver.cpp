@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
@@ -52,15 +53,10 @@ const SegaSys1Driver::VariantSpec& SegaSys1Driver::Spec(int variant) {
 SS_BOARD_FACTORY_INDEXED(SegaSys1Driver, kTag, kSubtypes, kRecords, 0);
 
 SegaSys1Driver::SegaSys1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489A);
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489A));
   tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
   view_ = Own(new ssMemoryDump(kViewSize));
-}
-
-SegaSys1Driver::~SegaSys1Driver() {
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
@@ -74,20 +70,19 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &SegaSys1Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, image_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, image_ + kRamStart);
-  cpumem_map_read(kRamMirror, kRamMirror + kRamSize - 1, image_ + kRamStart);
-  cpumem_map_write(kRamMirror, kRamMirror + kRamSize - 1, image_ + kRamStart);
-  cpumem_install_write(kPsg1Address, kPsg1Address + 3, &SegaSys1Driver::Psg1Write);
-  cpumem_install_write(kPsg2Address, kPsg2Address + 3, &SegaSys1Driver::Psg2Write);
-  cpumem_install_read(kLatchAddress, kLatchAddress, &SegaSys1Driver::LatchRead);
-  cpumem_install_read(kLatchMirror, kLatchMirror, &SegaSys1Driver::LatchRead);
-  cpumem_set_port_read(&SegaSys1Driver::PortRead);
-  cpumem_set_port_write(&SegaSys1Driver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {kRamStart, kRamStart + kRamSize - 1, Z80MapRow::kData, image_ + kRamStart},
+      {kRamMirror, kRamMirror + kRamSize - 1, Z80MapRow::kData, image_ + kRamStart},
+      {kPsg1Address, kPsg1Address + 3, Z80MapRow::kNone, nullptr, nullptr, &SegaSys1Driver::Psg1Write},
+      {kPsg2Address, kPsg2Address + 3, Z80MapRow::kNone, nullptr, nullptr, &SegaSys1Driver::Psg2Write},
+      {kLatchAddress, kLatchAddress, Z80MapRow::kNone, nullptr, &SegaSys1Driver::LatchRead},
+      {kLatchMirror, kLatchMirror, Z80MapRow::kNone, nullptr, &SegaSys1Driver::LatchRead},
+  };
+  MapZ80(rows, std::size(rows), &SegaSys1Driver::PortRead, &SegaSys1Driver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
 
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {spec.psg1_clock, spec.psg2_clock};

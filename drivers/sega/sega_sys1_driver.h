@@ -42,7 +42,6 @@ class SegaSys1Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SegaSys1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -53,7 +53,7 @@ System18Driver* System18Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(System18Driver, kTag, kSubtypes, kRecords);
 
 System18Driver::System18Driver()
-    : ssBoardDriver(0.0),
+    : ssBoardDriver(kZ80Clock),
       opn_{std::unique_ptr<ssYM2612>(
                ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
            std::unique_ptr<ssYM2612>(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain))},
@@ -89,11 +89,9 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xD000, 0xDFFF, &System18Driver::WaveWrite);
   cpumem_map_read(0xE000, 0xFFFF, ram_);
   cpumem_map_write(0xE000, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&System18Driver::PortRead);
   cpumem_set_port_write(&System18Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int n = 0; n < 2; ++n) {
     ssYM2612& opn = *opn_[n];
@@ -110,11 +108,6 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
     opn->Write(1, 0x83);
   }
   return true;
-}
-
-void System18Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void System18Driver::OnTimer(int id) {

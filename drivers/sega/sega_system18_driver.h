@@ -30,7 +30,6 @@ class System18Driver : public ssBoardDriver {
   static System18Driver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

@@ -12,6 +12,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -79,7 +80,7 @@ const SegaSysEDriver::Game& SegaSysEDriver::GameFor(uint32_t crc) {
 }
 
 SegaSysEDriver::SegaSysEDriver()
-    : ssBoardDriver(0.0),
+    : ssBoardDriver(kZ80Clock),
       psg_{std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem),
            std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem)},
       frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)),
@@ -105,14 +106,13 @@ bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   InstallResidentProgram(game_->sound_routine);
 
   cpu_.Init(&z80_info, &SegaSysEDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRamStart - 1, image_);
-  cpumem_map_read(0x0000, kRamStart - 1, image_);
-  cpumem_map_read(kRamStart, 0xFFFF, image_ + kRamStart);
-  cpumem_map_write(kRamStart, 0xFFFF, image_ + kRamStart);
-  cpumem_set_port_read(&SegaSysEDriver::PortRead);
-  cpumem_set_port_write(&SegaSysEDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kRamStart - 1, Z80MapRow::kRom, image_},
+      {kRamStart, 0xFFFF, Z80MapRow::kData, image_ + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &SegaSysEDriver::PortRead, &SegaSysEDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
 
   for (auto& psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
@@ -128,11 +128,6 @@ void SegaSysEDriver::InstallResidentProgram(uint16_t sound_routine) {
   std::memcpy(image_ + kInterruptAt, kInterrupt, sizeof(kInterrupt));
   image_[kInterruptAt + kRoutineAt] = static_cast<uint8_t>(sound_routine);
   image_[kInterruptAt + kRoutineAt + 1] = static_cast<uint8_t>(sound_routine >> 8);
-}
-
-void SegaSysEDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void SegaSysEDriver::OnTimer(int id) {

@@ -37,7 +37,6 @@ class SegaSysEDriver : public ssBoardDriver {
   static SegaSysEDriver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

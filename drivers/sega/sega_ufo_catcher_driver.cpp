@@ -53,7 +53,7 @@ SegaUfoCatcherDriver* SegaUfoCatcherDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(SegaUfoCatcherDriver, kTag, kSubtypes, kRecords, 1);
 
 SegaUfoCatcherDriver::SegaUfoCatcherDriver(int variant)
-    : ssBoardDriver(0.0),
+    : ssBoardDriver(kZ80Clock),
       variant_(variant),
       opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       image_(kImageSize, 0),
@@ -122,11 +122,6 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
 void SegaUfoCatcherDriver::InstallResidentProgram() {
   std::memcpy(image_.data(), kReset, sizeof(kReset));
   std::memcpy(image_.data() + kInterruptAt, kInterrupt, sizeof(kInterrupt));
-}
-
-void SegaUfoCatcherDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (opened_) cpu_.RunFor(step_seconds, kZ80Clock);
 }
 
 void SegaUfoCatcherDriver::OnTimer(int id) {

@@ -33,7 +33,6 @@ class SegaUfoCatcherDriver : public ssBoardDriver {
   static SegaUfoCatcherDriver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

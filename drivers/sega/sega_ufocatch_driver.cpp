@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -49,14 +50,12 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, image_);
-  cpumem_map_read(0x0000, kCodeEnd, image_);
-  cpumem_map_read(kRamStart, kRamEnd, io_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, io_ + kRamStart);
-  cpumem_install_read(kIoStart, 0xFFFF, &UfoCatcherDriver::IoRead);
-  cpumem_install_write(kIoStart, 0xFFFF, &UfoCatcherDriver::IoWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, kCodeEnd, Z80MapRow::kRom, image_},
+      {kRamStart, kRamEnd, Z80MapRow::kData, io_ + kRamStart},
+      {kIoStart, 0xFFFF, Z80MapRow::kNone, nullptr, &UfoCatcherDriver::IoRead, &UfoCatcherDriver::IoWrite},
+  };
+  MapZ80(rows, std::size(rows));
 
   if (!psg_[0]) psg_[0] = Own(new ssSN76496(ssSN76496::kSN76489A));
   if (!psg_[1]) psg_[1] = Own(new ssSN76496(ssSN76496::kSN76489A));

@@ -12,6 +12,7 @@
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
 #include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 SS_BOARD_FACTORY(YamatoDriver, kTag, kSubtypes, kRecords);
 
-YamatoDriver::~YamatoDriver() {
-  delete psg_[0];
-  delete psg_[1];
-}
-
 bool YamatoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "YAMATO", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
@@ -48,15 +44,11 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, image_);
-  cpumem_map_read(0x0000, kCodeEnd, image_);
-  cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_read(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_set_port_read(&YamatoDriver::PortRead);
-  cpumem_set_port_write(&YamatoDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, kCodeEnd, Z80MapRow::kRom, image_},
+      {kRamStart, kRamEnd, Z80MapRow::kRam, ram_ + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &YamatoDriver::PortRead, &YamatoDriver::PortWrite);
 
   // Its expiry does nothing: it only keeps the Update slices short.
   if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
@@ -64,7 +56,7 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
 
   const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
   for (int i = 0; i < 2; ++i) {
-    if (!psg_[i]) psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    if (!psg_[i]) psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, mixes[i]);
     task.AddChip(psg_[i]);

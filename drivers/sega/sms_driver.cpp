@@ -98,7 +98,7 @@ constexpr int kPsgTypes[3] = {ssSN76496::kSN76489A, ssSN76496::kSegaPsgMasterSys
 
 SMSDriver* SMSDriver::instance_ = nullptr;
 
-void SMSDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SMSDriver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(SMSDriver, kTag, kSubtypes, kRecords, 0);
 
 void SMSDriver::SetTitles(int variant, const SmsTitleEntry* titles) {
   if (variant < 0 || variant > 2) return;
@@ -118,12 +118,6 @@ const SmsRomFix* SMSDriver::FindFix(uint32_t crc) {
   return nullptr;
 }
 
-ssSoundDriver* SMSDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SMSDriver(variant); });
-}
-
 SMSDriver::SMSDriver(int variant)
     : ssBoardDriver(0.0),
       variant_(variant),
@@ -132,18 +126,12 @@ SMSDriver::SMSDriver(int variant)
       open_bus_(new uint8_t[kBank]),
       sink_(new uint8_t[kBank]()) {
   std::memset(open_bus_.get(), 0xFF, kBank);
-  timer_ = new ssTimer(kFrameTimer);
-  dump_ = new ssMemoryDump(512);
+  timer_ = Own(new ssTimer(kFrameTimer));
+  dump_ = Own(new ssMemoryDump(512));
 }
 
 SMSDriver::~SMSDriver() {
   if (s98_) s98_->Close();
-  delete s98_;
-  delete fm_;
-  delete psg_;
-  delete timer_;
-  delete dump_;
-  instance_ = nullptr;
 }
 
 bool SMSDriver::LoadCartridge(ssIfDriverConfig* config) {
@@ -231,9 +219,9 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   BuildMap();
   opened_ = true;
 
-  if (!psg_) psg_ = new ssSN76496(kPsgTypes[variant_]);
+  if (!psg_) psg_ = Own(new ssSN76496(kPsgTypes[variant_]));
   if (variant_ == kMasterSystem && use_fm && !fm_) {
-    fm_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
+    fm_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
     if (ssDriverInfo* info = task.GetDriverInfo()) info->AddChipName("YM2413");
     fm_->Init(static_cast<uint32_t>(clock_), task.GetSettings().effective_sampling_rate(), false);
     fm_->SetVolume(0, 0, opll_mix);
@@ -245,7 +233,7 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(psg_);
 
   if (settings.s98enable) {
-    s98_ = new S98Writer(kS98Tick, 1, ntsc ? 120 : 100);
+    s98_ = Own(new S98Writer(kS98Tick, 1, ntsc ? 120 : 100));
     s98_->AddDevice(S98Writer::kSN76489, clock_, 0, 0);
     if (fm_) s98_->AddDevice(S98Writer::kYM2413, clock_, 0, 0);
     s98_->Open(list);

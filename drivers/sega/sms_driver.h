@@ -61,8 +61,7 @@ class SMSDriver : public ssBoardDriver {
   // The largest cartridge the mappers reach: 128 banks of 16 KB.
   static constexpr size_t kMaxCartridge = 128 * kBank;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SMSDriver* Instance() { return instance_; }
   // Test seam: the table searched for `variant` (null: the built-in one).
   static void SetTitles(int variant, const SmsTitleEntry* titles);

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -62,13 +63,9 @@ SS_BOARD_FACTORY(HanaAwaseDriver, kTag, kSubtypes, kRecords);
 
 HanaAwaseDriver::HanaAwaseDriver()
     : ssBoardDriver(kCpuClock),
-      psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), irq_timer_(new ssTimer(kIrqTimerId)) {
+      psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()))),
+      irq_timer_(Own(new ssTimer(kIrqTimerId))) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
-
-HanaAwaseDriver::~HanaAwaseDriver() {
-  delete irq_timer_;
-  delete psg_;
 }
 
 bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
@@ -81,15 +78,11 @@ bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive)) return false;
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x6FFF, code_);
-  cpumem_map_read(0x0000, 0x6FFF, code_);
-  cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_read(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, ram_ + kRamStart);
-  cpumem_finish_map();
-  cpumem_set_port_read(&HanaAwaseDriver::PortRead);
-  cpumem_set_port_write(&HanaAwaseDriver::PortWrite);
+  const Z80MapRow rows[] = {
+      {0x0000, 0x6FFF, Z80MapRow::kRom, code_},
+      {kRamStart, kRamEnd, Z80MapRow::kRam, ram_ + kRamStart},
+  };
+  MapZ80(rows, std::size(rows), &HanaAwaseDriver::PortRead, &HanaAwaseDriver::PortWrite);
   PlantPatches();
   cpu_.Reset();
   opened_ = true;

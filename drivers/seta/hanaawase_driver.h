@@ -28,7 +28,6 @@ class HanaAwaseDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static HanaAwaseDriver* Instance() { return instance_; }
 
-  ~HanaAwaseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

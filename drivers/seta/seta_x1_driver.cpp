@@ -120,15 +120,13 @@ SetaX1Driver::SetaX1Driver(const seta::Board& board)
       main_(new uint8_t[kMainSize]()),
       ram_(new uint8_t[kRamSize]()),
       pcm_(new uint8_t[kPcmAreaSize]()) {
-  x1_ = new ssX1_010();
-  vbl_timer_ = new ssTimer(kVblTimerId);
+  x1_ = Own(new ssX1_010());
+  vbl_timer_ = Own(new ssTimer(kVblTimerId));
 }
 
 SetaX1Driver::~SetaX1Driver() {
   tmp_.reset();
   pit_.reset();
-  delete x1_;
-  delete vbl_timer_;
   instance_ = nullptr;
 }
 

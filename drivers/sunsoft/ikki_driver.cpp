@@ -68,14 +68,9 @@ constexpr uint16_t kBumped[] = {0xC800, 0xC801, 0xC810};
 SS_BOARD_FACTORY_INDEXED(IkkiDriver, kTag, kSubtypes, kRecords, 0);
 
 IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
   tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-IkkiDriver::~IkkiDriver() {
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool IkkiDriver::Open(ssIfDriverConfig* config) {

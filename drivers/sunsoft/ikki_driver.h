@@ -44,7 +44,6 @@ class IkkiDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~IkkiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -36,14 +37,9 @@ constexpr uint16_t kStartValue = 1025;
 SS_BOARD_FACTORY(MarkhamDriver, kTag, kSubtypes, kRecords);
 
 MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
   tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-MarkhamDriver::~MarkhamDriver() {
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool MarkhamDriver::Open(ssIfDriverConfig* config) {
@@ -57,13 +53,14 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictGoOn)) return false;
 
   cpu_.Init(&z80_info, &MarkhamDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, program_);
-  cpumem_map_read(0x0000, 0x5FFF, program_);
-  cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_install_write(0xC000, 0xCFFF, &MarkhamDriver::HandlerWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x5FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x87FF, Z80MapRow::kData, ram_ + 0x8000},
+      {0xC000, 0xCFFF, Z80MapRow::kNone, nullptr, nullptr, &MarkhamDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
+  cpu_.Reset();
+  opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

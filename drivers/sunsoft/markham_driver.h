@@ -24,7 +24,6 @@ class MarkhamDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MarkhamDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -43,18 +43,10 @@ const ssDriverTypeRecord kRecords[] = {
 SS_BOARD_FACTORY_INDEXED(BigprowrDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
 BigprowrDriver::BigprowrDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant), board_(kBoards[variant]) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
-  dac_ = new ssDAC();
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-BigprowrDriver::~BigprowrDriver() {
-  delete nmi_timer_;
-  delete view_;
-  delete dac_;
-  delete psg_[1];
-  delete psg_[0];
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()));
+  dac_ = Own(new ssDAC());
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool BigprowrDriver::Open(ssIfDriverConfig* config) {
@@ -78,9 +70,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x2000, 0x20FF, &BigprowrDriver::WriteHandler);
   cpumem_map_fetch(board_.program_start, 0xFFFF, program_ + board_.program_start);
   cpumem_map_read(board_.program_start, 0xFFFF, program_ + board_.program_start);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -91,7 +81,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(program_, kViewSize);
   task.AddChip(view_);
 
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   return true;
 }

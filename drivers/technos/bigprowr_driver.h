@@ -39,7 +39,6 @@ class BigprowrDriver : public TechnosBoardOf<BigprowrDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~BigprowrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -71,16 +71,9 @@ const BogeyManorDriver::Board& BogeyManorDriver::BoardOf(int variant) { return k
 SS_BOARD_FACTORY_INDEXED(BogeyManorDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
 BogeyManorDriver::BogeyManorDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-BogeyManorDriver::~BogeyManorDriver() {
-  delete timer_;
-  delete view_;
-  delete psg_[1];
-  delete psg_[0];
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
@@ -102,9 +95,7 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x1800, 0x3FFF, &BogeyManorDriver::WriteHandler);
   cpumem_map_fetch(0x4000, 0xFFFF, program_ + 0x4000);
   cpumem_map_read(0x4000, 0xFFFF, program_ + 0x4000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   // The patches go into the loaded image, never the user's files.
   const Board& board = kBoards[variant_];
@@ -112,7 +103,7 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
   for (size_t i = 0; i < board.patch_count; ++i)
     std::memcpy(program_ + board.patches[i].address, board.patches[i].bytes, board.patches[i].size);
   latch_address_ = board.latch;
-  timer_ = new ssTimer(kIrqTimerId);
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, board.timer_period);
 
   const int psg_mix = ssTechnosOption(config, "psg_mix", kPsgMix);

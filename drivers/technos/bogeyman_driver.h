@@ -44,7 +44,6 @@ class BogeyManorDriver : public TechnosBoardOf<BogeyManorDriver> {
   static const Board& BoardOf(int variant);
   SS_BOARD_FACTORY_DECL;
 
-  ~BogeyManorDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -46,13 +46,8 @@ constexpr int kBankPhrases = 127;
 SS_BOARD_FACTORY_INDEXED(DoubleDragon3Driver, kTechnosTag, kSubtypes, kRecords, 0);
 
 DoubleDragon3Driver::DoubleDragon3Driver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant), board_(kBoards[variant]) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
-}
-
-DoubleDragon3Driver::~DoubleDragon3Driver() {
-  delete oki_;
-  delete opm_;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
 }
 
 bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
@@ -83,9 +78,7 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
     cpumem_map_read(0xF000, 0xFFFF, program_ + 0xF000);
     cpumem_map_write(0xF000, 0xFFFF, program_ + 0xF000);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

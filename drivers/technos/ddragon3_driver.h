@@ -44,7 +44,6 @@ class DoubleDragon3Driver : public TechnosBoardOf<DoubleDragon3Driver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DoubleDragon3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -39,15 +39,9 @@ constexpr uint8_t kLatchPage = 0x10;
 SS_BOARD_FACTORY(DoubleDragonDriver, kTechnosTag, kSubtypes, kRecords);
 
 DoubleDragonDriver::DoubleDragonDriver() : TechnosBoardOf(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  adpcm_[0] = new ssMSM5205();
-  adpcm_[1] = new ssMSM5205();
-}
-
-DoubleDragonDriver::~DoubleDragonDriver() {
-  delete adpcm_[1];
-  delete adpcm_[0];
-  delete opm_;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  adpcm_[0] = Own(new ssMSM5205());
+  adpcm_[1] = Own(new ssMSM5205());
 }
 
 bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
@@ -74,9 +68,7 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x2800, kAdpcmLast, &DoubleDragonDriver::WriteHandler);
   cpumem_map_fetch(0x8000, 0xFFFF, program_ + 0x8000);
   cpumem_map_read(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

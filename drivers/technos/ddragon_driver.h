@@ -25,7 +25,6 @@ class DoubleDragonDriver : public TechnosBoardOf<DoubleDragonDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DoubleDragonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

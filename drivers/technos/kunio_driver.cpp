@@ -70,20 +70,13 @@ SS_BOARD_FACTORY_INDEXED(KunioDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
 KunioDriver::KunioDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant) {
   if (variant_ == kKuniokun) {
-    fm_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
-    sample_ = new ssRenegadeSample();
+    fm_ = Own(new ssYM3526(kBoardFmTimerA, kBoardFmTimerB));
+    sample_ = Own(new ssRenegadeSample());
   } else {
-    fm_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0);
-    adpcm_[0] = new ssMSM5205();
-    adpcm_[1] = new ssMSM5205();
+    fm_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0));
+    adpcm_[0] = Own(new ssMSM5205());
+    adpcm_[1] = Own(new ssMSM5205());
   }
-}
-
-KunioDriver::~KunioDriver() {
-  delete adpcm_[1];
-  delete adpcm_[0];
-  delete sample_;
-  delete fm_;
 }
 
 bool KunioDriver::Open(ssIfDriverConfig* config) {
@@ -110,9 +103,7 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x1000, 0x3FFF, &KunioDriver::WriteHandler);
   cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (kunio) {
     static_cast<ssYM3526*>(fm_)->Init(kFmClock, task.GetSettings().effective_sampling_rate());

@@ -54,7 +54,6 @@ class KunioDriver : public TechnosBoardOf<KunioDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~KunioDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -38,13 +38,8 @@ constexpr uint16_t kOplRead = 0x2801;
 SS_BOARD_FACTORY(ManiaChallengeDriver, kTechnosTag, kSubtypes, kRecords);
 
 ManiaChallengeDriver::ManiaChallengeDriver() : TechnosBoardOf(kCpuClock) {
-  opl_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
-  dac_ = new ssDAC();
-}
-
-ManiaChallengeDriver::~ManiaChallengeDriver() {
-  delete dac_;
-  delete opl_;
+  opl_ = Own(new ssYM3526(kBoardFmTimerA, kBoardFmTimerB));
+  dac_ = Own(new ssDAC());
 }
 
 bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
@@ -63,9 +58,7 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x2000, 0x2FFF, &ManiaChallengeDriver::WriteHandler);
   cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
   cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
   ssTechnosAddChip(opl_, ssTechnosOption(config, "opl_mix", kOplMix));

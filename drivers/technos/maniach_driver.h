@@ -22,7 +22,6 @@ class ManiaChallengeDriver : public TechnosBoardOf<ManiaChallengeDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~ManiaChallengeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

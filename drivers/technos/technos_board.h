@@ -24,8 +24,6 @@ void ssTechnosAddChip(ssSoundChip* chip, int level);
 template <typename Driver>
 class TechnosBoardOf : public ssBoardDriver {
  public:
-  ~TechnosBoardOf() override { instance_ = nullptr; }
-
   static uint32_t ReadHandler(uint32_t address) {
     return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
   }

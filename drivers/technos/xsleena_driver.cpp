@@ -30,13 +30,9 @@ constexpr uint16_t kOpn2 = 0x3000;
 SS_BOARD_FACTORY(XaindSleenaDriver, kTechnosTag, kSubtypes, kRecords);
 
 XaindSleenaDriver::XaindSleenaDriver() : TechnosBoardOf(kCpuClock) {
-  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-XaindSleenaDriver::~XaindSleenaDriver() {
-  delete opn_[1];
-  delete opn_[0];
+  opn_[0] = Own(
+      ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
@@ -56,9 +52,7 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x2800, 0x3FFF, &XaindSleenaDriver::WriteHandler);
   cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
   cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssYM2203* opn : opn_) {
     opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -22,7 +22,6 @@ class XaindSleenaDriver : public TechnosBoardOf<XaindSleenaDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~XaindSleenaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -12,6 +12,7 @@
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
 #include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ constexpr int kTonePeriodRegisters = 6;
 
 SS_BOARD_FACTORY(MouserDriver, kTag, kSubtypes, kRecords);
 
-MouserDriver::~MouserDriver() {
-  delete nmi_timer_;
-  delete psg_[0];
-  delete psg_[1];
-}
-
 bool MouserDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MOUSER", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
@@ -47,25 +42,23 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict)) return false;
 
   cpu_.Init(&z80_info, &MouserDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x0FFF, image_);
-  cpumem_map_read(0x0000, 0x0FFF, image_);
-  cpumem_map_read(0x2000, 0x23FF, image_ + 0x2000);
-  cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
-  cpumem_install_read(0x3000, 0x3000, &MouserDriver::LatchRead);
-  cpumem_install_write(0x4000, 0x4000, &MouserDriver::NmiClear);
-  cpumem_set_port_write(&MouserDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x0FFF, Z80MapRow::kRom, image_},
+      {0x2000, 0x23FF, Z80MapRow::kData, image_ + 0x2000},
+      {0x3000, 0x3000, Z80MapRow::kNone, nullptr, &MouserDriver::LatchRead},
+      {0x4000, 0x4000, Z80MapRow::kNone, nullptr, nullptr, &MouserDriver::NmiClear},
+  };
+  MapZ80(rows, std::size(rows), nullptr, &MouserDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
   cpu_.Execute(kBootCycles);
 
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   const char* mixes[2] = {"psg1_mix", "psg2_mix"};
   for (int i = 0; i < 2; ++i) {
     const int level = config ? config->GetOption(mixes[i], kPsgMix) : kPsgMix;
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, level);
     task.AddChip(psg_[i]);

@@ -22,7 +22,6 @@ class MouserDriver : public UplBoardOf<MouserDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MouserDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/dac.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -33,13 +34,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(NinjaKidDriver, kTag, kSubtypes, kRecords);
 
-NinjaKidDriver::NinjaKidDriver() : UplBoardOf(kCpuClock) { samples_ = new ssSamples(0); }
-
-NinjaKidDriver::~NinjaKidDriver() {
-  delete samples_;
-  delete opn_[1];
-  delete opn_[0];
-}
+NinjaKidDriver::NinjaKidDriver() : UplBoardOf(kCpuClock) { samples_ = Own(new ssSamples(0)); }
 
 bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -57,17 +52,14 @@ bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &NinjaKidDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x8000, 0xBFFF, code_ + 0x8000);
-  cpumem_map_read(0xC000, 0xC7FF, ram_);
-  cpumem_map_write(0xC000, 0xC7FF, ram_);
-  cpumem_install_read(0xE000, 0xEFFF, &NinjaKidDriver::LatchRead);
-  cpumem_install_write(0xF000, 0xF000, &NinjaKidDriver::SampleWrite);
-  cpumem_set_port_read(&NinjaKidDriver::PortRead);
-  cpumem_set_port_write(&NinjaKidDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, code_},
+      {0x8000, 0xBFFF, Z80MapRow::kRead, code_ + 0x8000},
+      {0xC000, 0xC7FF, Z80MapRow::kData, ram_},
+      {0xE000, 0xEFFF, Z80MapRow::kNone, nullptr, &NinjaKidDriver::LatchRead},
+      {0xF000, 0xF000, Z80MapRow::kNone, nullptr, nullptr, &NinjaKidDriver::SampleWrite},
+  };
+  MapZ80(rows, std::size(rows), &NinjaKidDriver::PortRead, &NinjaKidDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 
@@ -75,7 +67,8 @@ bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
 
   // Both chips report their timers under the same ids.
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, k + 1, true, false, kClassicEngine, task.GetChipSettings());
+    opn_[k] = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, k + 1, true, false, kClassicEngine,
+                                       task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_[k]->SetVolume(0, 0, opn_mix[k]);

@@ -25,7 +25,6 @@ class NinjaKidDriver : public UplBoardOf<NinjaKidDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~NinjaKidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -58,12 +59,6 @@ constexpr Patch kRaiders5Patches[] = {{0x0105, 0x00}, {0x0106, 0x00}, {0x019D, 0
 
 SS_BOARD_FACTORY_INDEXED(NinjaKunDriver, kTag, kSubtypes, kRecords, 1);
 
-NinjaKunDriver::~NinjaKunDriver() {
-  delete irq_timer_;
-  delete psg_[0];
-  delete psg_[1];
-}
-
 bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -80,28 +75,28 @@ bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
   const char* mixes[2] = {"psg2_mix", "psg1_mix"};
   for (int k : {1, 0}) {
     const int level = config ? config->GetOption(mixes[k], kPsgMix) : kPsgMix;
-    psg_[k] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[k] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[k]->Init(board.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[k]->SetVolume(0, 0, level);
     task.AddChip(psg_[k]);
   }
 
   cpu_.Init(&z80_info, &NinjaKunDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, board.fetch_end, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_write(0x2000, 0x7FFF, image_ + 0x2000);
-  cpumem_install_read(0x8000, board.handler_end, &NinjaKunDriver::HandlerRead);
-  cpumem_install_write(0x8000, board.handler_end, &NinjaKunDriver::HandlerWrite);
-  cpumem_map_read(board.ram_start, 0xFFFF, image_ + board.ram_start);
-  cpumem_map_write(board.ram_start, 0xFFFF, image_ + board.ram_start);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, board.fetch_end, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x2000, 0x7FFF, Z80MapRow::kWrite, image_ + 0x2000},
+      {0x8000, board.handler_end, Z80MapRow::kNone, nullptr, &NinjaKunDriver::HandlerRead,
+       &NinjaKunDriver::HandlerWrite},
+      {board.ram_start, 0xFFFF, Z80MapRow::kData, image_ + board.ram_start},
+  };
+  MapZ80(rows, std::size(rows));
   PatchProgram();
   cpu_.Reset();
   opened_ = true;
   cpu_.Execute(kBootCycles);
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   return true;
 }

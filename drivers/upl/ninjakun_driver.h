@@ -24,7 +24,6 @@ class NinjaKunDriver : public UplBoardOf<NinjaKunDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~NinjaKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -10,6 +10,7 @@
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 #include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(RobokidDriver, kTag, kSubtypes, kRecords);
 
-RobokidDriver::~RobokidDriver() {
-  delete opn_[1];
-  delete opn_[0];
-}
-
 bool RobokidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ATOMIC ROBOKID", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
@@ -45,20 +41,18 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &RobokidDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0x0000, 0xBFFF, code_);
-  cpumem_map_fetch(0xC000, 0xFFFF, ram_ + 0xC000);
-  cpumem_map_read(0xC000, 0xFFFF, ram_ + 0xC000);
-  cpumem_map_write(0xC000, 0xFFFF, ram_ + 0xC000);
-  cpumem_set_port_read(&RobokidDriver::PortRead);
-  cpumem_set_port_write(&RobokidDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xBFFF, Z80MapRow::kRom, code_},
+      {0xC000, 0xFFFF, Z80MapRow::kRam, ram_ + 0xC000},
+  };
+  MapZ80(rows, std::size(rows), &RobokidDriver::PortRead, &RobokidDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine, task.GetChipSettings());
-  opn_[1] = ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine, task.GetChipSettings());
+  opn_[0] =
+      Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine, task.GetChipSettings()));
+  opn_[1] =
+      Own(ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine, task.GetChipSettings()));
   for (int k = 0; k < 2; ++k) {
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (k == 0) opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);

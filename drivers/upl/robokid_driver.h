@@ -23,7 +23,6 @@ class RobokidDriver : public UplBoardOf<RobokidDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~RobokidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

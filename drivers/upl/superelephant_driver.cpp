@@ -43,14 +43,9 @@ void WriteNothing(uint8_t) {}
 SS_BOARD_FACTORY(SuperElephantDriver, kTag, kSubtypes, kRecords);
 
 SuperElephantDriver::SuperElephantDriver() : UplBoardOf(kCpuClock) {
-  psg_ = ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings());
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  psg_ = Own(ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings()));
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
-
-SuperElephantDriver::~SuperElephantDriver() {
-  delete irq_timer_;
-  delete psg_;
 }
 
 bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
@@ -71,9 +66,7 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
     cpumem_install_read(start, end, &SuperElephantDriver::HandlerRead);
     cpumem_install_write(start, end, &SuperElephantDriver::HandlerWrite);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, mix_);

@@ -25,7 +25,6 @@ class SuperElephantDriver : public UplBoardOf<SuperElephantDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SuperElephantDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
@@ -37,17 +38,11 @@ const ssDriverTypeRecord kRecords[] = {
 SS_BOARD_FACTORY(TaskForceHarrierDriver, kTag, kSubtypes, kRecords);
 
 TaskForceHarrierDriver::TaskForceHarrierDriver() : UplBoardOf(kCpuClock) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
-    oki = new ssMSM6295();
+    oki = Own(new ssMSM6295());
     oki->SetRomMask(kOkiMask);
   }
-}
-
-TaskForceHarrierDriver::~TaskForceHarrierDriver() {
-  delete oki_[1];
-  delete oki_[0];
-  delete opn_;
 }
 
 bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
@@ -66,16 +61,13 @@ bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TaskForceHarrierDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0xC000, 0xC7FF, ram_);
-  cpumem_map_write(0xC000, 0xC7FF, ram_);
-  cpumem_install_read(0xF000, 0xF500, &TaskForceHarrierDriver::HandlerRead);
-  cpumem_install_write(0xF000, 0xF700, &TaskForceHarrierDriver::HandlerWrite);
-  cpumem_set_port_read(&TaskForceHarrierDriver::PortRead);
-  cpumem_set_port_write(&TaskForceHarrierDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xBFFF, Z80MapRow::kRom, code_},
+      {0xC000, 0xC7FF, Z80MapRow::kData, ram_},
+      {0xF000, 0xF500, Z80MapRow::kNone, nullptr, &TaskForceHarrierDriver::HandlerRead},
+      {0xF000, 0xF700, Z80MapRow::kNone, nullptr, nullptr, &TaskForceHarrierDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows), &TaskForceHarrierDriver::PortRead, &TaskForceHarrierDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

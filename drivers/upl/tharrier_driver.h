@@ -28,7 +28,6 @@ class TaskForceHarrierDriver : public UplBoardOf<TaskForceHarrierDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TaskForceHarrierDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -1,5 +1,6 @@
 // What the UPL board drivers share: one Z80 under the standard board frame
-// (ssBoardDriver), the board's one live instance that its handlers reach,
+// (ssBoardDriver), the board's one live instance that its handlers reach
+// (the factory forgets it with the driver),
 // and the acknowledge most of the boards give: a held line is cleared and
 // the vector 0xFF returned.
 #pragma once
@@ -8,9 +9,6 @@
 
 template <typename Driver>
 class UplBoardOf : public ssBoardDriver {
- public:
-  ~UplBoardOf() override { instance_ = nullptr; }
-
  protected:
   using ssBoardDriver::ssBoardDriver;
 

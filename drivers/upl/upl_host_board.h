@@ -22,12 +22,6 @@ class UplHostBoardOf : public UplBoardOf<Driver> {
   static constexpr int kTickTimerId = 0;
   static constexpr double kTickPeriod = 1.0 / 60;
 
-  ~UplHostBoardOf() override {
-    delete tick_;
-    delete psg_[0];
-    delete psg_[1];
-  }
-
   static uint8_t PortRead(uint16_t port) {
     Driver* d = UplBoardOf<Driver>::instance_;
     if (!d) return 0xFF;
@@ -46,9 +40,9 @@ class UplHostBoardOf : public UplBoardOf<Driver> {
  protected:
   // The two PSGs with their chip numbers, then the tick.
   UplHostBoardOf(int chip_a, int chip_b) : UplBoardOf<Driver>(kCpuClock) {
-    psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, chip_a, ssTaskChipSettings());
-    psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, chip_b, ssTaskChipSettings());
-    tick_ = new ssTimer(kTickTimerId);
+    psg_[0] = this->Own(ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, chip_a, ssTaskChipSettings()));
+    psg_[1] = this->Own(ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, chip_b, ssTaskChipSettings()));
+    tick_ = this->Own(new ssTimer(kTickTimerId));
     ssBoardArmTimer(*tick_, kTickPeriod);
   }
 
