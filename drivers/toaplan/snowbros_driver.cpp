@@ -28,12 +28,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(SnowBrosDriver, kTag, kSubtypes, kRecords);
 
-SnowBrosDriver::SnowBrosDriver() : Z80VectorBoard(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
-
-SnowBrosDriver::~SnowBrosDriver() {
-  delete opl_;
-  instance_ = nullptr;
-}
+SnowBrosDriver::SnowBrosDriver() : Z80VectorBoard(kCpuClock), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100))) {}
 
 bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -20,7 +20,6 @@ class SnowBrosDriver : public Z80VectorBoard<SnowBrosDriver> {
   SS_BOARD_FACTORY_DECL;
   static SnowBrosDriver* Instance() { return instance_; }
 
-  ~SnowBrosDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

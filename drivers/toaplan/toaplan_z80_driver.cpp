@@ -43,23 +43,11 @@ bool ChipPort(uint8_t p) {
 }  // namespace
 
 
-void ToaplanDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ToaplanDriver::Create, kRecords); }
-
-ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ToaplanDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(ToaplanDriver, kTag, kSubtypes, kRecords, 0);
 
 ToaplanDriver::ToaplanDriver(int variant)
     : Z80VectorBoard(kCpuClock),
-      variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
-
-ToaplanDriver::~ToaplanDriver() {
-  delete log_;  // closes the log
-  delete opl_;
-  instance_ = nullptr;
-}
+      variant_(variant), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides))) {}
 
 bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -96,7 +84,7 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opl_);
 
   if (task.GetSettings().s98enable) {
-    log_ = new S98Writer(kS98TickId, 10, 1000);
+    log_ = Own(new S98Writer(kS98TickId, 10, 1000));
     log_->AddDevice(S98Writer::kYM3812, kS98ChipClock, 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     log_->Open(entry ? entry->archive : std::string("toaplan"));

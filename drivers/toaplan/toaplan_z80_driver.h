@@ -23,11 +23,9 @@ class ToaplanDriver : public Z80VectorBoard<ToaplanDriver> {
   static constexpr int kBootCycles = 3428571;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ToaplanDriver* Instance() { return instance_; }
 
-  ~ToaplanDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -30,19 +30,9 @@ int AcknowledgeZero(int) { return 0; }
 
 WardnerDriver* WardnerDriver::instance_ = nullptr;
 
-void WardnerDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WardnerDriver::Create, kRecords); }
+SS_BOARD_FACTORY(WardnerDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* WardnerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WardnerDriver(); });
-}
-
-WardnerDriver::WardnerDriver() : ssBoardDriver(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
-
-WardnerDriver::~WardnerDriver() {
-  delete opl_;
-  instance_ = nullptr;
-}
+WardnerDriver::WardnerDriver() : ssBoardDriver(kCpuClock), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100))) {}
 
 bool WardnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -22,11 +22,9 @@ class WardnerDriver : public ssBoardDriver {
   static constexpr uint8_t kPatchByte = 0x45;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WardnerDriver* Instance() { return instance_; }
 
-  ~WardnerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
