@@ -34,4 +34,5 @@ class SnowBrosDriver : public ToaplanOplBoard<SnowBrosDriver> {
   static int OplWritePort(uint8_t p) { return p == 2 || p == 3 ? p & 1 : -1; }
 
   uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
 };

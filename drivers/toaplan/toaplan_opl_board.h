@@ -1,11 +1,13 @@
 // What the Toaplan Z80 boards with one YM3812 on the Z80's ports share (Snow
 // Bros, Wardner, the family's generic board and Pipi & Bibi's): the chip,
-// the port file the program reads back, the chip's timers relayed to the
-// Z80's line 0 (an expiry sets the vector 0xFF for the acknowledge) and the
-// port handlers.
+// its timers relayed to the Z80's line 0 (an expiry sets the vector 0xFF for
+// the acknowledge) and the port handlers over the board's port file, which
+// the program reads back.
 //
-// A board names the ports its chip answers on: Board::OplReadPort(p) is the
-// chip port a read of port `p` reaches (-1: the read answers the port file),
+// A board keeps its port file, `uint8_t ports_[256]`, right after its Z80
+// image (a word the program writes at 0xFFFF puts its high byte there) and
+// names the ports its chip answers on: Board::OplReadPort(p) is the chip port
+// a read of port `p` reaches (-1: the read answers the port file),
 // Board::OplWritePort(p) the chip port a write reaches (-1: none). Every
 // write also lands in the port file. A board that logs the chip's writes
 // declares its own WriteChip(port, value). The class names
@@ -54,5 +56,4 @@ class ToaplanOplBoard : public Z80VectorBoard<Board> {
   void WriteChip(int port, uint8_t value) { opl_->Write(port, value); }
 
   ssYM3812* opl_;
-  uint8_t ports_[256] = {};
 };

@@ -49,4 +49,5 @@ class ToaplanDriver : public ToaplanOplBoard<ToaplanDriver> {
   uint8_t handshake_ = 0xAA;
   S98Writer* log_ = nullptr;
   uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
 };

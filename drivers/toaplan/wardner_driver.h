@@ -41,4 +41,5 @@ class WardnerDriver : public ToaplanOplBoard<WardnerDriver> {
 
   uint8_t program_[kImageSize] = {};
   uint8_t ram_[kImageSize] = {};
+  uint8_t ports_[256] = {};
 };
