@@ -54,19 +54,12 @@ SS_BOARD_FACTORY(Alpha68kDriver, kTag, kSubtypes, kRecords);
 
 Alpha68kDriver::Alpha68kDriver()
     : ssBoardDriver(kCpuClock),
-      opn_(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      opll_(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings())),
-      dac_(new ssDAC()),
-      nmi_timer_(new ssTimer(kNmiTimerId)),
+      opn_(Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      opll_(Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      dac_(Own(new ssDAC())),
+      nmi_timer_(Own(new ssTimer(kNmiTimerId))),
       code_(new uint8_t[kCodeSize]()) {
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-Alpha68kDriver::~Alpha68kDriver() {
-  delete nmi_timer_;
-  delete dac_;
-  delete opll_;
-  delete opn_;
 }
 
 bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
@@ -88,11 +81,9 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x8000, 0x87FF, ram_);
   cpumem_map_write(0x8000, 0x87FF, ram_);
   SelectBank(kStartBank);
-  cpumem_finish_map();
   cpumem_set_port_read(&Alpha68kDriver::PortRead);
   cpumem_set_port_write(&Alpha68kDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_->SetPortReadHandler(0, &Alpha68kDriver::ReadSoundCode);
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

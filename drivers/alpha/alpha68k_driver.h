@@ -32,7 +32,6 @@ class Alpha68kDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Alpha68kDriver* Instance() { return instance_; }
 
-  ~Alpha68kDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -60,16 +60,6 @@ EquitesDriver* EquitesDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(EquitesDriver, kTag, kSubtypes, kRecords);
 
-EquitesDriver::~EquitesDriver() {
-  delete sweep_timer_;
-  delete pace_timer_;
-  delete dac_[1];
-  delete dac_[0];
-  delete msm_;
-  delete psg_;
-  instance_ = nullptr;
-}
-
 bool EquitesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "EQUITES", driver_cpu::kI8085, driver_cpu::kNone, "MSM5232", "AY-3-8910", "DAC");
@@ -92,22 +82,22 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   const int msm_mix = option("msm5232_mix", kMsmMix);
   const int dac_mix = option("dac_mix", kDacMix);
 
-  pace_timer_ = new ssTimer(kPaceTimerId);
+  pace_timer_ = Own(new ssTimer(kPaceTimerId));
   ssBoardArmTimer(*pace_timer_, kPacePeriod);
-  sweep_timer_ = new ssTimer(kSweepTimerId);
+  sweep_timer_ = Own(new ssTimer(kSweepTimerId));
   ssBoardArmTimer(*sweep_timer_, kSweepPeriod);
 
   const int64_t msm_clock =
       ssBoundOption("msm5232_clk", option("msm5232_clk", static_cast<int>(kMsmClock)), 1, kMaxMsmClock);
   const double capacitors[ssMSM5232::kChannels] = {kCapacitor, kCapacitor, kCapacitor, kCapacitor,
                                                    kCapacitor, kCapacitor, kCapacitor, kCapacitor};
-  msm_ = new ssMSM5232();
+  msm_ = Own(new ssMSM5232());
   msm_->Init(static_cast<uint32_t>(msm_clock), task.GetSettings().effective_sampling_rate(), capacitors);
   msm_->SetVolume(0, 0, msm_mix);
   msm_->SetVolume(1, 0, msm_mix);
   task.AddChip(msm_);
 
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1, task.GetChipSettings());
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, -1, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   psg_->SetPortWriteHandler(0, &IgnorePort);
@@ -115,7 +105,7 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(psg_);
 
   for (ssDAC*& dac : dac_) {
-    dac = new ssDAC();
+    dac = Own(new ssDAC());
     dac->Init();
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);

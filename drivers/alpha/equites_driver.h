@@ -26,7 +26,7 @@ struct Equites8155 {
   bool running = false;
 };
 
-class EquitesDriver : public ssSoundDriver {
+class EquitesDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3072000.0;
@@ -41,7 +41,6 @@ class EquitesDriver : public ssSoundDriver {
   SS_BOARD_FACTORY_DECL;
   static EquitesDriver* Instance() { return instance_; }
 
-  ~EquitesDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -60,10 +59,9 @@ class EquitesDriver : public ssSoundDriver {
   ssMSM5232* GetMsm() const { return msm_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssDAC* GetDac(int n) const { return dac_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  EquitesDriver() = default;
+  EquitesDriver() : ssBoardDriver(kCpuClock) {}
   void MapMemory();
   void WriteDac(uint8_t data);
   void WriteTimerCommand(uint8_t value);
@@ -71,7 +69,6 @@ class EquitesDriver : public ssSoundDriver {
 
   static EquitesDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssMSM5232* msm_ = nullptr;
   ssAY8910* psg_ = nullptr;
   ssDAC* dac_[2] = {};

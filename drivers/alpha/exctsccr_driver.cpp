@@ -54,12 +54,6 @@ SS_BOARD_FACTORY(ExctSccrDriver, kTag, kSubtypes, kRecords);
 
 ExctSccrDriver::ExctSccrDriver() : ssBoardDriver(kCpuClock) {}
 
-ExctSccrDriver::~ExctSccrDriver() {
-  delete dac_[1];
-  delete dac_[0];
-  for (int i = 3; i >= 0; --i) delete psg_[i];
-}
-
 bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "EXCITING SOCCER", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x4", "DAC x2");
@@ -90,17 +84,17 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   nmi_timer_->due = nmi_timer_->current + kNmiPeriod;
 
   // Real-chip slots 1-3 go to AY 2-4 and slot 4 to AY 1.
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings());
-  psg_[2] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, task.GetChipSettings());
-  psg_[3] = ssAY8910::Create(ssAY8910::kAY8910, 1, 3, task.GetChipSettings());
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 4, task.GetChipSettings());
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings()));
+  psg_[2] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, task.GetChipSettings()));
+  psg_[3] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 3, task.GetChipSettings()));
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 4, task.GetChipSettings()));
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }
   for (ssDAC*& dac : dac_) {
-    dac = new ssDAC();
+    dac = Own(new ssDAC());
     dac->Init();
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);

@@ -27,7 +27,6 @@ class ExctSccrDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static ExctSccrDriver* Instance() { return instance_; }
 
-  ~ExctSccrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

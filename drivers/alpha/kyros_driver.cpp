@@ -98,15 +98,7 @@ ssSoundDriver* KyrosDriver::Create(ssIfDriverConfig* config) {
 
 KyrosDriver::KyrosDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-KyrosDriver::~KyrosDriver() {
-  delete timer_[1];
-  delete timer_[0];
-  delete dac_;
-  delete psg_[1];
-  delete psg_[0];
-  delete opn_;
-  instance_ = nullptr;
-}
+KyrosDriver::~KyrosDriver() { instance_ = nullptr; }
 
 bool KyrosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -117,8 +109,7 @@ bool KyrosDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &KyrosDriver::AcknowledgeIrq);
   MapBoard();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   MakeChips(config);
   cpu_.Execute(kBootCycles);
   return true;
@@ -138,13 +129,12 @@ void KyrosDriver::MapBoard() {
     cpumem_install_read(b.handlers, b.handlers + 0x0FFF, &KyrosDriver::ReadHandler);
     cpumem_install_write(b.handlers, b.handlers + 0x0FFF, &KyrosDriver::WriteHandler);
   }
-  cpumem_finish_map();
   cpumem_set_port_read(&KyrosDriver::PortRead);
   cpumem_set_port_write(&KyrosDriver::PortWrite);
 }
 
 ssTimer* KyrosDriver::MakeTimer(int id, double period) {
-  auto* timer = new ssTimer(id);
+  auto* timer = Own(new ssTimer(id));
   ssBoardArmTimer(*timer, period);
   return timer;
 }
@@ -152,14 +142,14 @@ ssTimer* KyrosDriver::MakeTimer(int id, double period) {
 void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  auto add_psg = [&task](int slot, int level) {
-    ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, slot, task.GetChipSettings());
+  auto add_psg = [this, &task](int slot, int level) {
+    ssAY8910* psg = Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, slot, task.GetChipSettings()));
     psg->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, level);
     return psg;
   };
   auto add_dac = [this, &task](int level) {
-    dac_ = new ssDAC();
+    dac_ = Own(new ssDAC());
     dac_->Init();
     dac_->SetVolume(0, 0, level);
     task.AddChip(dac_);
@@ -171,7 +161,7 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
     const int psg2_mix = option("psg2_mix", 96);
     const int opn_mix = option("opn_mix", 88);
     const int ssg_mix = option("ssg_mix", 120);
-    opn_ = ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_ = Own(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, ssg_mix);

@@ -18,8 +18,8 @@ inline constexpr uint32_t kAtariOpmClock = 3579545;
 void AtariMapProgramBus(uint8_t* ram, uint8_t* image, uint16_t first, uint16_t last, uint32_t (*read)(uint32_t),
                         void (*write)(uint32_t, uint32_t));
 
-// A board class: its one live instance, made for a variant when there is
-// none (ssCreateDriverOnce), and the board bus as the 6502 sees it: an access
+// A board class: its one live instance (made and forgotten by the class's
+// SS_BOARD_FACTORY_INDEXED), and the board bus as the 6502 sees it: an access
 // handed to the board's Read(uint16_t) and Write(uint16_t, uint8_t), 0xFF
 // read with no board. The class names AtariBoardOf<Driver> its friend. The
 // boards' processors are left without an exit at destruction (`opened_`
@@ -28,10 +28,6 @@ template <typename Driver>
 class AtariBoardOf : public ssBoardDriver {
  public:
   static Driver* Instance() { return instance_; }
-  static Driver* GetInstance(int variant) {
-    return ssCreateDriverOnce(instance_, [&] { return new Driver(variant); });
-  }
-  ~AtariBoardOf() override { instance_ = nullptr; }
 
   static uint32_t BusRead(uint32_t address) {
     return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;

@@ -45,24 +45,14 @@ constexpr uint8_t kProgramFlag = 0x40;
 SS_BOARD_FACTORY_INDEXED(JediDriver, kTag, kSubtypes, kRecords, 0);
 
 JediDriver::JediDriver(int) : AtariBoardOf(kCpuClock) {
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-JediDriver::~JediDriver() {
-  delete tms_;
-  for (int n = kPokeys - 1; n >= 0; --n) delete pokey_[n];
-  delete timer_;
 }
 
 bool JediDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kNone);
-    info->SetTitle("RETURN OF THE JEDI");
-    info->SetChipNames("137324-1221", "TMS5220", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "RETURN OF THE JEDI", driver_cpu::kM6502, driver_cpu::kNone, "137324-1221",
+                  "TMS5220");
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict)) return false;
@@ -80,13 +70,13 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < kPokeys; ++n) {
     const int mix = config ? config->GetOption(kPokeyOptions[n], 96) : 96;
-    pokey_[n] = new ssPokey(kPokeyType, n);
+    pokey_[n] = Own(new ssPokey(kPokeyType, n));
     pokey_[n]->Init(kPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_[n]->SetVolume(0, 0, mix);
     task.AddChip(pokey_[n]);
   }
   const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
-  tms_ = new ssTMS5220();
+  tms_ = Own(new ssTMS5220());
   tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
   tms_->SetVolume(0, 0, tms_mix);
   task.AddChip(tms_);

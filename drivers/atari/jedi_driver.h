@@ -29,7 +29,6 @@ class JediDriver : public AtariBoardOf<JediDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~JediDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -75,30 +75,17 @@ AtraiJsaDriver::AtraiJsaDriver(int variant) : AtariBoardOf(kAtariSoundCpuClock),
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(pcm1_, 0xFF, sizeof(pcm1_));
   std::memset(pcm2_, 0xFF, sizeof(pcm2_));
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-AtraiJsaDriver::~AtraiJsaDriver() {
-  delete timer_;
-  delete tms_;
-  delete oki_[1];
-  delete oki_[0];
-  delete pokey_;
-  delete opm_;
 }
 
 bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
   const BoardName& board = kBoards[variant_ - 1];
-  if (info) {
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-    info->SetTitle(board.title);
-    for (const char* name : board.extra_chips)
-      if (name) info->AddChipName(name);
-  }
+  ssBoardDescribe(info, board.title, driver_cpu::kM6502, driver_cpu::kNone, "YM2151");
+  for (const char* name : board.extra_chips)
+    if (info && name) info->AddChipName(name);
 
   // "code" always at the image's start; the sample regions at their offsets.
   // The boards without an MSM6295 have no sample regions.
@@ -126,7 +113,7 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   opm_level_ = config ? config->GetOption("opm_mix", 320) : 320;
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 4, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 4, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kAtariOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_level_);
@@ -135,11 +122,11 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kJsa1) {
     const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
     const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
-    pokey_ = new ssPokey(0, 0);
+    pokey_ = Own(new ssPokey(0, 0));
     pokey_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_);
-    tms_ = new ssTMS5220();
+    tms_ = Own(new ssTMS5220());
     tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
     tms_->SetVolume(0, 0, tms_mix);
     task.AddChip(tms_);
@@ -149,7 +136,7 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   if (okis > 0) pcm_level_ = config ? config->GetOption("pcm_mix", 256) : 256;
   uint8_t* areas[2] = {pcm1_, pcm2_};
   for (int n = 0; n < okis; ++n) {
-    oki_[n] = new ssMSM6295();
+    oki_[n] = Own(new ssMSM6295());
     oki_[n]->Init(kOkiFastRate, task.GetSettings().effective_sampling_rate(), areas[n], kChipSpace);
     oki_[n]->SetRomMask(kOkiRomMask);
     oki_[n]->SetVolume(0, 0, pcm_level_);

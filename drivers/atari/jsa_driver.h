@@ -41,7 +41,6 @@ class AtraiJsaDriver : public AtariBoardOf<AtraiJsaDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~AtraiJsaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -65,32 +65,22 @@ AtariSys1Driver::AtariSys1Driver(int variant)
   std::memset(interface_regs_, 0xFF, sizeof(interface_regs_));
   // Only System 1 wires the YM2151's timers to the interrupt.
   const bool timers = variant_ == kSystem1;
-  opm_ = ssYM2151::Create(timers ? kBoardFmTimerA : 0, timers ? kBoardFmTimerB : 0, 1, kClassicEngine, ssTaskChipSettings());
+  opm_ = Own(ssYM2151::Create(timers ? kBoardFmTimerA : 0, timers ? kBoardFmTimerB : 0, 1, kClassicEngine, ssTaskChipSettings()));
   if (variant_ != kSystem1) {
-    timer_ = new ssTimer(kTimerId);
+    timer_ = Own(new ssTimer(kTimerId));
     ssBoardArmTimer(*timer_, kTimerPeriod);
   }
 }
 
 AtariSys1Driver::~AtariSys1Driver() {
-  delete timer_;
-  delete tms_;
-  delete pokey_[1];
-  delete pokey_[0];
-  delete opm_;
   if (log_) log_->Close();
-  delete log_;
 }
 
 bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
   const Board& board = kBoards[variant_];
-  if (info) {
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kNone);
-    info->SetTitle(board.title);
-    info->SetChipNames("YM2151", board.pokey_name, "TMS5220");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM6502, driver_cpu::kNone, "YM2151", board.pokey_name,
+                  "TMS5220");
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -110,24 +100,24 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   const bool stereo = variant_ == kSystem2;
-  pokey_[0] = new ssPokey(0, 0);
+  pokey_[0] = Own(new ssPokey(0, 0));
   pokey_[0]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), stereo ? SS_OUTPUT_MONO32_LEFT : SS_OUTPUT_MONO32);
   pokey_[0]->SetVolume(0, 0, pokey_mix);
   task.AddChip(pokey_[0]);
   if (stereo) {
-    pokey_[1] = new ssPokey(0, 0);
+    pokey_[1] = Own(new ssPokey(0, 0));
     pokey_[1]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32_RIGHT);
     pokey_[1]->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_[1]);
   }
 
-  tms_ = new ssTMS5220();
+  tms_ = Own(new ssTMS5220());
   tms_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate());
   tms_->SetVolume(0, 0, tms_mix);
   task.AddChip(tms_);
 
   if (task.GetSettings().s98enable) {
-    log_ = new S98Writer(kS98TimerId, 10, 1000);
+    log_ = Own(new S98Writer(kS98TimerId, 10, 1000));
     log_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kAtariOpmClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     log_->Open(entry ? entry->archive : std::string("atari"));

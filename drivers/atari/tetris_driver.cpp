@@ -36,24 +36,13 @@ constexpr uint8_t kIrqTailCode[] = {0x20, 0x04, 0x40, 0x8D, 0x00, 0x38, 0xA5, 0x
 SS_BOARD_FACTORY_INDEXED(AtariTetrisDriver, kTag, kSubtypes, kRecords, 1);
 
 AtariTetrisDriver::AtariTetrisDriver(int) : AtariBoardOf(kAtariSoundCpuClock) {
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTickPeriod);
-}
-
-AtariTetrisDriver::~AtariTetrisDriver() {
-  delete timer_;
-  delete pokey_[0];
-  delete pokey_[1];
 }
 
 bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kNone);
-    info->SetTitle("ATARI TETRIS");
-    info->SetChipNames("137430 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ATARI TETRIS", driver_cpu::kM6502, driver_cpu::kNone, "137430 x2");
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -67,7 +56,7 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
 
   const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
   for (int n = 0; n < 2; ++n) {
-    pokey_[n] = new ssPokey(0, 0);
+    pokey_[n] = Own(new ssPokey(0, 0));
     pokey_[n]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_[n]->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_[n]);

@@ -31,7 +31,6 @@ class AtariTetrisDriver : public AtariBoardOf<AtariTetrisDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~AtariTetrisDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

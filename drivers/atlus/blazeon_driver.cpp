@@ -50,11 +50,10 @@ BlazeOnDriver::BlazeOnDriver(int variant) : ssBoardDriver(kCpuClock), variant_(v
 bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-
   // Only Wing Force has the MSM6295: BlazeOn reads no samples, as its row says.
   const bool wing_force = variant_ == kWingForce;
+  ssBoardDescribe(task.GetDriverInfo(), wing_force ? "WING FORCE" : "BLAZEON", driver_cpu::kZ80, driver_cpu::kNone,
+                  "YM2151", wing_force ? "MSM6295" : "");
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), true},
@@ -78,10 +77,6 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = config && wing_force ? config->GetOption("pcm_mix", 128) : 128;
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;
-  if (info) {
-    info->SetChipNames("YM2151", wing_force ? "MSM6295" : "", "");
-    info->SetTitle(wing_force ? "WING FORCE" : "BLAZEON");
-  }
 
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());

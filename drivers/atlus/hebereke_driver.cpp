@@ -62,15 +62,11 @@ ssSoundDriver* HeberekeDriver::Create(ssIfDriverConfig* config) {
 }
 
 HeberekeDriver::HeberekeDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
-  oki_ = new ssMSM6295();
+  opn2_ = Own(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain));
+  oki_ = Own(new ssMSM6295());
 }
 
-HeberekeDriver::~HeberekeDriver() {
-  delete opn2_;
-  delete oki_;
-  instance_ = nullptr;
-}
+HeberekeDriver::~HeberekeDriver() { instance_ = nullptr; }
 
 void HeberekeDriver::BuildBlockenBanks() {
   const std::vector<uint8_t> pieces(pcm_.get(), pcm_.get() + 4 * kPiece);
@@ -98,11 +94,9 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x0000, 0xFFFF, image_.get());
   cpumem_map_read(0x0000, 0xFFFF, image_.get());
   cpumem_map_write(0x0000, 0xFFFF, image_.get());
-  cpumem_finish_map();
   cpumem_set_port_read(&HeberekeDriver::PortRead);
   cpumem_set_port_write(&HeberekeDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn2_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn2_->SetIrqTarget(this, kFmRelease);

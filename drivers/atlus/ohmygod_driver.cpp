@@ -90,11 +90,8 @@ OhMyGodDriver::OhMyGodDriver(int variant) : ssBoardDriver(kCpuClock), variant_(v
 
 bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("MSM6295", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kNaname ? "NANAME DE MAGIC!" : "OH MY GOD!", driver_cpu::kM68000,
+                  driver_cpu::kNone, "MSM6295");
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
 
   // Program words come low byte first; every item stops at the end of its
@@ -106,7 +103,6 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(window_, bank_area_, sizeof(window_));
 
-  if (info) info->SetTitle(variant_ == kNaname ? "NANAME DE MAGIC!" : "OH MY GOD!");
   std::memcpy(main_ + kMainLoopAt, kMainLoop[variant_], sizeof(kMainLoop[variant_]));
   std::memcpy(main_ + kTickAt[variant_], kTick[variant_], kTickLength);
   bank_shift_ = kBankShift[variant_];

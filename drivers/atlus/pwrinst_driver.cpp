@@ -77,11 +77,8 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
   const int pcm1_mix = option("pcm1_mix", kPcmMix);
   const int pcm2_mix = option("pcm2_mix", kPcmMix);
   const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "MSM6295 x2", "");
-  }
+  const Board& board = GetBoard();
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -105,14 +102,9 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
     cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
     cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
   }
-  cpumem_finish_map();
   cpumem_set_port_read(&PowerInstinctDriver::PortRead);
   cpumem_set_port_write(&PowerInstinctDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
-
-  const Board& board = GetBoard();
-  if (info) info->SetTitle(board.title);
+  StartCpu();
 
   opn_->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -109,18 +109,12 @@ ssSoundDriver* AirGalletDriver::Create(ssIfDriverConfig* config) {
 
 AirGalletDriver::AirGalletDriver(int subtype) : ssBoardDriver(0.0), subtype_(subtype) {
   std::memset(ports_, 0xFF, sizeof(ports_));
-  oki_[0] = new ssMSM6295();
-  oki_[1] = new ssMSM6295();
+  oki_[0] = Own(new ssMSM6295());
+  oki_[1] = Own(new ssMSM6295());
 }
 
 AirGalletDriver::~AirGalletDriver() {
-  delete oki_[0];
-  delete oki_[1];
-  delete opm_;
-  delete opn_;
-  delete frame_timer_;
   if (s98_) s98_->Close();
-  delete s98_;
   instance_ = nullptr;
 }
 
@@ -180,7 +174,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
 
   const bool logged = subtype_ == kMazinger || subtype_ == kHotdogst;
   if (logged && settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kYM2203, static_cast<int32_t>(kFmClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string(board.title));
@@ -211,14 +205,14 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   }
 
   if (board.opm) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_ = Own(ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
     opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kFmIrqRelease);
     opm_->SetVolume(0, 0, opm_mix);
     opm_->SetRealChipFmGain(gain_fm);
     task.AddChip(opm_);
   } else {
-    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_ = Own(ssYM2203::Create(kFmTimerA, kFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kFmIrqRelease);
     opn_->SetVolume(0, 0, opn_mix);
@@ -226,7 +220,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (subtype_ == kAgallet) {
-    frame_timer_ = new ssTimer(kFrameTimerId);
+    frame_timer_ = Own(new ssTimer(kFrameTimerId));
     ssBoardArmTimer(*frame_timer_, kFramePeriod);
   }
 

@@ -83,11 +83,9 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xC000, 0xDFFF, ram_);
   cpumem_install_write(0xE000, 0xF000, &Macross2Driver::WriteHandler);
   cpumem_install_read(kLatchAddress, kLatchAddress, &Macross2Driver::ReadHandler);
-  cpumem_finish_map();
   cpumem_set_port_read(&Macross2Driver::PortRead);
   cpumem_set_port_write(&Macross2Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);

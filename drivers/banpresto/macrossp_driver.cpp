@@ -37,19 +37,11 @@ MacrossPlusDriver* MacrossPlusDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(MacrossPlusDriver, kTag, kSubtypes, kRecords, 1);
 
-MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), duart_(kTimerId, &cpu_), chip_(new ssES5506()) {}
-
-MacrossPlusDriver::~MacrossPlusDriver() {
-  delete chip_;
-}
+MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), duart_(kTimerId, &cpu_), chip_(Own(new ssES5506())) {}
 
 bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("ES5506", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kM68000, driver_cpu::kNone, "ES5506");
   const int mix = config ? config->GetOption("es5506_mix", kMixDefault) : kMixDefault;
 
   // The program's ROMs fill the even and the odd bytes from the start; the
@@ -74,7 +66,6 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kLatchBase, kLatchBase + 0xFFFF, &MacrossPlusDriver::ReadHandler);
   StartCpu();
 
-  if (info) info->SetTitle(kTitles[variant_ - 1]);
   roms_[0] = {samples_.data(), kRegionSize};
   roms_[1] = {samples_.data() + kRegionSize, kRegionSize};
   if (variant_ == kQuizmoon) {

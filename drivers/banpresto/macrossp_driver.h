@@ -39,7 +39,6 @@ class MacrossPlusDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static MacrossPlusDriver* Instance() { return instance_; }
 
-  ~MacrossPlusDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

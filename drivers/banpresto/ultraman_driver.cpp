@@ -80,11 +80,9 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x8000, 0xBFFF, image_ + 0x8000);
   cpumem_install_read(0xC000, 0xFFFF, &ULTRAMANDriver::ReadHandler);
   cpumem_install_write(0xC000, 0xFFFF, &ULTRAMANDriver::WriteHandler);
-  cpumem_finish_map();
   cpumem_set_port_read(&ULTRAMANDriver::PortRead);
   cpumem_set_port_write(&ULTRAMANDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -64,11 +64,9 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xE000, 0xEFFF, ram);
   cpumem_install_read(kX1Base, 0xFFFF, &UtoukonDriver::ReadHandler);
   cpumem_install_write(kX1Base, 0xFFFF, &UtoukonDriver::WriteHandler);
-  cpumem_finish_map();
   cpumem_set_port_read(&UtoukonDriver::PortRead);
   cpumem_set_port_write(&UtoukonDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn2_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn2_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -60,36 +60,16 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 BrkthruDriver* BrkthruDriver::instance_ = nullptr;
 
-void BrkthruDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BrkthruDriver::Create, kRecords);
-}
-
-ssSoundDriver* BrkthruDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return GetInstance(index + 1);
-}
-
-BrkthruDriver* BrkthruDriver::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new BrkthruDriver(board); });
-}
+SS_BOARD_FACTORY_INDEXED(BrkthruDriver, kTag, kSubtypes, kRecords, 1);
 
 BrkthruDriver::BrkthruDriver(int board) : ssBoardDriver(0.0), board_(board) {
   if (board_ == kLemmings) {
-    opm_ = ssYM2151::Create(kIrqTimerA, kIrqTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-    oki_ = new ssMSM6295();
+    opm_ = Own(ssYM2151::Create(kIrqTimerA, kIrqTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+    oki_ = Own(new ssMSM6295());
   } else {
-    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-    opl_ = new ssYM3526(kIrqTimerA, kIrqTimerB);
+    opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+    opl_ = Own(new ssYM3526(kIrqTimerA, kIrqTimerB));
   }
-}
-
-BrkthruDriver::~BrkthruDriver() {
-  delete opn_;
-  delete opl_;
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
 }
 
 void BrkthruDriver::MapMemory() {
@@ -106,20 +86,13 @@ void BrkthruDriver::MapMemory() {
   if (board_ == kBrkthru) cpumem_map_read(0x4000, 0x4FFF, image_ + 0x4000);
   cpumem_map_fetch(m.rom_start, 0xFFFF, image_ + m.rom_start);
   cpumem_map_read(m.rom_start, 0xFFFF, image_ + m.rom_start);
-  cpumem_finish_map();
 }
 
 bool BrkthruDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const BoardMap& m = MapOf(board_);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetTitle(m.title);
-    if (opm_)
-      info->SetChipNames("YM2151", "MSM6295", "");
-    else
-      info->SetChipNames("YM2203", "YM3526", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), m.title, driver_cpu::kM6809, driver_cpu::kNone, opm_ ? "YM2151" : "YM2203",
+                  opm_ ? "MSM6295" : "YM3526");
   // Only the levels of the chips the board carries are read.
   const int opn_mix = opn_ ? Option(config, "opn_mix", 240) : 0;
   const int ssg_mix = opn_ ? Option(config, "ssg_mix", -14) : 0;
@@ -140,8 +113,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
   opl_address_ = m.opl;
   cpu_.InitWithAck(&m6809_info, &stub_return_zero<int, int>);
   MapMemory();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (opn_) {
     opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

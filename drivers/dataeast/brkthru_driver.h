@@ -26,12 +26,9 @@ class BrkthruDriver : public ssBoardDriver {
   static constexpr int kIrqTimerB = 4;
   static constexpr int kIrqRelease = 5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static BrkthruDriver* GetInstance(int board);
+  SS_BOARD_FACTORY_DECL;
   static BrkthruDriver* Instance() { return instance_; }
 
-  ~BrkthruDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -66,10 +66,7 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   const int psg1_mix = config ? config->GetOption("psg1_mix", 48) : 48;
   const int psg2_mix = config ? config->GetOption("psg2_mix", 48) : 48;
-  if (info) {
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(info, kTitles[subtype_], driver_cpu::kM6502, driver_cpu::kNone, "AY-3-8910 x2");
 
   // Items go to their offset and stop at the end of the 64 KB image.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -77,7 +74,6 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  if (info) info->SetTitle(kTitles[subtype_]);
   MapMemory();
   cpumem_finish_map();
   cpu_.Reset();

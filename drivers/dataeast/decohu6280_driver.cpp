@@ -67,33 +67,13 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 DecoHu6280Driver* DecoHu6280Driver::instance_ = nullptr;
 
-void DecoHu6280Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DecoHu6280Driver::Create, kRecords);
-}
-
-ssSoundDriver* DecoHu6280Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return GetInstance(index + 1);
-}
-
-DecoHu6280Driver* DecoHu6280Driver::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new DecoHu6280Driver(board); });
-}
+SS_BOARD_FACTORY_INDEXED(DecoHu6280Driver, kTag, kSubtypes, kRecords, 1);
 
 DecoHu6280Driver::DecoHu6280Driver(int board) : ssBoardDriver(kCpuClock), board_(board) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_[0] = new ssMSM6295();
-  if (board_ != kSuperBurgerTime) oki_[1] = new ssMSM6295();
-  if (board_ == kThunderZone) opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-DecoHu6280Driver::~DecoHu6280Driver() {
-  delete opn_;
-  delete oki_[1];
-  delete oki_[0];
-  delete opm_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_[0] = Own(new ssMSM6295());
+  if (board_ != kSuperBurgerTime) oki_[1] = Own(new ssMSM6295());
+  if (board_ == kThunderZone) opn_ = Own(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
@@ -108,14 +88,9 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   pcm_[0].assign(static_cast<size_t>(pcm_size), 0);
   pcm_[1].assign(static_cast<size_t>(pcm_size), 0);
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kHuC6280, driver_cpu::kNone);
-    info->SetTitle("DECO HuC6280");
-    if (board_ == kThunderZone)
-      info->SetChipNames("YM2151", "YM2203", "MSM6295 x2");
-    else
-      info->SetChipNames("YM2151", board_ == kSuperBurgerTime ? "MSM6295" : "MSM6295 x2", "");
-  }
+  const char* okis = board_ == kSuperBurgerTime ? "MSM6295" : "MSM6295 x2";
+  ssBoardDescribe(task.GetDriverInfo(), "DECO HuC6280", driver_cpu::kHuC6280, driver_cpu::kNone, "YM2151",
+                  board_ == kThunderZone ? "YM2203" : okis, board_ == kThunderZone ? okis : "");
 
   // Items go to their offset and stop at the end of their region.
   const ssBoardRegion regions[] = {

@@ -37,12 +37,9 @@ class DecoHu6280Driver : public ssBoardDriver {
   static constexpr uint32_t kOkiRate1 = 15256;
   static constexpr int kTimerPrescale = 1024;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static DecoHu6280Driver* GetInstance(int board);
+  SS_BOARD_FACTORY_DECL;
   static DecoHu6280Driver* Instance() { return instance_; }
 
-  ~DecoHu6280Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

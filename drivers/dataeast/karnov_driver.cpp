@@ -148,24 +148,18 @@ KarnovDriver::KarnovDriver(int board) : ssBoardDriver(kCpuClock), board_(board) 
   // Captain Silver's and Pocket Gal's FM timers are not wired.
   const bool timers = board_ != kCaptainSilver && board_ != kPocketGal;
   if (row.opn_at >= 0)
-    opn_ = ssYM2203::Create(timers ? kOpnTimerA : 0, timers ? kOpnTimerB : 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  if (row.opl == kOpl2) opl2_ = new ssYM3812(timers ? kOplTimerA : 0, timers ? kOplTimerB : 0, 0x100);
-  if (row.opl == kOpl) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
-  if (row.samples == kOki) oki_ = new ssMSM6295();
+    opn_ = Own(ssYM2203::Create(timers ? kOpnTimerA : 0, timers ? kOpnTimerB : 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  if (row.opl == kOpl2) opl2_ = Own(new ssYM3812(timers ? kOplTimerA : 0, timers ? kOplTimerB : 0, 0x100));
+  if (row.opl == kOpl) opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
+  if (row.samples == kOki) oki_ = Own(new ssMSM6295());
   if (row.samples == kAdpcm) {
-    adpcm_ = new ssMSM5205();
-    sample_clock_ = new ssTimer(kSampleClockId);
+    adpcm_ = Own(new ssMSM5205());
+    sample_clock_ = Own(new ssTimer(kSampleClockId));
   }
   irq_from_opn_ = (board_ == kShootOut || board_ == kTheDeep || board_ == kBandit) ? 1 : 0;
 }
 
 KarnovDriver::~KarnovDriver() {
-  delete opn_;
-  delete opl_;
-  delete opl2_;
-  delete adpcm_;
-  delete oki_;
-  delete sample_clock_;
   if (log_) log_->Close();
   delete log_;
   instance_ = nullptr;

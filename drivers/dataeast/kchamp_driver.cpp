@@ -54,31 +54,12 @@ constexpr uint16_t kSampleEntries[] = {
 
 KchampDriver* KchampDriver::instance_ = nullptr;
 
-void KchampDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &KchampDriver::Create, kRecords); }
-
-ssSoundDriver* KchampDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-KchampDriver* KchampDriver::GetInstance(int subtype) {
-  return ssCreateDriverOnce(instance_, [&] { return new KchampDriver(subtype); });
-}
+SS_BOARD_FACTORY_INDEXED(KchampDriver, kTag, kSubtypes, kRecords, 0);
 
 KchampDriver::KchampDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
-  nmi_timer_ = new ssTimer(kNmiTimerId);
-}
-
-KchampDriver::~KchampDriver() {
-  delete psg_[0];
-  delete psg_[1];
-  delete adpcm_;
-  delete dac_;
-  delete nmi_timer_;
-  delete slice_timer_;
-  instance_ = nullptr;
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
 }
 
 bool KchampDriver::Open(ssIfDriverConfig* config) {
@@ -106,11 +87,9 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
     cpumem_map_read(0x0000, 0xE2FF, image_);
     cpumem_map_write(0xE000, 0xE2FF, image_ + 0xE000);
   }
-  cpumem_finish_map();
   cpumem_set_port_read(&KchampDriver::PortRead);
   cpumem_set_port_write(&KchampDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -119,18 +98,18 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   }
   double nmi_period = kNmiPeriod;
   if (vs) {
-    adpcm_ = new ssMSM5205();
+    adpcm_ = Own(new ssMSM5205());
     adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), image_ + kAdpcmBase, kImageSize - kAdpcmBase);
     adpcm_->SetVolume(15);
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);
     nmi_period = kVsNmiPeriod;
   } else {
-    dac_ = new ssDAC();
+    dac_ = Own(new ssDAC());
     dac_->Init();
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
-    slice_timer_ = new ssTimer(kSliceTimerId);
+    slice_timer_ = Own(new ssTimer(kSliceTimerId));
     slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
     slice_timer_->due = slice_timer_->current + slice_timer_->period;
   }

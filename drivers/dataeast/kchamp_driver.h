@@ -32,12 +32,9 @@ class KchampDriver : public ssBoardDriver {
     uint32_t offset, length;  // offset from the MSM5205's base; length 0: nothing
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static KchampDriver* GetInstance(int subtype);
+  SS_BOARD_FACTORY_DECL;
   static KchampDriver* Instance() { return instance_; }
 
-  ~KchampDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -120,11 +120,8 @@ void DynaxM68KSingleDriver::InstallRoutines() {
 
 bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2413", "YMZ284", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kGames[variant_ - 1].board_title, driver_cpu::kM68000, driver_cpu::kNone, "YM2413",
+                  "YMZ284");
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
 
@@ -136,7 +133,6 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  if (info) info->SetTitle(kGames[variant_ - 1].board_title);
   InstallRoutines();
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored

@@ -249,11 +249,8 @@ void DynaxOpllDriver::PatchProgram() {
 bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2413", "", "");
-  }
   const DynaxOpllBoard& b = Board();
+  ssBoardDescribe(info, b.board_title, driver_cpu::kZ80, driver_cpu::kNone, "YM2413");
   const int opll_mix = config ? config->GetOption("opll_mix", 256) : 256;
   const int pcm_mix = b.msm && config ? config->GetOption("pcm_mix", 128) : 128;
   const int psg_mix = b.psg != kNone && config ? config->GetOption("psg_mix", 80) : 80;
@@ -268,7 +265,6 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
     return false;
   std::memcpy(window_.get(), samples_.get(), kSampleWindowSize);  // sample bank 0
 
-  if (info) info->SetTitle(b.board_title);
   if (variant_ != kMjflove) {
     opll_address_ = b.opll_address;
     opll_data_ = b.opll_data;

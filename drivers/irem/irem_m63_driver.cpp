@@ -46,11 +46,6 @@ SS_BOARD_FACTORY(IremM63Driver, kTag, kSubtypes, kRecords);
 
 IremM63Driver::IremM63Driver() : ssBoardDriver(kCpuClock) { tick_timer_ = Own(new ssTimer(kTickTimerId)); }
 
-IremM63Driver::~IremM63Driver() {
-  delete psg_[0];
-  delete psg_[1];
-}
-
 bool IremM63Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "IREM M63", driver_cpu::kI8039, driver_cpu::kNone, "AY-3-8910 x2");
@@ -64,17 +59,15 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&i8039_info, &ReturnZero);
   cpumem_map_fetch(0x0000, 0x0FFF, code_);
   cpumem_map_read(0x0000, 0x0FFF, code_);
-  cpumem_finish_map();
   cpumem_set_port_read(&IremM63Driver::PortRead);
   cpumem_set_port_write(&IremM63Driver::WritePort);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   ssBoardArmTimer(*tick_timer_, option("type", 0) != 0 ? 1.0 / 30 : 1.0 / 60);
   const int mixes[2] = {option("psg1_mix", kPsg1Mix), option("psg2_mix", kPsg2Mix)};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);

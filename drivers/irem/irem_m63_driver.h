@@ -25,7 +25,6 @@ class IremM63Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static IremM63Driver* Instance() { return instance_; }
 
-  ~IremM63Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -136,11 +136,9 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   cpumem_map_read(0x0000, 0xFFFF, memory_);
   cpumem_map_write(0x0000, 0xFFFF, memory_);
-  cpumem_finish_map();
   cpumem_set_port_read(&IremM72Driver::PortRead);
   cpumem_set_port_write(&IremM72Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -158,11 +158,8 @@ void MgsDriver::ApplySettings() {
 bool MgsDriver::Open(ssIfDriverConfig* config) {
   ApplySettings();
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kSettings[player_].board_title, driver_cpu::kZ80, driver_cpu::kNone,
+                  "AY-3-8910");
   if (!BuildMachine()) return false;
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   const bool direct = entry && entry->IsFile();
@@ -171,7 +168,6 @@ bool MgsDriver::Open(ssIfDriverConfig* config) {
     bool quiet = false;
     if (!LoadMusic(entry, quiet)) return false;
   }
-  if (info) info->SetTitle(kSettings[player_].board_title);
   if (!LoadProgram(direct)) return false;
   started_ = true;
   StartMachine(config);

@@ -125,7 +125,6 @@ MsxDriver::MsxDriver(int variant)
 
 MsxDriver::~MsxDriver() {
   if (instance_ == this) instance_ = nullptr;
-  delete scc1_;
   delete frame_timer_;
   delete slice_timer_;
   if (s98_) s98_->Close();
@@ -196,15 +195,15 @@ bool MsxDriver::BuildMachine() {
   };
   switch (use_scc_) {
     case 1:
-      scc1_ = new ss051649(ss051649::kType051649);
+      scc1_ = Own(new ss051649(ss051649::kType051649));
       name("051649");
       break;
     case 2:
-      scc1_ = new ss051649(ss051649::kType052539);
+      scc1_ = Own(new ss051649(ss051649::kType052539));
       name("052539");
       break;
     case 3:
-      scc1_ = new ss051649(ss051649::kType052539);
+      scc1_ = Own(new ss051649(ss051649::kType052539));
       scc2_ = Own(new ss051649(ss051649::kType052539));
       name("052539 x2");
       break;

@@ -119,7 +119,6 @@ SccDriver::SccDriver(int variant)
 }
 
 SccDriver::~SccDriver() {
-  delete scc_;
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -129,8 +128,8 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "KONAMI MSX", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910", variant_ == kScc ? "SCC" : variant_ == kSccPlus ? "SCC+" : "");
   ssBoardArmTimer(*slice_timer_, 2.0 / task.GetSettings().effective_sampling_rate());
-  if (variant_ == kScc) scc_ = new ss051649(ss051649::kType051649);
-  if (variant_ == kSccPlus) scc_ = new ss051649(ss051649::kType052539);
+  if (variant_ == kScc) scc_ = Own(new ss051649(ss051649::kType051649));
+  if (variant_ == kSccPlus) scc_ = Own(new ss051649(ss051649::kType052539));
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   // The window's start lies below 0xC000 and its ROM offset inside the ROM;

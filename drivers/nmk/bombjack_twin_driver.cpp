@@ -132,36 +132,23 @@ ssSoundDriver* BombjackTwinDriver::Create(ssIfDriverConfig* config) {
 }
 
 BombjackTwinDriver::BombjackTwinDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  for (ssMSM6295*& oki : oki_) oki = new ssMSM6295();
+  // Quiz Panicuru carries one chip.
+  oki_[0] = Own(new ssMSM6295());
+  if (variant_ != kQuizpani) oki_[1] = Own(new ssMSM6295());
 }
 
-BombjackTwinDriver::~BombjackTwinDriver() {
-  delete oki_[0];
-  delete oki_[1];
-  delete irq_timer_;
-  delete pacing_timer_;
-  instance_ = nullptr;
-}
+BombjackTwinDriver::~BombjackTwinDriver() { instance_ = nullptr; }
 
 bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
   const Board& board = kBoards[variant_];
-  if (info) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("MSM6295 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone,
+                  oki_[1] ? "MSM6295 x2" : "MSM6295");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
 
   if (!LoadCode(config)) return false;
 
-  if (info) info->SetTitle(board.title);
-  if (variant_ == kQuizpani) {
-    delete oki_[1];
-    oki_[1] = nullptr;
-    if (info) info->SetChipNames("MSM6295", "", "");
-  }
   PatchProgram();
   line_ = board.line;
   stop_code_ = board.stop_code;
@@ -173,10 +160,9 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
   MapBoard();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, 1.0 / rate_);
   for (int n = 0; n < 2; ++n) {
     if (!oki_[n]) continue;
@@ -189,7 +175,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
 
   // OnTimer ignores it: it keeps the program within four samples of the
   // chips' rendering.
-  pacing_timer_ = new ssTimer(kPacingTimerId);
+  pacing_timer_ = Own(new ssTimer(kPacingTimerId));
   ssBoardArmTimer(*pacing_timer_, double(kPacingSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
@@ -231,7 +217,6 @@ void BombjackTwinDriver::MapBoard() {
   cpumem_map_write(board.work, board.work_end, work_);
   cpumem_install_read(board.handlers, board.handlers_end, &BombjackTwinDriver::HandlerRead);
   cpumem_install_write(board.handlers, board.handlers_end, &BombjackTwinDriver::HandlerWrite);
-  cpumem_finish_map();
 }
 
 uint32_t BombjackTwinDriver::WorkBase() const { return kBoards[variant_].work; }

@@ -61,12 +61,7 @@ DoubleDealerDriver::DoubleDealerDriver() : ssBoardDriver(kCpuClock) {
 
 bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetTitle("DOUBLE DEALER");
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DOUBLE DEALER", driver_cpu::kM68000, driver_cpu::kNone, "YM2203");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);

@@ -53,24 +53,14 @@ SS_BOARD_FACTORY(ThunderDragon2Driver, kTag, kSubtypes, kRecords);
 ThunderDragon2Driver::ThunderDragon2Driver() : ssBoardDriver(kCpuClock) {
   opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
-    oki = new ssMSM6295();
+    oki = Own(new ssMSM6295());
     oki->SetRomMask(kBlockSize - 1);
   }
 }
 
-ThunderDragon2Driver::~ThunderDragon2Driver() {
-  delete oki_[1];
-  delete oki_[0];
-}
-
 bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("THUNDER DRAGON 2");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "THUNDER DRAGON 2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int pcm_mix[2] = {option("pcm1_mix", kPcm1Mix), option("pcm2_mix", kPcm2Mix)};
@@ -89,8 +79,7 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   MapBoard();
   cpumem_set_port_read(&ThunderDragon2Driver::PortRead);
   cpumem_set_port_write(&ThunderDragon2Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -115,7 +104,6 @@ void ThunderDragon2Driver::MapBoard() {
   cpumem_map_write(kRamBase, kRamEnd, ram_);
   cpumem_install_read(kCodeLatch, kCodeLatch, &ThunderDragon2Driver::HandlerRead);
   cpumem_install_write(0xE000, kCodeLatch, &ThunderDragon2Driver::HandlerWrite);
-  cpumem_finish_map();
 }
 
 // Data reads only: the program never runs from the window.

@@ -26,7 +26,6 @@ class ThunderDragon2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static ThunderDragon2Driver* Instance() { return instance_; }
 
-  ~ThunderDragon2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

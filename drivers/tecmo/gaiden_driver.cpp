@@ -40,22 +40,13 @@ void IgnorePort(uint16_t, uint8_t) {}
 SS_BOARD_FACTORY(NinjaGaidenDriver, kTag, kSubtypes, kRecords);
 
 NinjaGaidenDriver::NinjaGaidenDriver()
-    : TecmoBoardOf(kCpuClock), opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
-           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
-      pcm_(new ssMSM6295()) {}
-
-NinjaGaidenDriver::~NinjaGaidenDriver() {
-  delete opn_[0];
-  delete opn_[1];
-  delete pcm_;
-}
+    : TecmoBoardOf(kCpuClock), opn_{Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+           Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))},
+      pcm_(Own(new ssMSM6295())) {}
 
 bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NINJA GAIDEN");
-    info->SetChipNames("YM2203 x2", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NINJA GAIDEN", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "MSM6295");
   const int mixes[2] = {TecmoOption(config, "opn1_mix", kOpnMix), TecmoOption(config, "opn2_mix", kOpnMix)};
   const int pcm_mix = TecmoOption(config, "pcm_mix", kPcmMix);
   const ssBoardRegion regions[] = {
@@ -71,7 +62,7 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xF800, 0xFCFF, &NinjaGaidenDriver::MemoryWrite);
   cpumem_set_port_read(&NoPort);
   cpumem_set_port_write(&IgnorePort);
-  ResetZ80();
+  StartCpu();
 
   for (int i = 0; i < 2; ++i) {
     opn_[i]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -21,7 +21,6 @@ class NinjaGaidenDriver : public TecmoBoardOf<NinjaGaidenDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~NinjaGaidenDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
 

@@ -54,19 +54,14 @@ constexpr int kOplMix = 256;
 
 SS_BOARD_FACTORY_INDEXED(GeminiDriver, kTag, kSubtypes, kRecords, 0);
 
-GeminiDriver::GeminiDriver(int variant) : TecmoBoardOf(kCpuClock), variant_(variant), pcm_(new ssMSM5205()) {
+GeminiDriver::GeminiDriver(int variant) : TecmoBoardOf(kCpuClock), variant_(variant), pcm_(Own(new ssMSM5205())) {
   std::memset(ports_, 0xFF, sizeof(ports_));
-}
-
-GeminiDriver::~GeminiDriver() {
-  delete opl_;
-  delete pcm_;
 }
 
 bool GeminiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Wiring& w = kWiring[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), w.title, driver_cpu::kZ80, driver_cpu::kNone, w.chip, "MSM5205");
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
@@ -75,20 +70,16 @@ bool GeminiDriver::Open(ssIfDriverConfig* config) {
 
   StartZ80(&GeminiDriver::AcknowledgeHold);
   if (variant_ == kGemini) {
-    opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
+    opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100));
     MapGemini();
   } else {
-    opl_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
+    opl_ = Own(new ssYM3526(kBoardFmTimerA, kBoardFmTimerB));
     MapRygar();
   }
   stop_code_ = w.stop_code;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(w.title);
-    info->SetChipNames(w.chip, "MSM5205", "");
-  }
   cpumem_set_port_read(&GeminiDriver::PortRead);
   cpumem_set_port_write(&GeminiDriver::PortWrite);
-  ResetZ80();
+  StartCpu();
 
   const int opl_mix = TecmoOption(config, "opl_mix", kOplMix);
   const int pcm_mix = TecmoOption(config, "pcm_mix", w.pcm_mix);

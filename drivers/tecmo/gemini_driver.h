@@ -23,7 +23,6 @@ class GeminiDriver : public TecmoBoardOf<GeminiDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~GeminiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
 

@@ -33,25 +33,17 @@ constexpr int kStopCode = 0;
 SS_BOARD_FACTORY(SolomonDriver, kTag, kSubtypes, kRecords);
 
 SolomonDriver::SolomonDriver()
-    : TecmoBoardOf(kCpuClock), psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3, ssTaskChipSettings())},
-      tick_(new ssTimer(kTickId)) {
+    : TecmoBoardOf(kCpuClock), psg_{Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings())),
+           Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings())),
+           Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3, ssTaskChipSettings()))},
+      tick_(Own(new ssTimer(kTickId))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
   stop_code_ = kStopCode;
 }
 
-SolomonDriver::~SolomonDriver() {
-  delete tick_;
-  for (ssAY8910* psg : psg_) delete psg;
-}
-
 bool SolomonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("AY-3-8910 x3", "", "");
-    info->SetTitle("SOLOMON NO KAGI");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SOLOMON NO KAGI", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x3");
   const int psg_mix = TecmoOption(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -61,7 +53,7 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x4000, 0x47FF, memory_ + 0x4000);
   cpumem_set_port_read(&SolomonDriver::PortRead);
   cpumem_set_port_write(&SolomonDriver::PortWrite);
-  ResetZ80();
+  StartCpu();
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

@@ -24,7 +24,6 @@ class SolomonDriver : public TecmoBoardOf<SolomonDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SolomonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
 

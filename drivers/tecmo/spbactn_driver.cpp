@@ -35,10 +35,8 @@ SS_BOARD_FACTORY(SpbactnDriver, kTag, kSubtypes, kRecords);
 SpbactnDriver::SpbactnDriver()
     : TecmoBoardOf(kSpec, &SpbactnDriver::AcknowledgeZero, &SpbactnDriver::MemoryRead, &SpbactnDriver::MemoryWrite) {}
 
-SpbactnDriver::~SpbactnDriver() { delete pcm_; }
-
 void SpbactnDriver::AddPcm(ssSoundTask& task, int mix) {
-  pcm_ = new ssMSM6295();
+  pcm_ = Own(new ssMSM6295());
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, mix);
   task.AddChip(pcm_);

@@ -15,8 +15,6 @@ class SpbactnDriver : public TecmoBoardOf<SpbactnDriver, TecmoOplBoard> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SpbactnDriver() override;
-
   // The Z80's register window (also reached by the tests).
   static uint32_t MemoryRead(uint32_t address);
   static void MemoryWrite(uint32_t address, uint32_t value);

@@ -35,14 +35,10 @@ SS_BOARD_FACTORY(TbowlDriver, kTag, kSubtypes, kRecords);
 TbowlDriver::TbowlDriver()
     : TecmoBoardOf(kSpec, &TbowlDriver::AcknowledgeHold, &TbowlDriver::MemoryRead, &TbowlDriver::MemoryWrite) {}
 
-TbowlDriver::~TbowlDriver() {
-  for (ssMSM5205* pcm : pcm_) delete pcm;
-}
-
 void TbowlDriver::AddPcm(ssSoundTask& task, int mix) {
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n * kSecondVoice;
-    pcm_[n] = new ssMSM5205();
+    pcm_[n] = Own(new ssMSM5205());
     pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_ + base, kPcmSize - base);
     pcm_[n]->SetVolume(0, 0, mix);
     task.AddChip(pcm_[n]);

@@ -16,8 +16,6 @@ class TbowlDriver : public TecmoBoardOf<TbowlDriver, TecmoOplBoard> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TbowlDriver() override;
-
   // The Z80's register window 0xD000-0xE010 (also reached by the tests).
   static uint32_t MemoryRead(uint32_t address);
   static void MemoryWrite(uint32_t address, uint32_t value);

@@ -33,19 +33,12 @@ constexpr int kPcmMix = 128;
 SS_BOARD_FACTORY(Tecmo16Driver, kTag, kSubtypes, kRecords);
 
 Tecmo16Driver::Tecmo16Driver()
-    : TecmoBoardOf(kCpuClock), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), pcm_(new ssMSM6295()) {}
-
-Tecmo16Driver::~Tecmo16Driver() {
-  delete opm_;
-  delete pcm_;
-}
+    : TecmoBoardOf(kCpuClock), opm_(Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      pcm_(Own(new ssMSM6295())) {}
 
 bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TECMO TECMO16");
-    info->SetChipNames("YM2151", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TECMO TECMO16", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int opm_mix = TecmoOption(config, "opm_mix", kOpmMix);
   const int pcm_mix = TecmoOption(config, "pcm_mix", kPcmMix);
   const int gain = TecmoOption(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
@@ -63,7 +56,7 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xFC00, 0xFFFF, &Tecmo16Driver::MemoryWrite);
   cpumem_set_port_read(&Tecmo16Driver::PortRead);
   cpumem_set_port_write(&Tecmo16Driver::PortWrite);
-  ResetZ80();
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -22,7 +22,6 @@ class Tecmo16Driver : public TecmoBoardOf<Tecmo16Driver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Tecmo16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
 

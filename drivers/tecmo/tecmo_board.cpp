@@ -14,17 +14,9 @@ bool TecmoBoard::Play(int code) {
 }
 
 void TecmoBoard::StartZ80(cpu_irq_callback ack) {
-  if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo())
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   vector_ = kVector;
   cpu_.Init(&z80_info, ack);
   cpumem_set_bus16_be();
-}
-
-void TecmoBoard::ResetZ80() {
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
 }
 
 void TecmoBoard::MapCode(uint32_t start, uint32_t end, uint8_t* block) {

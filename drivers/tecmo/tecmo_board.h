@@ -25,11 +25,9 @@ class TecmoBoard : public ssBoardDriver {
  protected:
   explicit TecmoBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
   virtual void StoreCode(uint8_t code) = 0;
-  // The panel's processor, the vector 255, the Z80 with `ack` and a 16-bit
-  // big-endian bus with nothing mapped yet.
+  // The vector 255, the Z80 with `ack` and a 16-bit big-endian bus with
+  // nothing mapped yet; StartCpu ends the map.
   void StartZ80(cpu_irq_callback ack);
-  // The map is complete: close it and reset the Z80.
-  void ResetZ80();
   // Blocks of the Z80's map: code is fetched and read, RAM fetched, read
   // and written, data read and written.
   static void MapCode(uint32_t start, uint32_t end, uint8_t* block);
@@ -40,14 +38,14 @@ class TecmoBoard : public ssBoardDriver {
   int stop_code_ = 255;
 };
 
-// A board class: its one live instance (ssCreateDriverOnce), reached by the
-// Z80's handlers, and the acknowledges the boards use. `Base` is TecmoBoard or
+// A board class: its one live instance (made and forgotten by the class's
+// SS_BOARD_FACTORY), reached by the Z80's handlers, and the acknowledges the
+// boards use. `Base` is TecmoBoard or
 // a board design derived from it.
 template <typename Driver, typename Base = TecmoBoard>
 class TecmoBoardOf : public Base {
  public:
   static Driver* Instance() { return instance_; }
-  ~TecmoBoardOf() override { instance_ = nullptr; }
 
  protected:
   using Base::Base;

@@ -35,7 +35,6 @@ class TecmoOplBoard : public TecmoBoard {
   static constexpr int kOplMix = 256;
   static constexpr int kBootCycles = 4000000;
 
-  ~TecmoOplBoard() override;
   bool Open(ssIfDriverConfig* config) override;
   // The Z80 runs seconds x clock cycles, rounded to the nearest cycle.
   void Update(double step_seconds, double sample_rate) override;

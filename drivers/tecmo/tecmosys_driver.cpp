@@ -40,27 +40,19 @@ constexpr uint32_t kRamArea = 0x1E000;
 SS_BOARD_FACTORY(TecmoSysDriver, kTag, kSubtypes, kRecords);
 
 TecmoSysDriver::TecmoSysDriver()
-    : TecmoBoardOf(kCpuClock), opl3_(new ssYMF262(kBoardFmTimerA, kBoardFmTimerB, ssYMF262::kModelYMF262)),
-      ymz_(new ssYMZ280B()),
-      oki_(new ssMSM6295()),
+    : TecmoBoardOf(kCpuClock), opl3_(Own(new ssYMF262(kBoardFmTimerA, kBoardFmTimerB, ssYMF262::kModelYMF262))),
+      ymz_(Own(new ssYMZ280B())),
+      oki_(Own(new ssMSM6295())),
       area_(new uint8_t[kAreaSize]()),
       oki_rom_(new uint8_t[kOkiSize]()),
       ymz_rom_(new uint8_t[kYmzSize]()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-TecmoSysDriver::~TecmoSysDriver() {
-  delete opl3_;
-  delete ymz_;
-  delete oki_;
-}
-
 bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TECMO TECMOSYS");
-    info->SetChipNames("YMF262", "YMZ280B", "MSM6295");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TECMO TECMOSYS", driver_cpu::kZ80, driver_cpu::kNone, "YMF262", "YMZ280B",
+                  "MSM6295");
   const int opl3_mix = TecmoOption(config, "opl3_mix", kOpl3Mix);
   const int ymz_mix = TecmoOption(config, "pcm_mix", kYmzMix);
   const int oki_mix = TecmoOption(config, "pcm2_mix", kOkiMix);
@@ -79,7 +71,7 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
   MapRam(0xE000, 0xF7FF, area + kRamArea);
   cpumem_set_port_read(&TecmoSysDriver::PortRead);
   cpumem_set_port_write(&TecmoSysDriver::PortWrite);
-  ResetZ80();
+  StartCpu();
 
   opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
   opl3_->SetIrqTarget(this, kBoardFmIrqRelease);

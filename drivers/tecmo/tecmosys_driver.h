@@ -31,7 +31,6 @@ class TecmoSysDriver : public TecmoBoardOf<TecmoSysDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TecmoSysDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
 

@@ -36,10 +36,9 @@ constexpr uint16_t kLatchAddress = 0xFC10;
 SS_BOARD_FACTORY(TecmoWC90Driver, kTag, kSubtypes, kRecords);
 
 TecmoWC90Driver::TecmoWC90Driver()
-    : TecmoBoardOf(kCpuClock), opna_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
+    : TecmoBoardOf(kCpuClock), opna_(Own(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(),
+                                 ssYM2608::kYM2608))),
       adpcm_(new uint8_t[kAdpcmSize]()) {}
-
-TecmoWC90Driver::~TecmoWC90Driver() { delete opna_; }
 
 bool TecmoWC90Driver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
@@ -66,7 +65,7 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xF800, 0xFFFF, &TecmoWC90Driver::MemoryWrite);
   cpumem_set_port_read(&TecmoWC90Driver::PortRead);
   cpumem_set_port_write(&TecmoWC90Driver::PortWrite);
-  ResetZ80();
+  StartCpu();
 
   opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, true, false);
   opna_->SetIrqTarget(this, kBoardFmIrqRelease);

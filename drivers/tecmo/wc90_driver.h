@@ -21,7 +21,6 @@ class TecmoWC90Driver : public TecmoBoardOf<TecmoWC90Driver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TecmoWC90Driver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

@@ -28,20 +28,10 @@ const ssDriverTypeRecord kRecords[] = {
 
 GhoxDriver* GhoxDriver::instance_ = nullptr;
 
-void GhoxDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &GhoxDriver::Create, kRecords); }
-
-ssSoundDriver* GhoxDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GhoxDriver(); });
-}
+SS_BOARD_FACTORY(GhoxDriver, kTag, kSubtypes, kRecords);
 
 GhoxDriver::GhoxDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]) {
   for (size_t i = 0; i < kImageSize; ++i) image_[i] = 0xFF;
-}
-
-GhoxDriver::~GhoxDriver() {
-  delete opm_;
-  instance_ = nullptr;
 }
 
 bool GhoxDriver::Open(ssIfDriverConfig* config) {
@@ -69,7 +59,7 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   const int mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, task.GetChipSettings()));
   opm_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, mix);
   task.AddChip(opm_);

@@ -20,11 +20,9 @@ class GhoxDriver : public ssBoardDriver {
   static constexpr size_t kImageSize = 0x40000;
   static constexpr uint8_t kStartAnswer = 0xAA;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GhoxDriver* Instance() { return instance_; }
 
-  ~GhoxDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -99,19 +99,13 @@ ssSoundDriver* SnowBros2Driver::Create(ssIfDriverConfig* config) {
 SnowBros2Driver::SnowBros2Driver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
-      oki_(new ssMSM6295()),
+      oki_(Own(new ssMSM6295())),
       code_(kCodeSize),
       work_(kWorkSize),
       window_(kBankSize),
       pcm_(static_cast<size_t>(kBankSize) * kBanks) {}
 
-SnowBros2Driver::~SnowBros2Driver() {
-  delete irq_timer_;
-  delete step_timer_;
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
-}
+SnowBros2Driver::~SnowBros2Driver() { instance_ = nullptr; }
 
 bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -145,9 +139,9 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Write16);
   StartCpu();
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, 1.0 / 60.0);
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, fm_mix);
   opm_->SetRealChipFmGain(gain_fm);
@@ -158,7 +152,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   // Its expiries keep every scheduler step, and so every Update, short.
-  step_timer_ = new ssTimer(kStepTimerId);
+  step_timer_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_timer_, 1.0 / 6000.0);
   return true;
 }

@@ -25,15 +25,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-
 SS_BOARD_FACTORY(SnowBrosDriver, kTag, kSubtypes, kRecords);
 
-SnowBrosDriver::SnowBrosDriver() : Z80VectorBoard(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
-
-SnowBrosDriver::~SnowBrosDriver() {
-  delete opl_;
-  instance_ = nullptr;
-}
+SnowBrosDriver::SnowBrosDriver() : ToaplanOplBoard(kCpuClock, 0x100) {}
 
 bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -56,12 +50,6 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void SnowBrosDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
-  ssBoardFmInterruptRelay(cpu_, opl_, id);
-}
-
 bool SnowBrosDriver::Play(int code) {
   auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
@@ -70,18 +58,3 @@ bool SnowBrosDriver::Play(int code) {
 }
 
 bool SnowBrosDriver::Stop() { return Play(kStopCode); }
-
-uint8_t SnowBrosDriver::PortRead(uint16_t port) {
-  SnowBrosDriver* d = instance_;
-  if (!d) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  return p == 2 ? d->opl_->Read(2) : d->ports_[p];
-}
-
-void SnowBrosDriver::PortWrite(uint16_t port, uint8_t value) {
-  SnowBrosDriver* d = instance_;
-  if (!d) return;
-  const uint8_t p = static_cast<uint8_t>(port);
-  if (p == 2 || p == 3) d->opl_->Write(p & 1, value);
-  d->ports_[p] = value;
-}

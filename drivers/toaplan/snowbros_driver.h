@@ -5,12 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/z80_board.h"
+#include "drivers/toaplan/toaplan_opl_board.h"
 
 class ssDriverRegistry;
-class ssYM3812;
 
-class SnowBrosDriver : public Z80VectorBoard<SnowBrosDriver> {
+class SnowBrosDriver : public ToaplanOplBoard<SnowBrosDriver> {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kImageSize = 0x10000;
@@ -20,25 +19,20 @@ class SnowBrosDriver : public Z80VectorBoard<SnowBrosDriver> {
   SS_BOARD_FACTORY_DECL;
   static SnowBrosDriver* Instance() { return instance_; }
 
-  ~SnowBrosDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-
   // State, for the tests.
   const uint8_t* GetImage() const { return image_; }
-  ssYM3812* GetOpl() const { return opl_; }
 
  private:
+  friend class ToaplanOplBoard<SnowBrosDriver>;
   SnowBrosDriver();
+  // The chip on ports 2 (status) and 2/3 (address, data).
+  static int OplReadPort(uint8_t p) { return p == 2 ? 2 : -1; }
+  static int OplWritePort(uint8_t p) { return p == 2 || p == 3 ? p & 1 : -1; }
 
-
-
-  ssYM3812* opl_;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
 };

@@ -121,11 +121,7 @@ bool ToaplanTPDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("TOAPLAN2");
-    info->SetCpus(driver_cpu::kV25, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(info, "TOAPLAN2", driver_cpu::kV25, driver_cpu::kNone, "YM2151");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);

@@ -42,24 +42,10 @@ bool ChipPort(uint8_t p) {
 
 }  // namespace
 
-
-void ToaplanDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ToaplanDriver::Create, kRecords); }
-
-ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ToaplanDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(ToaplanDriver, kTag, kSubtypes, kRecords, 0);
 
 ToaplanDriver::ToaplanDriver(int variant)
-    : Z80VectorBoard(kCpuClock),
-      variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
-
-ToaplanDriver::~ToaplanDriver() {
-  delete log_;  // closes the log
-  delete opl_;
-  instance_ = nullptr;
-}
+    : ToaplanOplBoard(kCpuClock, kBothSides), variant_(variant) {}
 
 bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -96,7 +82,7 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opl_);
 
   if (task.GetSettings().s98enable) {
-    log_ = new S98Writer(kS98TickId, 10, 1000);
+    log_ = Own(new S98Writer(kS98TickId, 10, 1000));
     log_->AddDevice(S98Writer::kYM3812, kS98ChipClock, 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     log_->Open(entry ? entry->archive : std::string("toaplan"));
@@ -109,12 +95,6 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   image_[kHandshakeAddress] = handshake_;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ToaplanDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
-  ssBoardFmInterruptRelay(cpu_, opl_, id);
 }
 
 bool ToaplanDriver::Play(int code) {
@@ -137,20 +117,9 @@ void ToaplanDriver::WriteChip(int port, uint8_t value) {
   if (log_) log_->Write(0, port, value);
 }
 
-uint8_t ToaplanDriver::PortRead(uint16_t port) {
-  ToaplanDriver* d = instance_;
-  if (!d) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  return ChipPort(p) && !(p & 1) ? d->opl_->Read(0) : d->ports_[p];
-}
+int ToaplanDriver::OplReadPort(uint8_t p) { return ChipPort(p) && !(p & 1) ? 0 : -1; }
 
-void ToaplanDriver::PortWrite(uint16_t port, uint8_t value) {
-  ToaplanDriver* d = instance_;
-  if (!d) return;
-  const uint8_t p = static_cast<uint8_t>(port);
-  if (ChipPort(p)) d->WriteChip(p & 1, value);
-  d->ports_[p] = value;
-}
+int ToaplanDriver::OplWritePort(uint8_t p) { return ChipPort(p) ? p & 1 : -1; }
 
 uint32_t ToaplanDriver::ChipRead(uint32_t address) {
   return instance_ ? instance_->opl_->Read(static_cast<int>(address & 1)) : 0xFF;

@@ -6,13 +6,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/z80_board.h"
+#include "drivers/toaplan/toaplan_opl_board.h"
 
 class S98Writer;
 class ssDriverRegistry;
-class ssYM3812;
 
-class ToaplanDriver : public Z80VectorBoard<ToaplanDriver> {
+class ToaplanDriver : public ToaplanOplBoard<ToaplanDriver> {
  public:
   enum Variant { kGeneric = 0, kPipibibs = 1 };
   static constexpr double kCpuClock = 3500000.0;
@@ -23,18 +22,12 @@ class ToaplanDriver : public Z80VectorBoard<ToaplanDriver> {
   static constexpr int kBootCycles = 3428571;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ToaplanDriver* Instance() { return instance_; }
 
-  ~ToaplanDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
   // Pipi & Bibi's YM3812 at 0xE000/0xE001.
   static uint32_t ChipRead(uint32_t address);
   static void ChipWrite(uint32_t address, uint32_t value);
@@ -42,18 +35,18 @@ class ToaplanDriver : public Z80VectorBoard<ToaplanDriver> {
   // State, for the tests.
   int GetVariant() const { return variant_; }
   const uint8_t* GetImage() const { return image_; }
-  ssYM3812* GetOpl() const { return opl_; }
   S98Writer* GetLog() const { return log_; }
 
  private:
+  friend class ToaplanOplBoard<ToaplanDriver>;
   explicit ToaplanDriver(int variant);
+  static int OplReadPort(uint8_t p);
+  static int OplWritePort(uint8_t p);
 
   void WriteChip(int port, uint8_t value);
 
-
   int variant_;
   uint8_t handshake_ = 0xAA;
-  ssYM3812* opl_;
   S98Writer* log_ = nullptr;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -63,14 +63,10 @@ SS_BOARD_FACTORY(Truxton2Driver, kTag, kSubtypes, kRecords);
 // The YM2151's timers give no ids: the 60 Hz tick paces the program.
 Truxton2Driver::Truxton2Driver()
     : ssBoardDriver(kCpuClock),
-      opm_(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()), tick_(new ssTimer(kTickTimerId)) {
+      opm_(Own(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      oki_(Own(new ssMSM6295())),
+      tick_(Own(new ssTimer(kTickTimerId))) {
   ssBoardArmTimer(*tick_, 1.0 / 60.0);
-}
-
-Truxton2Driver::~Truxton2Driver() {
-  delete tick_;
-  delete opm_;
-  delete oki_;
 }
 
 bool Truxton2Driver::Open(ssIfDriverConfig* config) {

@@ -28,7 +28,6 @@ class Truxton2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Truxton2Driver* Instance() { return instance_; }
 
-  ~Truxton2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

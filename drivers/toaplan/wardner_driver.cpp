@@ -28,21 +28,9 @@ int AcknowledgeZero(int) { return 0; }
 
 }  // namespace
 
-WardnerDriver* WardnerDriver::instance_ = nullptr;
+SS_BOARD_FACTORY(WardnerDriver, kTag, kSubtypes, kRecords);
 
-void WardnerDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WardnerDriver::Create, kRecords); }
-
-ssSoundDriver* WardnerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WardnerDriver(); });
-}
-
-WardnerDriver::WardnerDriver() : ssBoardDriver(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
-
-WardnerDriver::~WardnerDriver() {
-  delete opl_;
-  instance_ = nullptr;
-}
+WardnerDriver::WardnerDriver() : ToaplanOplBoard(kCpuClock, 0x100) {}
 
 bool WardnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -73,11 +61,6 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void WardnerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  ssBoardFmInterruptRelay(cpu_, opl_, id);
-}
-
 bool WardnerDriver::Play(int code) {
   auto guard = LockGuard();
   ram_[kCodeAddress] = static_cast<uint8_t>(code);
@@ -85,18 +68,3 @@ bool WardnerDriver::Play(int code) {
 }
 
 bool WardnerDriver::Stop() { return Play(kStopCode); }
-
-uint8_t WardnerDriver::PortRead(uint16_t port) {
-  WardnerDriver* d = instance_;
-  if (!d) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  return p == 0 ? d->opl_->Read(0) : d->ports_[p];
-}
-
-void WardnerDriver::PortWrite(uint16_t port, uint8_t value) {
-  WardnerDriver* d = instance_;
-  if (!d) return;
-  const uint8_t p = static_cast<uint8_t>(port);
-  if (p <= 1) d->opl_->Write(p, value);
-  d->ports_[p] = value;
-}

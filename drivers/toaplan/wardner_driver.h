@@ -5,12 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/toaplan/toaplan_opl_board.h"
 
 class ssDriverRegistry;
-class ssYM3812;
 
-class WardnerDriver : public ssBoardDriver {
+class WardnerDriver : public ToaplanOplBoard<WardnerDriver> {
  public:
   static constexpr double kCpuClock = 3500000.0;
   static constexpr int kImageSize = 0x10000;
@@ -22,30 +21,24 @@ class WardnerDriver : public ssBoardDriver {
   static constexpr uint8_t kPatchByte = 0x45;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WardnerDriver* Instance() { return instance_; }
 
-  ~WardnerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
 
   // State, for the tests.
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetRam() const { return ram_; }
-  ssYM3812* GetOpl() const { return opl_; }
 
  private:
+  friend class ToaplanOplBoard<WardnerDriver>;
   WardnerDriver();
+  // The chip on ports 0 (status) and 0/1 (address, data).
+  static int OplReadPort(uint8_t p) { return p == 0 ? 0 : -1; }
+  static int OplWritePort(uint8_t p) { return p <= 1 ? p : -1; }
 
-  static WardnerDriver* instance_;
-
-  ssYM3812* opl_;
   uint8_t program_[kImageSize] = {};
   uint8_t ram_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -26,11 +26,6 @@ constexpr VsBoardSpec kSpec = {
 
 }  // namespace
 
-void F1GPDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &F1GPDriver::Create, kRecords); }
-
-ssSoundDriver* F1GPDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new F1GPDriver(); });
-}
+SS_BOARD_FACTORY(F1GPDriver, kTag, kSubtypes, kRecords);
 
 F1GPDriver::F1GPDriver() : VsBoardOf(kSpec) {}

@@ -8,8 +8,7 @@ class ssIfDriverConfig;
 
 class F1GPDriver : public VsBoardOf<F1GPDriver> {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
  private:
   F1GPDriver();

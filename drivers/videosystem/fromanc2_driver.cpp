@@ -48,14 +48,6 @@ constexpr const VsBoardSpec* kSpecs[] = {&kFromanc2, &kFromanc4, &kInufuku};
 
 }  // namespace
 
-void Fromanc2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Fromanc2Driver::Create, kRecords);
-}
-
-ssSoundDriver* Fromanc2Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Fromanc2Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(Fromanc2Driver, kTag, kSubtypes, kRecords, 0);
 
 Fromanc2Driver::Fromanc2Driver(int variant) : VsBoardOf(*kSpecs[variant]), variant_(variant) {}

@@ -13,8 +13,7 @@ class Fromanc2Driver : public VsBoardOf<Fromanc2Driver> {
  public:
   enum Variant : int { kFromanc2 = 0, kFromanc4 = 1, kInufuku = 2 };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   int GetVariant() const { return variant_; }
 
  private:

@@ -41,19 +41,9 @@ bool ChipPort(uint8_t p) { return p == 0x02 || p == 0x03 || (p >= 0x08 && p <= 0
 
 HatrisDriver* HatrisDriver::instance_ = nullptr;
 
-void HatrisDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HatrisDriver::Create, kRecords); }
-
-ssSoundDriver* HatrisDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HatrisDriver(); });
-}
+SS_BOARD_FACTORY(HatrisDriver, kTag, kSubtypes, kRecords);
 
 HatrisDriver::HatrisDriver() : VsOpnaBoard(kCpuClock) {}
-
-HatrisDriver::~HatrisDriver() {
-  log_.reset();
-  instance_ = nullptr;
-}
 
 bool HatrisDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

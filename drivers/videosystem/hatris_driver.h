@@ -16,11 +16,9 @@ class HatrisDriver : public VsOpnaBoard {
   static constexpr double kCpuClock = 3579545.0;
   static constexpr int kS98TickId = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HatrisDriver* Instance() { return instance_; }
 
-  ~HatrisDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
   bool Play(int code) override;

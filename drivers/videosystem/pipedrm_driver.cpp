@@ -27,13 +27,6 @@ constexpr VsBoardSpec kSpec = {
 
 }  // namespace
 
-void PipedrmDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &PipedrmDriver::Create, kRecords);
-}
-
-ssSoundDriver* PipedrmDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PipedrmDriver(); });
-}
+SS_BOARD_FACTORY(PipedrmDriver, kTag, kSubtypes, kRecords);
 
 PipedrmDriver::PipedrmDriver() : VsBoardOf(kSpec) {}

@@ -9,8 +9,7 @@ class ssIfDriverConfig;
 
 class PipedrmDriver : public VsBoardOf<PipedrmDriver> {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
  private:
   PipedrmDriver();

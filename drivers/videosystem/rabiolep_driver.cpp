@@ -42,13 +42,8 @@ SS_BOARD_FACTORY(RabioLepDriver, kTag, kSubtypes, kRecords);
 
 RabioLepDriver::RabioLepDriver()
     : ssBoardDriver(kCpuClock),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      pcm_(new ssuPD7759(ssuPD7759::kStandalone)) {}
-
-RabioLepDriver::~RabioLepDriver() {
-  delete opm_;
-  delete pcm_;
-}
+      opm_(Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      pcm_(Own(new ssuPD7759(ssuPD7759::kStandalone))) {}
 
 bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

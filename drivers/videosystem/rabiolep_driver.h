@@ -27,7 +27,6 @@ class RabioLepDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static RabioLepDriver* Instance() { return instance_; }
 
-  ~RabioLepDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -34,18 +34,9 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 Tail2nosDriver* Tail2nosDriver::instance_ = nullptr;
 
-void Tail2nosDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Tail2nosDriver::Create, kRecords);
-}
-
-ssSoundDriver* Tail2nosDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Tail2nosDriver(); });
-}
+SS_BOARD_FACTORY(Tail2nosDriver, kTag, kSubtypes, kRecords);
 
 Tail2nosDriver::Tail2nosDriver() : VsOpnaBoard(kCpuClock) {}
-
-Tail2nosDriver::~Tail2nosDriver() { instance_ = nullptr; }
 
 bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -15,11 +15,9 @@ class Tail2nosDriver : public VsOpnaBoard {
   static constexpr int kFinishCycles = 1000;
   static constexpr uint8_t kLatchPort = 0x07;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Tail2nosDriver* Instance() { return instance_; }
 
-  ~Tail2nosDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
   bool Play(int code) override;

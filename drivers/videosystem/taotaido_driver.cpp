@@ -25,13 +25,6 @@ constexpr VsBoardSpec kSpec = {
 
 }  // namespace
 
-void TaotaidoDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TaotaidoDriver::Create, kRecords);
-}
-
-ssSoundDriver* TaotaidoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaotaidoDriver(); });
-}
+SS_BOARD_FACTORY(TaotaidoDriver, kTag, kSubtypes, kRecords);
 
 TaotaidoDriver::TaotaidoDriver() : VsBoardOf(kSpec) {}

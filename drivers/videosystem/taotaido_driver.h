@@ -8,8 +8,7 @@ class ssIfDriverConfig;
 
 class TaotaidoDriver : public VsBoardOf<TaotaidoDriver> {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
  private:
   TaotaidoDriver();

@@ -34,12 +34,11 @@ VsBoard::VsBoard(const VsBoardSpec& spec)
       stop_code_(spec.stop_code) {
   std::memset(adpcm_a_.get(), 0x80, spec.adpcm_a_size);
   std::memset(adpcm_b_.get(), 0x80, spec.adpcm_b_size);
-  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
+  chip_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (spec.memory_view) view_ = std::make_unique<ssMemoryDump>(kMemoryViewSize);
 }
 
 VsBoard::~VsBoard() {
-  delete chip_;
   if (active_ == this) active_ = nullptr;
 }
 
@@ -73,11 +72,9 @@ bool VsBoard::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, spec_.constant_ack ? &VsBoard::AcknowledgeConstant : &VsBoard::AcknowledgeHold);
   cpumem_set_bus16_be();
   MapMemory();
-  cpumem_finish_map();
   cpumem_set_port_read(&VsBoard::PortRead);
   cpumem_set_port_write(&VsBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), spec_.adpcm_a_size, adpcm_b_.get(), spec_.adpcm_b_size);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -13,14 +13,11 @@
 VsOpnaBoard::VsOpnaBoard(double cpu_clock)
     : ssBoardDriver(0.0),
       cpu_clock_(cpu_clock),
-      chip_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
+      chip_(Own(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(),
+                                 ssYM2608::kYM2608))),
       code_(new uint8_t[kCodeSize]()),
       adpcm_(new uint8_t[kAdpcmSize]) {
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
-}
-
-VsOpnaBoard::~VsOpnaBoard() {
-  delete chip_;
 }
 
 bool VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack) {

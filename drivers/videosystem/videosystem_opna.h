@@ -24,7 +24,6 @@ class VsOpnaBoard : public ssBoardDriver {
   static constexpr int kStopCode = 1;
   static constexpr int kVector = 0xFF;
 
-  ~VsOpnaBoard() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

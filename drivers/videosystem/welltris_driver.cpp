@@ -25,13 +25,6 @@ constexpr VsBoardSpec kSpec = {
 
 }  // namespace
 
-void WelltrisDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &WelltrisDriver::Create, kRecords);
-}
-
-ssSoundDriver* WelltrisDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WelltrisDriver(); });
-}
+SS_BOARD_FACTORY(WelltrisDriver, kTag, kSubtypes, kRecords);
 
 WelltrisDriver::WelltrisDriver() : VsBoardOf(kSpec) {}
