@@ -65,11 +65,10 @@ Alpha68kDriver::Alpha68kDriver()
 bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ALPHA 68K-II", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM2413", "DAC");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int opll_mix = option("opll_mix", kOpllMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", kOpllMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   // The "pcm" items are not the sound processor's: only the code is read.
   const ssBoardRegion regions[] = {{"code", code_.get(), kCodeSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -92,9 +91,7 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_);
+  task.StartChip(opll_, opll_mix, kOpllClock, false);
   dac_->Init();
   dac_->SetVolume(0, 0, pcm_mix);
   task.AddChip(dac_);

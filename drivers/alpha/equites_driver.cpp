@@ -76,7 +76,7 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   timer8155_ = Equites8155{};
 
   auto option = [config](const char* name, int fallback) {
-    return config ? config->GetOption(name, fallback) : fallback;
+    return ssBoardOptionOr(config, name, fallback);
   };
   const int psg_mix = option("psg_mix", kPsgMix);
   const int msm_mix = option("msm5232_mix", kMsmMix);

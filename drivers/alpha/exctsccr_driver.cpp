@@ -73,8 +73,8 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&ExctSccrDriver::PortWrite);
   cpu_.Reset();
 
-  const int psg_mix = config ? config->GetOption("psg_mix", 32) : 32;
-  const int dac_mix = config ? config->GetOption("dac_mix", 256) : 256;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 32);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", 256);
 
   irq_timer_ = Own(new ssTimer(kIrqTimerId));
   irq_timer_->period = kIrqPeriod;
@@ -89,9 +89,7 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   psg_[3] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 3, task.GetChipSettings()));
   psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 4, task.GetChipSettings()));
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   for (ssDAC*& dac : dac_) {
     dac = Own(new ssDAC());

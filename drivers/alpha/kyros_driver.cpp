@@ -141,7 +141,6 @@ ssTimer* KyrosDriver::MakeTimer(int id, double period) {
 
 void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   auto add_psg = [this, &task](int slot, int level) {
     ssAY8910* psg = Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, slot, task.GetChipSettings()));
     psg->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -157,10 +156,10 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   if (variant_ == kSuperStingray || variant_ == kKyros) {
     timer_[0] = MakeTimer(kIrqTimerId, 1.0 / 120);
     timer_[1] = MakeTimer(kNmiTimerId, 1.0 / 4000);
-    const int psg1_mix = option("psg1_mix", 96);
-    const int psg2_mix = option("psg2_mix", 96);
-    const int opn_mix = option("opn_mix", 88);
-    const int ssg_mix = option("ssg_mix", 120);
+    const int psg1_mix = ssBoardOptionOr(config, "psg1_mix", 96);
+    const int psg2_mix = ssBoardOptionOr(config, "psg2_mix", 96);
+    const int opn_mix = ssBoardOptionOr(config, "opn_mix", 88);
+    const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 120);
     opn_ = Own(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
@@ -170,15 +169,15 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
     task.AddChip(psg_[0]);
     psg_[1] = add_psg(2, psg2_mix);
     task.AddChip(psg_[1]);
-    add_dac(option("dac_mix", 256));
+    add_dac(ssBoardOptionOr(config, "dac_mix", 256));
     return;
   }
   // Jongbou and Meijinsen: one PSG whose port A reads the latch.
   timer_[0] = MakeTimer(kIrqTimerId, variant_ == kJongbou ? 1.0 / 9600 : 1.0 / 8400);
-  psg_[0] = add_psg(1, option("psg_mix", 96));
+  psg_[0] = add_psg(1, ssBoardOptionOr(config, "psg_mix", 96));
   psg_[0]->SetPortReadHandler(0, &KyrosDriver::ReadLatch);
   task.AddChip(psg_[0]);
-  if (variant_ == kMeijinsen) add_dac(option("dac_mix", 320));
+  if (variant_ == kMeijinsen) add_dac(ssBoardOptionOr(config, "dac_mix", 320));
 }
 
 void KyrosDriver::OnTimer(int id) {

@@ -71,15 +71,11 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
   for (int n = 0; n < kPokeys; ++n) {
     const int mix = config ? config->GetOption(kPokeyOptions[n], 96) : 96;
     pokey_[n] = Own(new ssPokey(kPokeyType, n));
-    pokey_[n]->Init(kPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
-    pokey_[n]->SetVolume(0, 0, mix);
-    task.AddChip(pokey_[n]);
+    task.StartChip(pokey_[n], mix, kPokeyClock, SS_OUTPUT_MONO32);
   }
-  const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
+  const int tms_mix = ssBoardOptionOr(config, "tms_mix", 256);
   tms_ = Own(new ssTMS5220());
-  tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
-  tms_->SetVolume(0, 0, tms_mix);
-  task.AddChip(tms_);
+  task.StartChip(tms_, tms_mix, kTmsClock);
 
   cpu_.Execute(kBootFirstCycles);
   for (uint8_t value : kBootLatches) {

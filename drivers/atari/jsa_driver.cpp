@@ -112,7 +112,7 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   std::memcpy(bank_, code_, kBankSize);
   cpu_.Reset();
 
-  opm_level_ = config ? config->GetOption("opm_mix", 320) : 320;
+  opm_level_ = ssBoardOptionOr(config, "opm_mix", 320);
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 4, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kAtariOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -120,20 +120,16 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   if (variant_ == kJsa1) {
-    const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
-    const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
+    const int pokey_mix = ssBoardOptionOr(config, "pokey_mix", 256);
+    const int tms_mix = ssBoardOptionOr(config, "tms_mix", 256);
     pokey_ = Own(new ssPokey(0, 0));
-    pokey_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
-    pokey_->SetVolume(0, 0, pokey_mix);
-    task.AddChip(pokey_);
+    task.StartChip(pokey_, pokey_mix, kAtariPokeyClock, SS_OUTPUT_MONO32);
     tms_ = Own(new ssTMS5220());
-    tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
-    tms_->SetVolume(0, 0, tms_mix);
-    task.AddChip(tms_);
+    task.StartChip(tms_, tms_mix, kTmsClock);
   }
 
   // The PCM level matters only where there is an MSM6295.
-  if (okis > 0) pcm_level_ = config ? config->GetOption("pcm_mix", 256) : 256;
+  if (okis > 0) pcm_level_ = ssBoardOptionOr(config, "pcm_mix", 256);
   uint8_t* areas[2] = {pcm1_, pcm2_};
   for (int n = 0; n < okis; ++n) {
     oki_[n] = Own(new ssMSM6295());

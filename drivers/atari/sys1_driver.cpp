@@ -91,9 +91,9 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   cpu_.Reset();
 
-  const int opm_mix = config ? config->GetOption("opm_mix", 320) : 320;
-  const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
-  const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 320);
+  const int pokey_mix = ssBoardOptionOr(config, "pokey_mix", 256);
+  const int tms_mix = ssBoardOptionOr(config, "tms_mix", 256);
   opm_->Init(kAtariOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
@@ -101,20 +101,14 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 
   const bool stereo = variant_ == kSystem2;
   pokey_[0] = Own(new ssPokey(0, 0));
-  pokey_[0]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), stereo ? SS_OUTPUT_MONO32_LEFT : SS_OUTPUT_MONO32);
-  pokey_[0]->SetVolume(0, 0, pokey_mix);
-  task.AddChip(pokey_[0]);
+  task.StartChip(pokey_[0], pokey_mix, kAtariPokeyClock, stereo ? SS_OUTPUT_MONO32_LEFT : SS_OUTPUT_MONO32);
   if (stereo) {
     pokey_[1] = Own(new ssPokey(0, 0));
-    pokey_[1]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32_RIGHT);
-    pokey_[1]->SetVolume(0, 0, pokey_mix);
-    task.AddChip(pokey_[1]);
+    task.StartChip(pokey_[1], pokey_mix, kAtariPokeyClock, SS_OUTPUT_MONO32_RIGHT);
   }
 
   tms_ = Own(new ssTMS5220());
-  tms_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate());
-  tms_->SetVolume(0, 0, tms_mix);
-  task.AddChip(tms_);
+  task.StartChip(tms_, tms_mix, kAtariPokeyClock);
 
   if (task.GetSettings().s98enable) {
     log_ = Own(new S98Writer(kS98TimerId, 10, 1000));

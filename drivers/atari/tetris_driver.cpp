@@ -54,12 +54,10 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();  // the vectors as loaded; the player goes in after
   WritePlayer();
 
-  const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
+  const int pokey_mix = ssBoardOptionOr(config, "pokey_mix", 256);
   for (int n = 0; n < 2; ++n) {
     pokey_[n] = Own(new ssPokey(0, 0));
-    pokey_[n]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
-    pokey_[n]->SetVolume(0, 0, pokey_mix);
-    task.AddChip(pokey_[n]);
+    task.StartChip(pokey_[n], pokey_mix, kAtariPokeyClock, SS_OUTPUT_MONO32);
   }
 
   cpu_.Execute(kBootCycles);

@@ -73,7 +73,7 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&BlazeOnDriver::PortWrite);
   StartCpu();
 
-  const int opm_mix = config ? config->GetOption("opm_mix", 128) : 128;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 128);
   const int pcm_mix = config && wing_force ? config->GetOption("pcm_mix", 128) : 128;
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;

@@ -79,8 +79,8 @@ void HeberekeDriver::BuildBlockenBanks() {
 bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM3438", "MSM6295");
-  const int opn_mix = config ? config->GetOption("opn_mix", 320) : 320;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 320);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
   const ssBoardRegion regions[] = {
       {"code", image_.get(), kImageSize, false},
@@ -103,9 +103,7 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   opn2_->SetVolume(0, 0, opn_mix);
   task.AddChip(opn2_);
 
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_.get(), kPcmSize);
 
   opn2_->Write(0, 0x29);
   opn2_->Write(1, 0x83);

@@ -92,7 +92,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kNaname ? "NANAME DE MAGIC!" : "OH MY GOD!", driver_cpu::kM68000,
                   driver_cpu::kNone, "MSM6295");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
   // Program words come low byte first; every item stops at the end of its
   // area, sample items at the start whatever their offset.
@@ -120,9 +120,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(0x900000, 0xE0FFFF, &OhMyGodDriver::Write16);
   StartCpu();
 
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_, sizeof(window_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, window_, sizeof(window_));
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn
 

@@ -70,13 +70,12 @@ const PowerInstinctDriver::Board& PowerInstinctDriver::GetBoard() const {
 bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int fm_mix = option("fm_mix", kFmMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int pcm1_mix = option("pcm1_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
   const Board& board = GetBoard();
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
 

@@ -182,7 +182,6 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
 
   // The options of the board's own row: a one-chip board's level is
   // "pcm_mix", as its row lists it.
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   int pcm_default = 304;
   if (subtype_ == kMazinger) pcm_default = 512;
   if (subtype_ == kHotdogst) pcm_default = 272;
@@ -190,14 +189,14 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   int gain_fm = settings.romeo_ym2151_gain_fm, opm_mix = 0, opn_mix = 0, ssg_mix = 0;
   int pcm_mix[2] = {pcm_default, pcm_default};
   if (board.opm) {
-    gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-    opm_mix = option("opm_mix", subtype_ == kMetmqstr ? 104 : 128);
-    pcm_mix[0] = option("pcm1_mix", pcm_default);
-    pcm_mix[1] = option("pcm2_mix", pcm_default);
+    gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+    opm_mix = ssBoardOptionOr(config, "opm_mix", subtype_ == kMetmqstr ? 104 : 128);
+    pcm_mix[0] = ssBoardOptionOr(config, "pcm1_mix", pcm_default);
+    pcm_mix[1] = ssBoardOptionOr(config, "pcm2_mix", pcm_default);
   } else {
-    opn_mix = option("opn_mix", 192);
-    ssg_mix = option("ssg_mix", 130);
-    pcm_mix[0] = option("pcm_mix", pcm_default);
+    opn_mix = ssBoardOptionOr(config, "opn_mix", 192);
+    ssg_mix = ssBoardOptionOr(config, "ssg_mix", 130);
+    pcm_mix[0] = ssBoardOptionOr(config, "pcm_mix", pcm_default);
   }
   if (info) {
     info->SetChipNames(board.fm_name, board.pcm_name, "");

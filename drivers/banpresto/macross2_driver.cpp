@@ -58,12 +58,11 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "MACROSS II", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int pcm1_mix = option("pcm1_mix", kPcmMix);
-  const int pcm2_mix = option("pcm2_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", kPcmMix);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -95,12 +94,8 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
 
-  oki1_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm1_, sizeof(pcm1_));
-  oki1_->SetVolume(0, 0, pcm1_mix);
-  task.AddChip(oki1_);
-  oki2_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm2_, sizeof(pcm2_));
-  oki2_->SetVolume(0, 0, pcm2_mix);
-  task.AddChip(oki2_);
+  task.StartChip(oki1_, pcm1_mix, kOkiRate, pcm1_, sizeof(pcm1_));
+  task.StartChip(oki2_, pcm2_mix, kOkiRate, pcm2_, sizeof(pcm2_));
   return true;
 }
 

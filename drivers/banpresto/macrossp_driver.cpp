@@ -42,7 +42,7 @@ MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), va
 bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kM68000, driver_cpu::kNone, "ES5506");
-  const int mix = config ? config->GetOption("es5506_mix", kMixDefault) : kMixDefault;
+  const int mix = ssBoardOptionOr(config, "es5506_mix", kMixDefault);
 
   // The program's ROMs fill the even and the odd bytes from the start; the
   // sample ROMs the even and the odd bytes from their offsets.
@@ -72,9 +72,7 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
     roms_[2] = {samples_.data() + 2 * kRegionSize, kRegionSize};
     roms_[3] = {samples_.data() + 3 * kRegionSize, kRegionSize};
   }
-  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), roms_[0], roms_[1], roms_[2], roms_[3], nullptr);
-  chip_->SetVolume(0, 0, mix);
-  task.AddChip(chip_);
+  task.StartChip(chip_, mix, kChipClock, roms_[0], roms_[1], roms_[2], roms_[3], nullptr);
 
   cpu_.Execute(kBootCycles);
   return true;

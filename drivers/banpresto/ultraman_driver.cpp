@@ -62,8 +62,8 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   if (variant_ == kDragonBallZ && config) stop_code_ = config->GetOption("stop", stop_code_);
-  const int opm_mix = config ? config->GetOption("opm_mix", board.opm_mix) : board.opm_mix;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", board.pcm_mix) : board.pcm_mix;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", board.opm_mix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", board.pcm_mix);
 
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
@@ -89,9 +89,7 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
 
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_, sizeof(pcm_));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -44,8 +44,8 @@ UtoukonDriver::UtoukonDriver() : ssBoardDriver(kCpuClock) {
 bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ULTRA TOUKON", driver_cpu::kZ80, driver_cpu::kNone, "YM3438", "X1-010");
-  const int fm_mix = config ? config->GetOption("fm_mix", 128) : 128;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 592) : 592;
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 128);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 592);
 
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, true},
@@ -73,9 +73,7 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   opn2_->SetVolume(0, 0, fm_mix);
   task.AddChip(opn2_);
 
-  x1_->Init(kX1Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
-  x1_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(x1_);
+  task.StartChip(x1_, pcm_mix, kX1Clock, pcm_.get(), kPcmSize, 0);
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -45,7 +45,7 @@ constexpr Sample kSamples[] = {
     {0xB000, 3072}, {0xBC00, 2048}, {0xC400, 5120}, {0xD800, 4096}, {0xE800, 1536},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -85,9 +85,7 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);  // its interrupt is not wired
 
   psg_ = Own(new ssPCEPSG());
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, wsg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, wsg_mix, kPsgClock);
 
   adpcm_ = Own(new ssMSM5205());
   adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), code_, sizeof(code_));

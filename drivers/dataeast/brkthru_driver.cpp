@@ -54,7 +54,7 @@ constexpr uint32_t kOplClock = 3000000;
 constexpr uint32_t kOpmClock = 3580000;
 constexpr uint32_t kOkiRate = 7492;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

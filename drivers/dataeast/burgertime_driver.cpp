@@ -64,8 +64,8 @@ BurgerTimeDriver::BurgerTimeDriver(int subtype) : ssBoardDriver(kCpuClock), subt
 bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
-  const int psg1_mix = config ? config->GetOption("psg1_mix", 48) : 48;
-  const int psg2_mix = config ? config->GetOption("psg2_mix", 48) : 48;
+  const int psg1_mix = ssBoardOptionOr(config, "psg1_mix", 48);
+  const int psg2_mix = ssBoardOptionOr(config, "psg2_mix", 48);
   ssBoardDescribe(info, kTitles[subtype_], driver_cpu::kM6502, driver_cpu::kNone, "AY-3-8910 x2");
 
   // Items go to their offset and stop at the end of the 64 KB image.
@@ -80,12 +80,10 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
 
   const int mix[2] = {psg1_mix, psg2_mix};
   for (int n = 0; n < 2; ++n) {
-    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[n]->SetVolume(0, 0, mix[n]);
-    task.AddChip(psg_[n]);
+    task.StartChip(psg_[n], mix[n], kPsgClock, 0, 0);
   }
   if (subtype_ == kCounterSteer) {
-    const int dac_mix = config ? config->GetOption("dac_mix", 80) : 80;
+    const int dac_mix = ssBoardOptionOr(config, "dac_mix", 80);
     dac_ = Own(new ssDAC());
     dac_->Init();
     dac_->SetVolume(0, 0, dac_mix);

@@ -61,7 +61,7 @@ constexpr uint32_t kIoEnd = 0x1FFFFF;
 constexpr uint32_t kChipStart = 0x100000;
 constexpr uint32_t kChipEnd = 0x14FFFF;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

@@ -180,7 +180,7 @@ bool KarnovDriver::Open(ssIfDriverConfig* config) {
   }
 
   auto option = [config](const char* name, int fallback) {
-    return config ? config->GetOption(name, fallback) : fallback;
+    return ssBoardOptionOr(config, name, fallback);
   };
   // Each level is asked for where its chip is on the board.
   const int opn_mix = opn_ ? option("opn_mix", board_ == kBandit ? 192 : 224) : 0;

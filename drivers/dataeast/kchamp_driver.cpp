@@ -66,11 +66,10 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool vs = subtype_ == kKchampVs;
   ssBoardDescribe(task.GetDriverInfo(), vs ? "Karate Champ VS" : "Karate Champ", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2", vs ? "MSM5205" : "DAC");
-  const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 128);
   // Each board reads the level of the sample chip it has.
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int pcm_mix = vs ? option("pcm_mix", 160) : 160;
-  const int dac_mix = vs ? 160 : option("dac_mix", 160);
+  const int pcm_mix = vs ? ssBoardOptionOr(config, "pcm_mix", 160) : 160;
+  const int dac_mix = vs ? 160 : ssBoardOptionOr(config, "dac_mix", 160);
 
   // Items go to their offset and stop at the end of the 64 KB image.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -92,9 +91,7 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
+    task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
   double nmi_period = kNmiPeriod;
   if (vs) {

@@ -39,7 +39,7 @@ constexpr uint32_t kRamMapped = 0x2000;
 constexpr uint16_t kSlyspyPatch = 0x0F2D;  // two NOPs
 constexpr uint8_t kNop = 0xEA;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 

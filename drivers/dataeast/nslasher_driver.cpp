@@ -48,9 +48,9 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "NIGHT SLASHERS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295 x2");
-  const int opm_mix = config ? config->GetOption("opm_mix", 102) : 102;
-  const int pcm1_mix = config ? config->GetOption("pcm1_mix", 384) : 384;
-  const int pcm2_mix = config ? config->GetOption("pcm2_mix", 32) : 32;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 102);
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", 384);
+  const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", 32);
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;
 

@@ -122,8 +122,8 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kGames[variant_ - 1].board_title, driver_cpu::kM68000, driver_cpu::kNone, "YM2413",
                   "YMZ284");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
-  const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 128);
 
   // The even and odd bytes of an 8-bit ROM pair: each file at most the 1 MB
   // load buffer (the limit counts the bytes it fills, every other one), never
@@ -150,9 +150,7 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xFF0000, 0xFFFFFF, ram_.get());
   StartCpu();
 
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(opll_);
+  task.StartChip(opll_, pcm_mix, kOpllClock, false);
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int ch = 0; ch < 3; ++ch) psg_->SetVolume(ch, 0, psg_mix);
   task.AddChip(psg_);

@@ -251,9 +251,9 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   const DynaxOpllBoard& b = Board();
   ssBoardDescribe(info, b.board_title, driver_cpu::kZ80, driver_cpu::kNone, "YM2413");
-  const int opll_mix = config ? config->GetOption("opll_mix", 256) : 256;
-  const int pcm_mix = b.msm && config ? config->GetOption("pcm_mix", 128) : 128;
-  const int psg_mix = b.psg != kNone && config ? config->GetOption("psg_mix", 80) : 80;
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", 256);
+  const int pcm_mix = b.msm && ssBoardOptionOr(config, "pcm_mix", 128);
+  const int psg_mix = b.psg != kNone && ssBoardOptionOr(config, "psg_mix", 80);
 
   // Items stop at their region's end; a missing one is noted and the rest
   // still load.
@@ -288,20 +288,14 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&DynaxOpllDriver::PortWriteHandler);
   StartCpu();
 
-  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
-  opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_);
+  task.StartChip(opll_, opll_mix, kOpllClock, false);
   if (b.psg != kNone) {
     psg_ = Own(ssAY8910::Create(b.psg, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
-    psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg_);
+    task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
     if (info) info->AddChipName(b.psg == kYMZ284 ? "YMZ284" : "YM2149");
   }
   if (b.msm) {
-    msm_->Init(kMsmRate, task.GetSettings().effective_sampling_rate(), window_.get(), kSampleWindowSize);
-    msm_->SetVolume(0, 0, pcm_mix);
-    task.AddChip(msm_);
+    task.StartChip(msm_, pcm_mix, kMsmRate, window_.get(), kSampleWindowSize);
     if (info) info->AddChipName("MSM6295");
   }
 

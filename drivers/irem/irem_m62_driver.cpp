@@ -55,7 +55,7 @@ IremM62Driver::IremM62Driver() : ssBoardDriver(kCpuClock) {
 bool IremM62Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "IREM M62", driver_cpu::kM6803, driver_cpu::kNone, "AY-3-8910 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
 
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -74,9 +74,7 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
   psg_a_->SetVolume(0, 0, psg_mix);
   psg_a_->SetPortReadHandler(0, &IremM62Driver::PsgPortA);
   task.AddChip(psg_a_);
-  psg_b_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_b_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_b_);
+  task.StartChip(psg_b_, psg_mix, kPsgClock, 0, 0);
   return true;
 }
 

@@ -63,14 +63,11 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&IremM63Driver::WritePort);
   StartCpu();
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  ssBoardArmTimer(*tick_timer_, option("type", 0) != 0 ? 1.0 / 30 : 1.0 / 60);
-  const int mixes[2] = {option("psg1_mix", kPsg1Mix), option("psg2_mix", kPsg2Mix)};
+  ssBoardArmTimer(*tick_timer_, ssBoardOptionOr(config, "type", 0) != 0 ? 1.0 / 30 : 1.0 / 60);
+  const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsg1Mix), ssBoardOptionOr(config, "psg2_mix", kPsg2Mix)};
   for (int i = 0; i < 2; ++i) {
     psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], kPsgClock, 0, 0);
   }
   return true;
 }

@@ -118,16 +118,15 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kRType ? "R-TYPE" : "IREM M72", driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   // R-Type's program has a ROM of its own: the copy's options do not apply.
   const bool copies = variant_ == kM72;
-  const int transfer = copies ? option("transfer", 1) : 0;
+  const int transfer = copies ? ssBoardOptionOr(config, "transfer", 1) : 0;
   // The copy's window lies inside the ROMs' words and the Z80's memory.
   const int z80_offset = copies ? ssBoardOption(*this, config, "z80_offset", 0, 0, 2 * kHalfSize - 2) : 0;
   const int z80_size = copies ? ssBoardOption(*this, config, "z80_size", 65536, 2, kMemorySize) : 0;
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int startup_cd = option("startup_cd", -1);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int startup_cd = ssBoardOptionOr(config, "startup_cd", -1);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   if (!LoadImages(config, transfer, z80_offset, z80_size)) return false;
 

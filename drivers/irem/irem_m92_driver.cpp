@@ -58,10 +58,9 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "IREM M92", driver_cpu::kV30, driver_cpu::kNone, "YM2151", "GA20");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   ssBoardRegion regions[] = {
       {"code", code_region_, sizeof(code_region_), false},
@@ -92,9 +91,7 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opm_);
 
-  ga20_->Init(kGa20Clock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  ga20_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(ga20_);
+  task.StartChip(ga20_, pcm_mix, kGa20Clock, pcm_, sizeof(pcm_));
 
   cpu_.Execute(static_cast<int>(kCpuClock));
   Play(0);

@@ -208,14 +208,13 @@ void KssDriver::AddSongTitles(ssDriverConfig* entry) const {
 }
 
 void KssDriver::MakeChips(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int psg_mix = option("psg_mix", 72);
-  const int dcsg_mix = option("dcsg_mix", 144);
-  const int fmpac_mix = option("fmpac_mix", 640);
-  const int fmunit_mix = option("fmunit_mix", 640);
-  const int msxa_mix = option("msxa_mix", 288);
-  const int scc_mix = option("scc_mix", 144);
-  const int use_classic_ssg = option("use_classic_ssg", 1);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 72);
+  const int dcsg_mix = ssBoardOptionOr(config, "dcsg_mix", 144);
+  const int fmpac_mix = ssBoardOptionOr(config, "fmpac_mix", 640);
+  const int fmunit_mix = ssBoardOptionOr(config, "fmunit_mix", 640);
+  const int msxa_mix = ssBoardOptionOr(config, "msxa_mix", 288);
+  const int scc_mix = ssBoardOptionOr(config, "scc_mix", 144);
+  const int use_classic_ssg = ssBoardOptionOr(config, "use_classic_ssg", 1);
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();

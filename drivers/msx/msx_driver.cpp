@@ -436,7 +436,7 @@ void MsxDriver::StartMachine(ssIfDriverConfig* config) {
 
   StartChips(config);
 
-  video_pal_ = config ? config->GetOption("video_pal", video_pal_) : video_pal_;
+  video_pal_ = ssBoardOptionOr(config, "video_pal", video_pal_);
   delete frame_timer_;
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / (video_pal_ ? kPalRate : kNtscRate));
@@ -451,14 +451,13 @@ void MsxDriver::StartMachine(ssIfDriverConfig* config) {
 }
 
 void MsxDriver::StartChips(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int psg_2nd = option("psg_2nd", 0);
-  const int psg_mix = option("psg_mix", 166);
-  const int scc_mix = option("scc_mix", 116);
-  const int opll_mix = option("opll_mix", 606);
-  const int msxa_mix = option("msxa_mix", 264);
-  const int opl4_mix = option("opl4_mix", 256);
-  const int dac_mix = option("dac_mix", 128);
+  const int psg_2nd = ssBoardOptionOr(config, "psg_2nd", 0);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 166);
+  const int scc_mix = ssBoardOptionOr(config, "scc_mix", 116);
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", 606);
+  const int msxa_mix = ssBoardOptionOr(config, "msxa_mix", 264);
+  const int opl4_mix = ssBoardOptionOr(config, "opl4_mix", 256);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", 128);
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int s98enable = task.GetSettings().s98enable;
 
@@ -491,23 +490,17 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
   if (psg_2nd) psg2_ = Own(make_psg());
   for (ss051649* scc : {scc1_, scc2_}) {
     if (!scc) continue;
-    scc->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    scc->SetVolume(0, 0, scc_mix);
-    task.AddChip(scc);
+    task.StartChip(scc, scc_mix, kPsgClock);
   }
   if (opll_) {
-    opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
-    opll_->SetVolume(0, 0, opll_mix);
-    task.AddChip(opll_);
+    task.StartChip(opll_, opll_mix, kFmClock, false);
     if (s98_) {
       s98_->AddDevice(S98Writer::kYM2413, kFmClock, 0, 0);
       s98_opll_ = s98_devices_++ * 2;
     }
   }
   if (msx_audio_) {
-    msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
-    msx_audio_->SetVolume(0, 0, msxa_mix);
-    task.AddChip(msx_audio_);
+    task.StartChip(msx_audio_, msxa_mix, kFmClock, adpcm_.get(), kAdpcmSize);
   }
   if (opl4_) {
     opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), wave_.get(), kWaveSize, &MsxDriver::WriteWaveMemory, &MsxDriver::ReadWaveMemory);

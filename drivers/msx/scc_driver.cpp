@@ -131,7 +131,6 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kScc) scc_ = Own(new ss051649(ss051649::kType051649));
   if (variant_ == kSccPlus) scc_ = Own(new ss051649(ss051649::kType052539));
 
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   // The window's start lies below 0xC000 and its ROM offset inside the ROM;
   // the routines are Z80 addresses.
   mapadr_ = ssBoardOption(*this, config, "mapadr", 0x6000, 0, 0xBFFF);
@@ -139,12 +138,12 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   init_adr_ = ssBoardOption(*this, config, "init_adr", 0, 0, 0xFFFF);
   cmd_adr_ = ssBoardOption(*this, config, "cmd_adr", 0x6000, 0, 0xFFFF);
   irq_adr_ = ssBoardOption(*this, config, "irq_adr", 0x6422, 0, 0xFFFF);
-  const int psg_mix = option("psg_mix", 100);
-  const int scc_mix = option("scc_mix", 133);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 100);
+  const int scc_mix = ssBoardOptionOr(config, "scc_mix", 133);
   // Layouts 0 to 3 exist; another plays nothing.
   if (!ssBoardOptionInRange(*this, config, "sub_type", sub_type_, 0, 3, &sub_type_)) return false;
-  const int use_classic_ssg = option("use_classic_ssg", 1);
-  force_tone_ = option("force_tone", force_tone_);
+  const int use_classic_ssg = ssBoardOptionOr(config, "use_classic_ssg", 1);
+  force_tone_ = ssBoardOptionOr(config, "force_tone", force_tone_);
 
   if (!LoadCode(config)) return false;
 
@@ -168,13 +167,9 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   SetRegister(Z80_SP, 0xFFFE);
 
   psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings()));
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
   if (scc_) {
-    scc_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    scc_->SetVolume(0, 0, scc_mix);
-    task.AddChip(scc_);
+    task.StartChip(scc_, scc_mix, kPsgClock);
   }
   memory_view_->SetMemory(ram_.get() + kViewAt, kViewSize);
   task.AddChip(memory_view_);

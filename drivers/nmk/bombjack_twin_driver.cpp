@@ -144,8 +144,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone,
                   oki_[1] ? "MSM6295 x2" : "MSM6295");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
+  const int pcm_mix[2] = {ssBoardOptionOr(config, "pcm1_mix", kPcmMix), ssBoardOptionOr(config, "pcm2_mix", kPcmMix)};
 
   if (!LoadCode(config)) return false;
 
@@ -166,9 +165,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*irq_timer_, 1.0 / rate_);
   for (int n = 0; n < 2; ++n) {
     if (!oki_[n]) continue;
-    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), view_[n], kViewSize);
-    oki_[n]->SetVolume(0, 0, pcm_mix[n]);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], pcm_mix[n], kOkiRate, view_[n], kViewSize);
   }
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn

@@ -62,10 +62,9 @@ DoubleDealerDriver::DoubleDealerDriver() : ssBoardDriver(kCpuClock) {
 bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DOUBLE DEALER", driver_cpu::kM68000, driver_cpu::kNone, "YM2203");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
 
   // Each program item is one byte lane of the 16-bit ROM: offset 0 the even
   // bytes, 1 the odd ones. Sample items are not read.

@@ -138,12 +138,11 @@ void Nmk004Driver::MapBoard() {
 
 void Nmk004Driver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   // 0 normal, 1 the Strahl banking: anything else is brought into that range, and said.
-  bank_type_ = static_cast<int>(ssBoundOption("bank_type", option("bank_type", bank_type_), 0, 1));
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
+  bank_type_ = static_cast<int>(ssBoundOption("bank_type", ssBoardOptionOr(config, "bank_type", bank_type_), 0, 1));
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   // OnTimer ignores it: it only bounds each slice.
   step_timer_ = new ssTimer(kStepTimerId);
@@ -159,9 +158,7 @@ void Nmk004Driver::StartChips(ssIfDriverConfig* config) {
   task.AddChip(opn_);
   for (int n = 0; n < 2; ++n) {
     oki_[n] = new ssMSM6295();
-    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), view_[n], kViewSize);
-    oki_[n]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], pcm_mix, kOkiRate, view_[n], kViewSize);
   }
 }
 

@@ -61,10 +61,9 @@ ThunderDragon2Driver::ThunderDragon2Driver() : ssBoardDriver(kCpuClock) {
 bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "THUNDER DRAGON 2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295");
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int pcm_mix[2] = {option("pcm1_mix", kPcm1Mix), option("pcm2_mix", kPcm2Mix)};
-  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int pcm_mix[2] = {ssBoardOptionOr(config, "pcm1_mix", kPcm1Mix), ssBoardOptionOr(config, "pcm2_mix", kPcm2Mix)};
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -88,9 +87,7 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_[n], kPcmSize);
-    oki_[n]->SetVolume(0, 0, pcm_mix[n]);
-    task.AddChip(oki_[n]);
+    task.StartChip(oki_[n], pcm_mix[n], kOkiRate, pcm_[n], kPcmSize);
   }
   return true;
 }

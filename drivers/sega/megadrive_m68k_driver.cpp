@@ -764,10 +764,9 @@ void MegaDriveM68kAndZ80Driver::MapZ80() {
 bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kM68000, driver_cpu::kZ80, "YM2612", "SEGA PSG");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   // A zero or negative divider gives the Z80 no clock: the board's own
   // divider is used then, and a larger one than kMaxSubDivs is held there.
-  const int sub_divs = option("sub_divs", kDefaultSubDivs);
+  const int sub_divs = ssBoardOptionOr(config, "sub_divs", kDefaultSubDivs);
   sub_divs_ = sub_divs <= 0 ? kDefaultSubDivs : std::min(sub_divs, kMaxSubDivs);
   if (sub_divs_ != sub_divs)
     AddWarning(kErrorText, ssOptionClampText("sub_divs", sub_divs, 1, kMaxSubDivs, sub_divs_));

@@ -63,15 +63,14 @@ std::vector<ssDriverTypeRecord> ssMegaDriveRecords(const char* const* subtypes, 
 }
 
 MegaDriveSoundSetup ssMegaDriveSoundOptions(ssIfDriverConfig* config, const MegaDriveSoundSetup& defaults) {
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   MegaDriveSoundSetup setup = defaults;
-  setup.opn_mix = option("opn_mix", defaults.opn_mix);
-  setup.ssg_mix = option("ssg_mix", defaults.ssg_mix);
-  setup.dac_mix = option("dac_mix", defaults.dac_mix);
-  setup.showfm3ex = option("showfm3ex", defaults.showfm3ex);
-  setup.engine = option("engine", defaults.engine);
-  setup.lpf_order = option("pcm_lpf_order", defaults.lpf_order);
-  setup.lpf_freq = option("pcm_lpf_freq", defaults.lpf_freq);
+  setup.opn_mix = ssBoardOptionOr(config, "opn_mix", defaults.opn_mix);
+  setup.ssg_mix = ssBoardOptionOr(config, "ssg_mix", defaults.ssg_mix);
+  setup.dac_mix = ssBoardOptionOr(config, "dac_mix", defaults.dac_mix);
+  setup.showfm3ex = ssBoardOptionOr(config, "showfm3ex", defaults.showfm3ex);
+  setup.engine = ssBoardOptionOr(config, "engine", defaults.engine);
+  setup.lpf_order = ssBoardOptionOr(config, "pcm_lpf_order", defaults.lpf_order);
+  setup.lpf_freq = ssBoardOptionOr(config, "pcm_lpf_freq", defaults.lpf_freq);
   return setup;
 }
 
@@ -80,9 +79,7 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   fm = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM2612, setup.engine, task.GetChipSettings(), setup.showfm3ex);
-  fm->Init(static_cast<uint32_t>(setup.master / 7), task.GetSettings().effective_sampling_rate());
-  fm->SetVolume(0, 0, setup.opn_mix);
-  task.AddChip(fm);
+  task.StartChip(fm, setup.opn_mix, static_cast<uint32_t>(setup.master / 7));
   const int resolved = setup.engine == SS_ENGINE_SETTING ? settings.ym2612_type : setup.engine;
   if (resolved != SS_ENGINE_FMX) {
     const bool pan = setup.dac_pan;
@@ -100,9 +97,7 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
     task.AddChip(dac);
   }
 
-  psg->Init(static_cast<uint32_t>(setup.master / 15), task.GetSettings().effective_sampling_rate());
-  psg->SetVolume(0, 0, setup.ssg_mix);
-  task.AddChip(psg);
+  task.StartChip(psg, setup.ssg_mix, static_cast<uint32_t>(setup.master / 15));
 
   if (dac) {
     const int order = std::min(setup.lpf_order, kMaxFilterOrder);

@@ -192,23 +192,22 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kZ80, driver_cpu::kNone, "YM2612", "SEGA PSG");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int topaddr = option("topaddr", 0);
-  reqaddr_ = option("reqaddr", 0);
+  const int topaddr = ssBoardOptionOr(config, "topaddr", 0);
+  reqaddr_ = ssBoardOptionOr(config, "reqaddr", 0);
   int data[kBlocks];
   int size[kBlocks];
   for (int n = 0; n < kBlocks; ++n) {
-    data[n] = option(kDataNames[n], kNoBlock);
-    size[n] = option(kSizeNames[n], 0);
+    data[n] = ssBoardOptionOr(config, kDataNames[n], kNoBlock);
+    size[n] = ssBoardOptionOr(config, kSizeNames[n], 0);
   }
-  trigadr_ = option("trigadr", -1);
-  trigvalue_ = option("trigvalue", -1);
-  trigsubadr_ = option("trigsubadr", -1);
-  trigsubval_ = option("trigsubval", -1);
-  timeradr_ = option("timeradr", -1);
-  timervalue_ = option("timervalue", -1);
-  subreqaddr_ = option("subreqaddr", -1);
-  reqz80reset_ = option("reqz80reset", -1);
+  trigadr_ = ssBoardOptionOr(config, "trigadr", -1);
+  trigvalue_ = ssBoardOptionOr(config, "trigvalue", -1);
+  trigsubadr_ = ssBoardOptionOr(config, "trigsubadr", -1);
+  trigsubval_ = ssBoardOptionOr(config, "trigsubval", -1);
+  timeradr_ = ssBoardOptionOr(config, "timeradr", -1);
+  timervalue_ = ssBoardOptionOr(config, "timervalue", -1);
+  subreqaddr_ = ssBoardOptionOr(config, "subreqaddr", -1);
+  reqz80reset_ = ssBoardOptionOr(config, "reqz80reset", -1);
 
   if (!ssMegaDriveLoadImage(*this, config, cart_.get(), kCartSize)) return false;
 
@@ -220,7 +219,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
     PlaceGeneric(topaddr, data, size);
   else
     default_stop = PrepareRecipe(config);
-  stop_code_ = option("stop", default_stop);
+  stop_code_ = ssBoardOptionOr(config, "stop", default_stop);
 
   cpu_.SetSlot(0);
   cpu_.Init(&z80_info, &IrqAck);

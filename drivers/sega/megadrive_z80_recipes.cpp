@@ -382,7 +382,7 @@ int MegaDriveZ80Driver::PrepareRecipe(ssIfDriverConfig* config) {
       if (koei_title_ >= 0) mdz80_copy_recipe(tables.koei[koei_title_].copy, cart_.get(), kCartSize, z80, kSoundRam);
       break;
     case 30: {  // the network edition's ROM kind; an unknown kind copies nothing
-      const int kind = config ? config->GetOption("rom_type", 0) : 0;
+      const int kind = ssBoardOptionOr(config, "rom_type", 0);
       if (kind < 0 || kind >= MdZ80NetEntry::kKinds || !tables.net) break;
       const MdZ80NetEntry& e = tables.net[kind];
       if (!e.params) break;

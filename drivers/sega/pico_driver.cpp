@@ -90,7 +90,7 @@ bool SegaPicoDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
 bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA PICO", driver_cpu::kM68000, driver_cpu::kNone, "SEGA PSG");
-  const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
+  const int sn_mix = ssBoardOptionOr(config, "sn_mix", 128);
 
   if (!LoadCartridge(config, crc_)) return false;
   const PicoTitleEntry* title = FindTitle(crc_);
@@ -115,9 +115,7 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
   StartCpu();
 
-  psg_->Init(static_cast<uint32_t>(title_.master_clock / 15.0), task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, sn_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, sn_mix, static_cast<uint32_t>(title_.master_clock / 15.0));
 
   ssBoardArmTimer(*timer_, title_.master_clock == kNtscClock ? 1.0 / 60.0 : 0.02);
   return true;

@@ -97,12 +97,11 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", 384);
-  const int pcm_mix = option("pcm_mix", 256);
-  code_addr_ = option("code_addr", 0xE000);
-  enable_addr_ = option("enable_addr", 0);
-  stop_code_ = option("stop", 0);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 384);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
+  code_addr_ = ssBoardOptionOr(config, "code_addr", 0xE000);
+  enable_addr_ = ssBoardOptionOr(config, "enable_addr", 0);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 
   const ssBoardRegion regions[] = {
       {"code", code_.data(), code_.size(), false, false, ssBoardSpread::kContiguous, 0, &code_size_},

@@ -80,9 +80,8 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&AngelKidsDriver::PortWrite);
   StartCpu();
 
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix[2] = {option("opn1_mix", kFmMix), option("opn2_mix", kFmMix)};
-  const int ssg_mix[2] = {option("ssg1_mix", kSsgMix), option("ssg2_mix", kSsgMix)};
+  const int fm_mix[2] = {ssBoardOptionOr(config, "opn1_mix", kFmMix), ssBoardOptionOr(config, "opn2_mix", kFmMix)};
+  const int ssg_mix[2] = {ssBoardOptionOr(config, "ssg1_mix", kSsgMix), ssBoardOptionOr(config, "ssg2_mix", kSsgMix)};
   opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_[1].reset(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -64,7 +64,7 @@ constexpr uint16_t kLoopCombatHawk = 0x01F0;
 constexpr uint8_t kIdleCombatHawk[] = {0xDB, 0x10, 0xB7, 0x20, 0x04, 0xD3, 0x10, 0x18,
                                        0xF7, 0xDB, 0x11, 0xCD, 0x18, 0x05, 0x18, 0xF0};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -96,9 +96,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   WriteDriverCode();
 
   for (int i = 0; i < kPsgCount; ++i) {
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], kPsgClock);
   }
   return true;
 }

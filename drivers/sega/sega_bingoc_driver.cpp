@@ -52,7 +52,7 @@ BingoCDriver::BingoCDriver()
 bool BingoCDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BINGO CIRCUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [&](const char* name, int def) { return ssBoardOptionOr(config, name, def); };
   const int opm_mix = option("opm_mix", 256);
   const int pcm_mix = option("pcm_mix", 256);
   // A title without a stop option stops with 0xFF, not the record's 0.

@@ -126,18 +126,17 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(info, c2 ? "SEGA SYSTEM C2" : "SEGA SYSTEM C", driver_cpu::kM68000, driver_cpu::kNone, "YM3438",
                   "SEGA PSG");
   if (c2 && info) info->AddChipName("uPD7759");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix = option("fm_mix", 304);
-  const int ssg_mix = option("ssg_mix", 160);
-  const int pcm_mix = option("pcm_mix", 224);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 304);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 160);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 224);
   // The bank register's six bits reach 64 banks of 128 KB.
   const int pcm_size = ssBoardOption(*this, config, "pcm_size", 0, 0, static_cast<int32_t>(64 * kBankSize));
-  code_addr_ = static_cast<uint32_t>(option("code_addr", 0));
-  irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
-  init_addr_ = static_cast<uint32_t>(option("init_addr", 0));
-  proc_addr_ = static_cast<uint32_t>(option("proc_addr", 0));
-  stop_code_ = option("stop", 0);
-  use_irq2_ = option("useIRQ2", 0) == 1;
+  code_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "code_addr", 0));
+  irq_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "irq_addr", 0));
+  init_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "init_addr", 0));
+  proc_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "proc_addr", 0));
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
+  use_irq2_ = ssBoardOptionOr(config, "useIRQ2", 0) == 1;
 
   // Where no file lands the samples read as silence.
   samples_.assign(static_cast<size_t>(pcm_size), 0);

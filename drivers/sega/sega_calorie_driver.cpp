@@ -51,9 +51,7 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, kPsgLevel);
-    task.AddChip(psg);
+    task.StartChip(psg, kPsgLevel, kPsgClock, 0, 0);
   }
   cpu_.Execute(kBootCycles);
   return true;

@@ -27,7 +27,7 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 uint8_t ReverseBits(uint8_t v) {
   uint8_t out = 0;
@@ -69,9 +69,7 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   const uint32_t clocks[2] = {kPsg1Clock, layout_.psg2_clock};
   for (int i = 0; i < 2; ++i) {
     if (!psg_[i]) psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));
-    psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], clocks[i]);
   }
 
   mapped_ = this;

@@ -50,8 +50,7 @@ DreamCatchDriver::DreamCatchDriver()
 bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DREAM CATCHER", driver_cpu::kZ80, driver_cpu::kNone, "RF5C68A");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  stop_code_ = option("stop", 0);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 
   // Every code item starts at the beginning of the area, whatever its
   // offset: a later one overwrites an earlier one.
@@ -72,7 +71,7 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&DreamCatchDriver::PortWrite);
   StartCpu();
 
-  const int pcm_mix = option("pcm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate());
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_.get());

@@ -60,9 +60,8 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool two = variant_ == kTwoOpn;
   ssBoardDescribe(task.GetDriverInfo(), "ENDURO RACER", driver_cpu::kZ80, driver_cpu::kNone, two ? "YM2203 x2" : "YM2203", "SEGAPCM");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", 128);
-  const int pcm_mix = option("pcm_mix", 224);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 128);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 224);
 
   const PcmSetup& setup = kPcmSetups[two ? 1 : 0];
   pcm_.Create(setup.type);

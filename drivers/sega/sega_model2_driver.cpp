@@ -68,9 +68,8 @@ Model2Driver::Model2Driver()
 bool Model2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "315-5560", "YM3438");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  pre_cmd_ = option("pre_cmd", -1);
-  stop_code_ = option("stop", stop_code_);
+  pre_cmd_ = ssBoardOptionOr(config, "pre_cmd", -1);
+  stop_code_ = ssBoardOptionOr(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {
       {"code", program_.data(), program_.size(), false},

@@ -57,7 +57,7 @@ bool Model2ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "YMF292");
   AllocatePcm(config);
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
   const ssBoardRegion regions[] = {
       {"code", board_area_.data(), board_area_.size(), false},

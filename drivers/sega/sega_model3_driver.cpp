@@ -48,8 +48,7 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL3", driver_cpu::kM68000, driver_cpu::kNone, "YMF292 x2");
   AllocatePcm(config);
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int mix[2] = {option("pcm1_mix", 256), option("pcm2_mix", 256)};
+  const int mix[2] = {ssBoardOptionOr(config, "pcm1_mix", 256), ssBoardOptionOr(config, "pcm2_mix", 256)};
 
   const ssBoardRegion regions[] = {
       {"code", program_.data(), program_.size(), false},

@@ -4,6 +4,7 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
 
@@ -14,8 +15,8 @@ constexpr int kS98TickId = 4;
 void SegaOpmStart(ssYM2151* opm, ssIfDriverConfig* config, int default_mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
-  const int mix = config ? config->GetOption("opm_mix", default_mix) : default_mix;
-  const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
+  const int mix = ssBoardOptionOr(config, "opm_mix", default_mix);
+  const int gain = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", setting);
   opm->Init(kSegaOpmClock, task.GetSettings().effective_sampling_rate());
   opm->SetVolume(0, 0, mix);
   opm->SetRealChipFmGain(gain);

@@ -31,10 +31,9 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), Title(), driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "SEGAPCM");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
-  const int opn_mix = option("opn_mix", 128);
-  const int pcm_mix = option("pcm_mix", 192);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 128);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 192);
 
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},

@@ -4,6 +4,7 @@
 
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
+#include "drivers/base/board_driver.h"
 #include "sound/chips/lowpass.h"
 #include "sound/chips/segapcm.h"
 #include "titles/driver_config.h"
@@ -23,8 +24,8 @@ void SegaPcmOutput::Attach(ssIfDriverConfig* config, int pcm_mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   chip_->SetVolume(0, 0, pcm_mix);
   task.AddChip(chip_.get());
-  const int order = config ? config->GetOption("pcm_lpf_order", 0) : 0;
-  const int freq = config ? config->GetOption("pcm_lpf_freq", 0) : 0;
+  const int order = ssBoardOptionOr(config, "pcm_lpf_order", 0);
+  const int freq = ssBoardOptionOr(config, "pcm_lpf_freq", 0);
   filter_->Init(chip_->GetOutputFormat(0), task.GetSettings().effective_sampling_rate(), order, freq);
   task.AddFilterChip(chip_.get());
 }

@@ -91,7 +91,7 @@ void PengoDriver::PackWaveforms(uint8_t* wave) {
 bool PengoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "PENGO", driver_cpu::kZ80, driver_cpu::kNone, "WSG");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kDefaultPcmMix) : kDefaultPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kDefaultPcmMix);
 
   const ssBoardRegion regions[] = {
       {"code", program_, sizeof(program_), false},

@@ -74,8 +74,7 @@ SegaS16ADriver::~SegaS16ADriver() {
 
 bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int adpcm_mix = option("adpcm_mix", 256);
+  const int adpcm_mix = ssBoardOptionOr(config, "adpcm_mix", 256);
   // The sample address reaches 128 KB (bits 0-16 from the expander and the
   // control port).
   const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);

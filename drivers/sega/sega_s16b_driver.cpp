@@ -86,13 +86,12 @@ size_t SegaS16BDriver::WindowStart(uint32_t bank, size_t pcm_size) {
 bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM16B", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int adpcm_mix = option("adpcm_mix", 256);
+  const int adpcm_mix = ssBoardOptionOr(config, "adpcm_mix", 256);
   // The highest bank offset (31 x 16 KB) lies below 512 KB: a larger area
   // holds nothing the Z80 can reach.
   const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);
-  board_type_ = option("boardtype", 0);
-  stop_code_ = option("stop", 0);
+  board_type_ = ssBoardOptionOr(config, "boardtype", 0);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 
   pcm_size_ = pcm_size > 0 ? static_cast<size_t>(pcm_size) : 0;
   image_.assign(kCodeSize + pcm_size_ + kWindowSize, 0);

@@ -44,7 +44,7 @@ SuperMonacoGPDriver::SuperMonacoGPDriver() {
 bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA X-BOARD", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "315-5218");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 136) : 136;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 136);
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},

@@ -42,7 +42,7 @@ constexpr SegaSys1Driver::VariantSpec kVariants[] = {
 // Each channel at attenuation 15.
 constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -87,9 +87,7 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {spec.psg1_clock, spec.psg2_clock};
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], clocks[i]);
   }
   // The panel's memory view shows the first 512 bytes of the RAM.
   view_->SetMemory(image_ + kRamStart, kViewSize);

@@ -62,12 +62,11 @@ System18Driver::System18Driver()
 bool System18Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM18", driver_cpu::kZ80, driver_cpu::kNone, "YM3438 x2", "RF5C68");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", 320);
-  const int pcm_mix = option("pcm_mix", 512);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 320);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 512);
   // 256 banks of 8 KB from the image's start: no bank reaches past 2 MB.
   const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);
-  stop_code_ = option("stop", 0);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 
   image_.assign(kCodeAreaSize + static_cast<size_t>(pcm_size), 0);
   const ssBoardRegion regions[] = {

@@ -129,12 +129,11 @@ uint8_t SegaSys24Driver::TimerByteFor(uint32_t crc) {
 bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM24", driver_cpu::kM68000, driver_cpu::kNone, "YM2151");
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
-  stop_addr_ = static_cast<uint32_t>(option("stop_addr", 0));
-  sound_addr_ = static_cast<uint32_t>(option("sound_addr", 0));
-  se_addr_ = static_cast<uint32_t>(option("se_addr", 0));
-  data_addr_ = static_cast<uint32_t>(option("data_addr", 0));
+  irq_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "irq_addr", 0));
+  stop_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "stop_addr", 0));
+  sound_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "sound_addr", 0));
+  se_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "se_addr", 0));
+  data_addr_ = static_cast<uint32_t>(ssBoardOptionOr(config, "data_addr", 0));
 
   // The area holds at least the resident program and no more than the
   // 68000's 2 MB disk window.

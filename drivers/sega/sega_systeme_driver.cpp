@@ -91,7 +91,7 @@ SegaSysEDriver::SegaSysEDriver()
 bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM E", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
-  const int psg_mix = config ? config->GetOption("psg_mix", 168) : 168;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 168);
 
   size_t loaded = 0;
   const ssBoardRegion region{"code", image_, kImageSize, false, false, ssBoardSpread::kContiguous, 0, &loaded};

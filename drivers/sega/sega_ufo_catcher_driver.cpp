@@ -66,7 +66,7 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM3438", "", "");
   }
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  auto option = [&](const char* name, int def) { return ssBoardOptionOr(config, name, def); };
   const int opn_mix = option("opn_mix", 256);
   // UFO Catcher 21 reads pcm_mix but mixes the uPD7759 at a fixed level. The
   // first cabinet has no sample chip: it neither reads the option nor loads

@@ -31,7 +31,7 @@ const ssDriverTypeRecord kRecords[] = {
 // Each channel at attenuation 15.
 constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
 
 }  // namespace
 
@@ -62,9 +62,7 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, kPsg2Clock};
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], clocks[i]);
   }
 
   cpu_.Reset();

@@ -135,10 +135,9 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
     if (const char* title = BoardTitle(variant_)) info->SetTitle(title);
   }
   pcm_.Create(variant_ == kEnduroRacer ? 1 : 2);
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int pcm_mix = option("pcm_mix", variant_ == kEnduroRacer ? 224 : 136);
-  const int bootleg = option("bootleg", 0);
-  stop_code_ = option("stop", 0);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", variant_ == kEnduroRacer ? 224 : 136);
+  const int bootleg = ssBoardOptionOr(config, "bootleg", 0);
+  stop_code_ = ssBoardOptionOr(config, "stop", 0);
 
   const PcmLayout layout = LayoutOf(variant_, bootleg);
   pcm_area_.assign(layout.area, 0);
@@ -162,7 +161,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
 
   StartOpm(config);
 
-  const int dump = option("dump", 0);
+  const int dump = ssBoardOptionOr(config, "dump", 0);
   if (dump >= 1 && dump <= 0xFFFF) {
     const uint32_t length = 0x10000u - static_cast<uint32_t>(dump);
     view_ = std::make_unique<ssMemoryDump>(length);

@@ -204,12 +204,12 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   }
   std::memcpy(z80_.get(), cartridge_.get(), image_size < kStubSize ? image_size : kStubSize);
 
-  const int opll_mix = config ? config->GetOption("opll_mix", 656) : 656;
-  const int dcsg_mix = config ? config->GetOption("dcsg_mix", 144) : 144;
-  const int disable_fm = config ? config->GetOption("disable_fm", 0) : 0;
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", 656);
+  const int dcsg_mix = ssBoardOptionOr(config, "dcsg_mix", 144);
+  const int disable_fm = ssBoardOptionOr(config, "disable_fm", 0);
   // 0 auto, 1 NTSC, 2 PAL: anything else is brought into that range, and said.
   const int clock_type =
-      static_cast<int>(ssBoundOption("clock_type", config ? config->GetOption("clock_type", 0) : 0, 0, 2));
+      static_cast<int>(ssBoundOption("clock_type", ssBoardOptionOr(config, "clock_type", 0), 0, 2));
   stop_code_ = config ? config->GetOption("stop", -1) : -1;
   const bool use_fm = (title_.flags & kFlagFm) && disable_fm == 0;
   const bool ntsc = clock_type == 1 || (clock_type != 2 && (use_fm || title_.ntsc != 0));
@@ -223,14 +223,10 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kMasterSystem && use_fm && !fm_) {
     fm_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
     if (ssDriverInfo* info = task.GetDriverInfo()) info->AddChipName("YM2413");
-    fm_->Init(static_cast<uint32_t>(clock_), task.GetSettings().effective_sampling_rate(), false);
-    fm_->SetVolume(0, 0, opll_mix);
-    task.AddChip(fm_);
+    task.StartChip(fm_, opll_mix, static_cast<uint32_t>(clock_), false);
     fm_detect_ = 0;
   }
-  psg_->Init(static_cast<uint32_t>(clock_), task.GetSettings().effective_sampling_rate());
-  psg_->SetVolume(0, 0, dcsg_mix);
-  task.AddChip(psg_);
+  task.StartChip(psg_, dcsg_mix, static_cast<uint32_t>(clock_));
 
   if (settings.s98enable) {
     s98_ = Own(new S98Writer(kS98Tick, 1, ntsc ? 120 : 100));

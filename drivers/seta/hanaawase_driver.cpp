@@ -71,7 +71,7 @@ HanaAwaseDriver::HanaAwaseDriver()
 bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HANA AWASE", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
-  const int psg_mix = config ? config->GetOption("psg_mix", 64) : 64;
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", 64);
 
   // A missing archive fails the start; items stop at the end of the area.
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};

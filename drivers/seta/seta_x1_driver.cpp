@@ -138,7 +138,7 @@ bool SetaX1Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("X1-010", "", "");
   }
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
 
   if (!LoadFiles(config)) return false;
   if (info) info->SetTitle(b.title);
@@ -163,9 +163,7 @@ bool SetaX1Driver::Open(ssIfDriverConfig* config) {
   if (tmp_) tmp_->AfterReset();
 
   ssBoardArmTimer(*vbl_timer_, 1.0 / b.vbl_rate);
-  x1_->Init(uint32_t(b.x1_clock), task.GetSettings().effective_sampling_rate(), pcm_.get(), b.pcm_size, 0);
-  x1_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(x1_);
+  task.StartChip(x1_, pcm_mix, uint32_t(b.x1_clock), pcm_.get(), b.pcm_size, 0);
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -75,8 +75,8 @@ IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant
 
 bool IkkiDriver::Open(ssIfDriverConfig* config) {
   // The levels go by the names the driver list gives them.
-  const int mixes[2] = {config ? config->GetOption("ssg1_mix", kPsgMix) : kPsgMix,
-                        config ? config->GetOption("ssg2_mix", kPsgMix) : kPsgMix};
+  const int mixes[2] = {ssBoardOptionOr(config, "ssg1_mix", kPsgMix),
+                        ssBoardOptionOr(config, "ssg2_mix", kPsgMix)};
   const Board& board = kBoards[variant_];
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
@@ -97,9 +97,7 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClocks[i], task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, i == 0 ? mixes[0] : mixes[1] * board.psg2_scale);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], i == 0 ? mixes[0] : mixes[1] * board.psg2_scale, kPsgClocks[i]);
   }
   cpu_.Execute(kBootCycles);
   if (variant_ == kIkki) std::memset(ram_ + 0xCEAD, 0, 3);

@@ -43,8 +43,8 @@ MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
 }
 
 bool MarkhamDriver::Open(ssIfDriverConfig* config) {
-  const int mixes[2] = {config ? config->GetOption("dcsg_mix", kPsgMix) : kPsgMix,
-                        config ? config->GetOption("dcsg2_mix", kPsgMix) : kPsgMix};
+  const int mixes[2] = {ssBoardOptionOr(config, "dcsg_mix", kPsgMix),
+                        ssBoardOptionOr(config, "dcsg2_mix", kPsgMix)};
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MARKHAM", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   // A missing member is reported and the rest is still read; the board
@@ -63,9 +63,7 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
-    psg_[i]->SetVolume(0, 0, mixes[i]);
-    task.AddChip(psg_[i]);
+    task.StartChip(psg_[i], mixes[i], kPsgClock);
   }
   ram_[kStartValueAt] = static_cast<uint8_t>(kStartValue);
   ram_[kStartValueAt + 1] = static_cast<uint8_t>(kStartValue >> 8);

@@ -76,8 +76,8 @@ Shanghai3Driver::Shanghai3Driver() : ssBoardDriver(kCpuClock) {
 bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SHANGHAI III", driver_cpu::kM68000, driver_cpu::kNone, "AY-3-8910", "MSM6295");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   // A code item is one byte lane: byte i at offset + 2i, so offset 0 fills
   // the even addresses and 1 the odd ones, up to the end of the image.
   const ssBoardRegion regions[] = {
@@ -99,12 +99,8 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerWrite);
   StartCpu();
 
-  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-  psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_);
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(psg_, psg_mix, kPsgClock, 0, 0);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_, sizeof(pcm_));
 
   cpu_.Execute(kBootCycles);  // from the first idle turn on, each run ends there
 

@@ -5,7 +5,7 @@
 #include "titles/driver_config.h"
 
 int ssTechnosOption(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 void ssTechnosAddChip(ssSoundChip* chip, int level) {

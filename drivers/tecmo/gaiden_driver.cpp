@@ -71,9 +71,7 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
     opn_[i]->SetVolume(1, 0, mixes[i]);
     task.AddChip(opn_[i]);
   }
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
   return true;
 }
 

@@ -37,9 +37,7 @@ SpbactnDriver::SpbactnDriver()
 
 void SpbactnDriver::AddPcm(ssSoundTask& task, int mix) {
   pcm_ = Own(new ssMSM6295());
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
 }
 
 uint32_t SpbactnDriver::MemoryRead(uint32_t address) {

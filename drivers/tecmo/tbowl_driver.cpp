@@ -39,9 +39,7 @@ void TbowlDriver::AddPcm(ssSoundTask& task, int mix) {
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n * kSecondVoice;
     pcm_[n] = Own(new ssMSM5205());
-    pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_ + base, kPcmSize - base);
-    pcm_[n]->SetVolume(0, 0, mix);
-    task.AddChip(pcm_[n]);
+    task.StartChip(pcm_[n], mix, kPcmRate, pcm_rom_ + base, kPcmSize - base);
   }
 }
 

@@ -63,9 +63,7 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain);
   task.AddChip(opm_);
-  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_, sizeof(pcm_rom_));
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -35,5 +35,5 @@ void TecmoBoard::MapData(uint32_t start, uint32_t end, uint8_t* block) {
 }
 
 int TecmoOption(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }

@@ -77,12 +77,8 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
   opl3_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl3_->SetVolume(0, 0, opl3_mix);
   task.AddChip(opl3_);
-  ymz_->Init(kYmzClock, task.GetSettings().effective_sampling_rate(), ymz_rom_.get(), kYmzSize, nullptr);
-  ymz_->SetVolume(0, 0, ymz_mix);
-  task.AddChip(ymz_);
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), oki_rom_.get(), kOkiSize);
-  oki_->SetVolume(0, 0, oki_mix);
-  task.AddChip(oki_);
+  task.StartChip(ymz_, ymz_mix, kYmzClock, ymz_rom_.get(), kYmzSize, nullptr);
+  task.StartChip(oki_, oki_mix, kOkiRate, oki_rom_.get(), kOkiSize);
 
   cpu_.Execute(kBootCycles);
   cpu_.Execute(kBootCycles);

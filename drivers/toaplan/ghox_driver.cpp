@@ -58,11 +58,9 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kChipStatus, kChipStatus + 1, &GhoxDriver::WriteHandler);
   StartCpu();
 
-  const int mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  const int mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, task.GetChipSettings()));
-  opm_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
-  opm_->SetVolume(0, 0, mix);
-  task.AddChip(opm_);
+  task.StartChip(opm_, mix, kChipClock);
 
   cpu_.Execute(kHandshakeCycles);
   image[kShared + 1] = kStartAnswer;

@@ -49,7 +49,7 @@ const ssDriverTypeRecord kRecords[] = {
 ssAY8910* MakePsg(ssIfDriverConfig* config, const char* option) {
   ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   psg->Init(kPsgClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
-  psg->SetVolume(0, 0, config ? config->GetOption(option, kPsgMix) : kPsgMix);
+  psg->SetVolume(0, 0, ssBoardOptionOr(config, option, kPsgMix));
   ssSoundTask::GetInstance().AddChip(psg);
   return psg;
 }

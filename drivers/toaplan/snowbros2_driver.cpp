@@ -110,8 +110,8 @@ SnowBros2Driver::~SnowBros2Driver() { instance_ = nullptr; }
 bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int gain_fm = task.GetSettings().romeo_ym2151_gain_fm;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  const int fm_mix = config ? config->GetOption("fm_mix", kFmMix) : kFmMix;
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", kFmMix);
   const Board& board = kBoards[variant_];
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6295");
   // The program is dumped low byte first; items past a region's end are cut.
@@ -146,9 +146,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, fm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_.data(), window_.size());
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, window_.data(), window_.size());
 
   cpu_.Execute(kBootCycles);
   // Its expiries keep every scheduler step, and so every Update, short.

@@ -122,11 +122,10 @@ bool ToaplanTPDriver::Open(ssIfDriverConfig* config) {
   const ssSettings& settings = task.GetSettings();
   ssDriverInfo* info = task.GetDriverInfo();
   ssBoardDescribe(info, "TOAPLAN2", driver_cpu::kV25, driver_cpu::kNone, "YM2151");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", kOpmMix);
-  const int pcm_mix = option("pcm_mix", kPcmMix);
-  board_ = option("subtype", 0);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  board_ = ssBoardOptionOr(config, "subtype", 0);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   // Without a board the V25 has no clock to keep time by.
   if (board_ < 0 || board_ >= kBoards) {
     SetError(kErrorText, "Unknown board subtype " + std::to_string(board_) + " (the boards are 0 to 4)");
@@ -208,9 +207,7 @@ void ToaplanTPDriver::StartChips(int opm_mix, int pcm_mix, int gain_fm) {
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
   if (oki_rate_ != 0) {
-    oki_->Init(static_cast<uint32_t>(oki_rate_), task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-    oki_->SetVolume(0, 0, pcm_mix);
-    task.AddChip(oki_);
+    task.StartChip(oki_, pcm_mix, static_cast<uint32_t>(oki_rate_), pcm_, sizeof(pcm_));
   }
 }
 

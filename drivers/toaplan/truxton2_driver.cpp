@@ -72,9 +72,9 @@ Truxton2Driver::Truxton2Driver()
 bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
-  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", setting);
 
   // Items past a region's end are cut there.
   const ssBoardRegion regions[] = {
@@ -108,9 +108,7 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
+  task.StartChip(oki_, pcm_mix, kOkiRate, pcm_, sizeof(pcm_));
 
   cpu_.Execute(kBootCycles);
   return true;

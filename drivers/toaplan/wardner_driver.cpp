@@ -35,7 +35,7 @@ WardnerDriver::WardnerDriver() : ToaplanOplBoard(kCpuClock, 0x100) {}
 bool WardnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "WARDNER", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
-  const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
+  const int mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

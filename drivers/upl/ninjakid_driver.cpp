@@ -39,11 +39,10 @@ NinjaKidDriver::NinjaKidDriver() : UplBoardOf(kCpuClock) { samples_ = Own(new ss
 bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NINJA KID 2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "SAMPLES");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix[2] = {option("opn1_mix", kMix), option("opn2_mix", kMix)};
-  const int pcm_mix = option("pcm_mix", kMix);
+  const int opn_mix[2] = {ssBoardOptionOr(config, "opn1_mix", kMix), ssBoardOptionOr(config, "opn2_mix", kMix)};
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kMix);
   // Only a real chip behind a chip object uses the gain; both take it.
-  const int real_gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int real_gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},

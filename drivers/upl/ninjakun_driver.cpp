@@ -76,9 +76,7 @@ bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
   for (int k : {1, 0}) {
     const int level = config ? config->GetOption(mixes[k], kPsgMix) : kPsgMix;
     psg_[k] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
-    psg_[k]->Init(board.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[k]->SetVolume(0, 0, level);
-    task.AddChip(psg_[k]);
+    task.StartChip(psg_[k], level, board.psg_clock, 0, 0);
   }
 
   cpu_.Init(&z80_info, &NinjaKunDriver::AcknowledgeIrq);

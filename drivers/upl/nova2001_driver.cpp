@@ -40,7 +40,7 @@ Nova2001Driver::Nova2001Driver() : UplHostBoardOf(2, 1) {}
 bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NOVA 2001", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(image_ + 0x7000, image_ + 0x6000, 0x1000);

@@ -89,7 +89,7 @@ bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
   FinishMap(0xA000, 0xAFFF);
 
-  const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   AddPsgsAndBoot(task, kPsgClock, 3, mix);
   return true;
 }

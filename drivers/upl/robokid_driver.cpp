@@ -35,7 +35,7 @@ SS_BOARD_FACTORY(RobokidDriver, kTag, kSubtypes, kRecords);
 bool RobokidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "ATOMIC ROBOKID", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
-  const int mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
+  const int mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   // Every code item goes to the start of the area, whatever its offset.
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

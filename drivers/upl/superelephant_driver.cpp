@@ -51,7 +51,7 @@ SuperElephantDriver::SuperElephantDriver() : UplBoardOf(kCpuClock) {
 bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SuperElephant", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");
-  mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
+  mix_ = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -48,10 +48,9 @@ TaskForceHarrierDriver::TaskForceHarrierDriver() : UplBoardOf(kCpuClock) {
 bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TASK FORCE HARRIER", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
-  const int real_gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
+  const int pcm_mix[2] = {ssBoardOptionOr(config, "pcm1_mix", kPcmMix), ssBoardOptionOr(config, "pcm2_mix", kPcmMix)};
+  const int real_gain = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
@@ -81,9 +80,7 @@ bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   // the program picks a bank.
   for (int k = 0; k < 2; ++k) {
     std::memcpy(window_[k], pcm_[k], kBankSize);
-    oki_[k]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_[k], kWindowSize);
-    oki_[k]->SetVolume(0, 0, pcm_mix[k]);
-    task.AddChip(oki_[k]);
+    task.StartChip(oki_[k], pcm_mix[k], kOkiRate, window_[k], kWindowSize);
   }
   return true;
 }

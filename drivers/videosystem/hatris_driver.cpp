@@ -32,7 +32,7 @@ constexpr uint8_t kPendingPort = 0x05;
 constexpr uint8_t kStatusPort = 0x0A;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 bool ChipPort(uint8_t p) { return p == 0x02 || p == 0x03 || (p >= 0x08 && p <= 0x0B); }

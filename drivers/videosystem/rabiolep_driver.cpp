@@ -31,7 +31,7 @@ constexpr int kPcmMix = 176;
 constexpr int kInterruptVector = 0;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace
@@ -71,9 +71,7 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
   // In bank 1 the chip reaches past the sample ROM: its ROM view answers
   // those reads with silence.
-  pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), samples_, sizeof(samples_));
-  pcm_->SetVolume(0, 0, Option(config, "pcm_mix", kPcmMix));
-  task.AddChip(pcm_);
+  task.StartChip(pcm_, Option(config, "pcm_mix", kPcmMix), kPcmClock, samples_, sizeof(samples_));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -27,7 +27,7 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kSsgPortB = 1;
 
 int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return config ? config->GetOption(name, fallback) : fallback;
+  return ssBoardOptionOr(config, name, fallback);
 }
 
 }  // namespace

@@ -48,12 +48,11 @@ bool VsBoard::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), spec_.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
-  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int level = spec_.volume_option ? option(spec_.volume_option, 256) : 256;
-  const int fm_mix = option("fm_mix", settings.ym2610_volume_fm);
-  const int ssg_mix = option("ssg_mix", settings.ym2610_volume_psg);
-  const int adpcma_mix = option("adpcma_mix", settings.ym2610_volume_adpcma);
-  const int adpcmb_mix = option("adpcmb_mix", settings.ym2610_volume_adpcmb);
+  const int level = spec_.volume_option ? ssBoardOptionOr(config, spec_.volume_option, 256) : 256;
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", settings.ym2610_volume_fm);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", settings.ym2610_volume_psg);
+  const int adpcma_mix = ssBoardOptionOr(config, "adpcma_mix", settings.ym2610_volume_adpcma);
+  const int adpcmb_mix = ssBoardOptionOr(config, "adpcmb_mix", settings.ym2610_volume_adpcmb);
   ReadBoardOptions(config);
 
   // A missing archive or member leaves the creation fill; no item reads
