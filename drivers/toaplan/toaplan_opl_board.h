@@ -4,9 +4,8 @@
 // the acknowledge) and the port handlers over the board's port file, which
 // the program reads back.
 //
-// A board keeps its port file, `uint8_t ports_[256]`, right after its Z80
-// image (a word the program writes at 0xFFFF puts its high byte there) and
-// names the ports its chip answers on: Board::OplReadPort(p) is the chip port
+// A board keeps its port file, `uint8_t ports_[256]`, and names the ports
+// its chip answers on: Board::OplReadPort(p) is the chip port
 // a read of port `p` reaches (-1: the read answers the port file),
 // Board::OplWritePort(p) the chip port a write reaches (-1: none). Every
 // write also lands in the port file. A board that logs the chip's writes

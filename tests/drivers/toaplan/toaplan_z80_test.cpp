@@ -60,6 +60,19 @@ TEST_F(ToaplanZ80Test, BootHandshakeAndChipAddresses) {
   EXPECT_EQ(d->GetOpl()->GetRegister(0x20), 0x21);
 }
 
+// Pipi & Bibi's work RAM above the chip, 0xE002-0xFFFF, is the image's own
+// bytes at those addresses: what the program stores at 0xE002 and at the
+// top of memory stands there, not two bytes further on.
+TEST_F(ToaplanZ80Test, PipiBibisRamAboveTheChipIsTheImageAtItsAddresses) {
+  // DI / LD A,5Ah / LD (0E002h),A / LD (0FFFFh),A / JR $
+  Open("pipibibs", {0xF3, 0x3E, 0x5A, 0x32, 0x02, 0xE0, 0x32, 0xFF, 0xFF, 0x18, 0xFE});
+  ToaplanDriver* d = driver<ToaplanDriver>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetImage()[0xE002], 0x5A);
+  EXPECT_EQ(d->GetImage()[0xFFFF], 0x5A);
+  EXPECT_EQ(d->GetImage()[0xE004], 0x00);
+}
+
 // With "s98enable" the log holds the YM3812's writes from the first Play;
 // Stop closes it and posts 254.
 TEST_F(ToaplanZ80Test, S98LogHoldsTheChipWritesUntilStop) {
