@@ -10,19 +10,13 @@
 
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
+#include "tests/support/z80_ram.h"
 
 namespace mirl_bench {
 
 // `ram` as the whole 64 KiB of slot 0 on a 16-bit big-endian bus: fetched,
 // read and written.
-inline void MapRam64K(uint8_t* ram) {
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, 0xFFFF, ram);
-  cpumem_map_write(0x0000, 0xFFFF, ram);
-  cpumem_finish_map();
-}
+inline void MapRam64K(uint8_t* ram) { mirl_test::MapRam64K(ram); }
 
 // `core` from a cleared context: init at `clock` (0: none given) with no
 // configuration or acknowledge, then reset. Its execute entry.

@@ -10,6 +10,7 @@
 
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
+#include "tests/support/z80_ram.h"
 
 namespace kit_test {
 
@@ -47,13 +48,7 @@ struct PortLog {
 // `mem` as the whole 64 KiB of CPU slot `slot` on a 16-bit big-endian bus,
 // fetched, read and written; the map is left open for the harness's own
 // entries and handlers.
-inline void map_ram_64k(int slot, uint8_t* mem) {
-  cpumem_select_cpu(slot);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, mem);
-  cpumem_map_read(0x0000, 0xFFFF, mem);
-  cpumem_map_write(0x0000, 0xFFFF, mem);
-}
+inline void map_ram_64k(int slot, uint8_t* mem) { mirl_test::MapRam64KOpen(slot, mem); }
 
 // A 64 KiB memory block of a 16-bit big-endian processor.
 struct Memory64K {

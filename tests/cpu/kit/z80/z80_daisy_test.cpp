@@ -9,6 +9,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "tests/support/z80_ram.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ void Boot(const Z80DaisyEntry* chain) {
   ram[0x2020] = 0x00, ram[0x2021] = 0x02;
   ram[0x20FF] = 0x00, ram[0x2100] = 0x03;  // FFh, the acknowledge's own byte, to 0300h
   for (uint16_t at : {0x0100, 0x0200, 0x0300}) ram[at] = 0xFB, ram[at + 1] = 0xED, ram[at + 2] = 0x4D;
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, 0xFFFF, ram);
-  cpumem_map_write(0x0000, 0xFFFF, ram);
-  cpumem_finish_map();
+  mirl_test::MapRam64K(ram);
   std::vector<uint8_t> blank(static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE)), 0);
   z80_set_context(blank.data());
   z80_init(0, 0, chain, [](int) { return 0xFF; });
