@@ -69,7 +69,7 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   for (int n = 0; n < kPokeys; ++n) {
-    const int mix = config ? config->GetOption(kPokeyOptions[n], 96) : 96;
+    const int mix = ssBoardOptionOr(config, kPokeyOptions[n], 96);
     pokey_[n] = Own(new ssPokey(kPokeyType, n));
     task.StartChip(pokey_[n], mix, kPokeyClock, SS_OUTPUT_MONO32);
   }

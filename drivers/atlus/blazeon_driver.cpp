@@ -75,8 +75,7 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
 
   const int opm_mix = ssBoardOptionOr(config, "opm_mix", 128);
   const int pcm_mix = config && wing_force ? config->GetOption("pcm_mix", 128) : 128;
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
-                             : settings.romeo_ym2151_gain_fm;
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());

@@ -7,9 +7,12 @@ void MapZ80(const Z80MapRow* rows, size_t count, cpumem_port_read_handler port_r
   cpumem_set_bus16_be();
   for (size_t i = 0; i < count; ++i) {
     const Z80MapRow& row = rows[i];
-    if (row.access & Z80MapRow::kFetch) cpumem_map_fetch(row.start, row.end, row.memory);
-    if (row.access & Z80MapRow::kRead) cpumem_map_read(row.start, row.end, row.memory);
-    if (row.access & Z80MapRow::kWrite) cpumem_map_write(row.start, row.end, row.memory);
+    // The page maps take the memory of the start's page: a row that starts
+    // inside a page hands over the address its first byte would have there.
+    uint8_t* page = row.memory ? row.memory - (row.start & 0xFF) : nullptr;
+    if (row.access & Z80MapRow::kFetch) cpumem_map_fetch(row.start, row.end, page);
+    if (row.access & Z80MapRow::kRead) cpumem_map_read(row.start, row.end, page);
+    if (row.access & Z80MapRow::kWrite) cpumem_map_write(row.start, row.end, page);
     if (row.read) cpumem_install_read(row.start, row.end, row.read);
     if (row.write) cpumem_install_write(row.start, row.end, row.write);
   }

@@ -59,8 +59,7 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int opm_mix = ssBoardOptionOr(config, "opm_mix", 208);
   const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 112);
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
-                             : settings.romeo_ym2151_gain_fm;
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   // Program items start at the region's first byte whatever their offset;
   // sample items go to their offset. Neither reads past its region.

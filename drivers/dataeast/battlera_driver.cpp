@@ -45,8 +45,6 @@ constexpr Sample kSamples[] = {
     {0xB000, 3072}, {0xBC00, 2048}, {0xC400, 5120}, {0xD800, 4096}, {0xE800, 1536},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 BattleraDriver* BattleraDriver::instance_ = nullptr;
@@ -56,9 +54,9 @@ SS_BOARD_FACTORY(BattleraDriver, kTag, kSubtypes, kRecords);
 bool BattleraDriver::Open(ssIfDriverConfig* config) {
   if (opened_) return true;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opn_mix = Option(config, "opn_mix", 154);
-  const int wsg_mix = Option(config, "wsg_mix", 224);
-  const int pcm_mix = Option(config, "pcm_mix", 224);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 154);
+  const int wsg_mix = ssBoardOptionOr(config, "wsg_mix", 224);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 224);
   ssBoardDescribe(task.GetDriverInfo(), "BATTLE RANGERS", driver_cpu::kHuC6280, driver_cpu::kNone, "YM2203", "HuC6280 WSG", "MSM5205");
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};

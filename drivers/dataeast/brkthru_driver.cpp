@@ -54,8 +54,6 @@ constexpr uint32_t kOplClock = 3000000;
 constexpr uint32_t kOpmClock = 3580000;
 constexpr uint32_t kOkiRate = 7492;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 BrkthruDriver* BrkthruDriver::instance_ = nullptr;
@@ -94,11 +92,11 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), m.title, driver_cpu::kM6809, driver_cpu::kNone, opm_ ? "YM2151" : "YM2203",
                   opm_ ? "MSM6295" : "YM3526");
   // Only the levels of the chips the board carries are read.
-  const int opn_mix = opn_ ? Option(config, "opn_mix", 240) : 0;
-  const int ssg_mix = opn_ ? Option(config, "ssg_mix", -14) : 0;
-  const int opl_mix = opl_ ? Option(config, "opl_mix", 272) : 0;
-  const int opm_mix = opm_ ? Option(config, "opm_mix", 256) : 0;
-  const int pcm_mix = oki_ ? Option(config, "pcm_mix", 592) : 0;
+  const int opn_mix = opn_ ? ssBoardOptionOr(config, "opn_mix", 240) : 0;
+  const int ssg_mix = opn_ ? ssBoardOptionOr(config, "ssg_mix", -14) : 0;
+  const int opl_mix = opl_ ? ssBoardOptionOr(config, "opl_mix", 272) : 0;
+  const int opm_mix = opm_ ? ssBoardOptionOr(config, "opm_mix", 256) : 0;
+  const int pcm_mix = oki_ ? ssBoardOptionOr(config, "pcm_mix", 592) : 0;
 
   // Items go to their offset and stop at the end of their region.
   const ssBoardRegion regions[] = {

@@ -61,8 +61,6 @@ constexpr uint32_t kIoEnd = 0x1FFFFF;
 constexpr uint32_t kChipStart = 0x100000;
 constexpr uint32_t kChipEnd = 0x14FFFF;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 DecoHu6280Driver* DecoHu6280Driver::instance_ = nullptr;
@@ -78,13 +76,13 @@ DecoHu6280Driver::DecoHu6280Driver(int board) : ssBoardDriver(kCpuClock), board_
 
 bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opm_mix = Option(config, "opm_mix", 256);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
   // Only the chips the board carries have a level (and a file) to read.
-  const int opn_mix = opn_ ? Option(config, "opn_mix", 154) : 0;
-  const int pcm1_mix = Option(config, "pcm1_mix", 184);
-  const int pcm2_mix = oki_[1] ? Option(config, "pcm2_mix", 96) : 0;
+  const int opn_mix = opn_ ? ssBoardOptionOr(config, "opn_mix", 154) : 0;
+  const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", 184);
+  const int pcm2_mix = oki_[1] ? ssBoardOptionOr(config, "pcm2_mix", 96) : 0;
   // The size is an allocation and a mask: nonsense falls back to the default.
-  const int pcm_size = SanePcmSize(Option(config, "pcm_size", kDefaultPcmSize));
+  const int pcm_size = SanePcmSize(ssBoardOptionOr(config, "pcm_size", kDefaultPcmSize));
   pcm_[0].assign(static_cast<size_t>(pcm_size), 0);
   pcm_[1].assign(static_cast<size_t>(pcm_size), 0);
 

@@ -39,8 +39,6 @@ constexpr uint32_t kRamMapped = 0x2000;
 constexpr uint16_t kSlyspyPatch = 0x0F2D;  // two NOPs
 constexpr uint8_t kNop = 0xEA;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 MidnightResistanceDriver* MidnightResistanceDriver::instance_ = nullptr;
@@ -59,11 +57,11 @@ MidnightResistanceDriver::MidnightResistanceDriver(int variant) : ssBoardDriver(
 // The core's exit entry is not called: the board leaves the kit core as it is.
 bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opn_mix = Option(config, "opn_mix", 154);
-  const int pcm_mix = Option(config, "pcm_mix", 256);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 154);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   const int pcm_size =
-      DecoHu6280Driver::SanePcmSize(Option(config, "pcm_size", DecoHu6280Driver::kDefaultPcmSize));
-  const int opl2_mix = Option(config, "opl2_mix", 156);
+      DecoHu6280Driver::SanePcmSize(ssBoardOptionOr(config, "pcm_size", DecoHu6280Driver::kDefaultPcmSize));
+  const int opl2_mix = ssBoardOptionOr(config, "opl2_mix", 156);
   pcm_.assign(static_cast<size_t>(pcm_size), 0);
   ssBoardDescribe(task.GetDriverInfo(), kBoardTitles[variant_], driver_cpu::kHuC6280, driver_cpu::kNone, "YM2203", "YM3812", "MSM6295");
 

@@ -51,8 +51,7 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   const int opm_mix = ssBoardOptionOr(config, "opm_mix", 102);
   const int pcm1_mix = ssBoardOptionOr(config, "pcm1_mix", 384);
   const int pcm2_mix = ssBoardOptionOr(config, "pcm2_mix", 32);
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
-                             : settings.romeo_ym2151_gain_fm;
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   // Items go to their offset and stop at the end of their region.
   const ssBoardRegion regions[] = {

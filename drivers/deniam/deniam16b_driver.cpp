@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr uint16_t kRamStart = 0xF800;
 constexpr int kBootCycles = 40000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 Deniam16BDriver* Deniam16BDriver::instance_ = nullptr;
@@ -65,14 +63,14 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   ssBoardDescribe(task.GetDriverInfo(), "DENIAM 16B", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
-  const int opl2_mix = Option(config, "opl2_mix", 256);
+  const int opl2_mix = ssBoardOptionOr(config, "opl2_mix", 256);
   opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100));
   opl_->Init(4166666, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);
 
-  const int pcm_mix = Option(config, "pcm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   oki_ = Own(new ssMSM6295());
   task.StartChip(oki_, pcm_mix, 7891, pcm_, sizeof(pcm_));
 

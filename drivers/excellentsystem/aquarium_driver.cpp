@@ -50,8 +50,7 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
   const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
-                             : settings.romeo_ym2151_gain_fm;
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
 
   const ssBoardRegion regions[] = {

@@ -32,8 +32,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kOplClock = 4000000;
 constexpr int kOkiRate = 8000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 CrospangDriver* CrospangDriver::instance_ = nullptr;
@@ -50,8 +48,8 @@ CrospangDriver::CrospangDriver()
 bool CrospangDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CROSS PANG", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
-  const int opl_mix = Option(config, "opl_mix", 256);
-  const int pcm_mix = Option(config, "pcm_mix", 256);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
   if (!LoadAndStart(config, &crospang_irq_ack, &crospang_port_read, &crospang_port_write)) return false;
 

@@ -55,10 +55,6 @@ constexpr Board kBoards[] = {
 // Magical Cat Adventure's first command after the first boot slice.
 constexpr uint8_t kMagicalCatStart = 0xEF;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 void SandScorpionDriver::Register(ssDriverRegistry& registry) {
@@ -119,28 +115,28 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   if (info) info->SetTitle(kBoards[variant_ - 1].title);
-  const int fm_mix = Option(config, "fm_mix", 0);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
   if (variant_ == kSandScorpion) {
     if (info) info->SetChipNames("YM2203", "MSM6295", "");
     opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kBoardFmIrqRelease);
-    opn_->SetVolume(0, 0, Option(config, "opn_mix", 256));
-    opn_->SetVolume(1, 0, Option(config, "ssg_mix", 192));
+    opn_->SetVolume(0, 0, ssBoardOptionOr(config, "opn_mix", 256));
+    opn_->SetVolume(1, 0, ssBoardOptionOr(config, "ssg_mix", 192));
     task.AddChip(opn_);
 
     oki_ = Own(new ssMSM6295());
-    task.StartChip(oki_, Option(config, "pcm_mix", 256), kOkiRate, adpcm_.get(), kAdpcmSize);
+    task.StartChip(oki_, ssBoardOptionOr(config, "pcm_mix", 256), kOkiRate, adpcm_.get(), kAdpcmSize);
   } else {
     if (info) info->SetChipNames("YMF286", "", "");
     opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING, task.GetChipSettings()));
     opnb_->Init(kOpnbClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, nullptr, 0);
     opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
-    opnb_->SetVolume(0, 0, Option(config, "opnb_mix", 256));
-    opnb_->SetVolume(1, 0, Option(config, "ssg_mix", 192));
+    opnb_->SetVolume(0, 0, ssBoardOptionOr(config, "opnb_mix", 256));
+    opnb_->SetVolume(1, 0, ssBoardOptionOr(config, "ssg_mix", 192));
     opnb_->SetPartVolume(0, fm_mix);
-    opnb_->SetPartVolume(2, Option(config, "adpcma_mix", 0));
-    opnb_->SetPartVolume(3, Option(config, "adpcmb_mix", 0));
+    opnb_->SetPartVolume(2, ssBoardOptionOr(config, "adpcma_mix", 0));
+    opnb_->SetPartVolume(3, ssBoardOptionOr(config, "adpcmb_mix", 0));
     task.AddChip(opnb_);
   }
   return true;

@@ -77,10 +77,9 @@ FM7Driver::FM7Driver(Model model)
 }
 
 bool FM7Driver::ReadOptions(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
-  const int32_t addr = option("mdata_addr", 0x4000), size = option("mdata_size", 0x2000),
-                file = option("mfile_size", 0x2000), num = option("mdata_num", 64);
-  init_pc_ = static_cast<uint16_t>(option("init_pc", 0));
+  const int32_t addr = ssBoardOptionOr(config, "mdata_addr", 0x4000), size = ssBoardOptionOr(config, "mdata_size", 0x2000),
+                file = ssBoardOptionOr(config, "mfile_size", 0x2000), num = ssBoardOptionOr(config, "mdata_num", 64);
+  init_pc_ = static_cast<uint16_t>(ssBoardOptionOr(config, "init_pc", 0));
   // The song table's sizes come from the title: negative ones and an area
   // beyond the limit are refused rather than wrapped.
   const std::pair<const char*, int32_t> counted[] = {{"mdata_size", size}, {"mfile_size", file}, {"mdata_num", num}};
@@ -184,17 +183,16 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
   }
   InitCpu();
 
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   if (psg_) {
-    task.StartChip(psg_, option("psg_mix", 256), kChipClock, 0, 0);
+    task.StartChip(psg_, ssBoardOptionOr(config, "psg_mix", 256), kChipClock, 0, 0);
   }
   if (opn_) {
     // The type record names the FM level `opn_mix`; `fm_mix` overrides it.
-    const int fm_mix = option("fm_mix", option("opn_mix", 256));
+    const int fm_mix = ssBoardOptionOr(config, "fm_mix", ssBoardOptionOr(config, "opn_mix", 256));
     opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, fm_mix);
-    opn_->SetVolume(1, 0, option("ssg_mix", 136));
-    opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm));
+    opn_->SetVolume(1, 0, ssBoardOptionOr(config, "ssg_mix", 136));
+    opn_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm));
     opn_->SetIrqTarget(this, kOpnRelease);
     task.AddChip(opn_);
     for (uint8_t reg : {uint8_t(0x2D), uint8_t(0x2E)}) {

@@ -37,10 +37,6 @@ const ssDriverTypeRecord kRecords[] = {
 // sample region, which follows the window.
 constexpr uint32_t kOkiMask = 0xFFFFF;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 FuukiFg2Driver* FuukiFg2Driver::instance_ = nullptr;
@@ -51,10 +47,10 @@ FuukiFg2Driver::FuukiFg2Driver() : ssBoardDriver(0.0) {}
 
 bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opn_mix = Option(config, "opn_mix", 224);
-  const int opl2_mix = Option(config, "opl2_mix", 280);
-  const int ssg_mix = Option(config, "ssg_mix", -12);
-  const int pcm_mix = Option(config, "pcm_mix", 640);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 224);
+  const int opl2_mix = ssBoardOptionOr(config, "opl2_mix", 280);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", -12);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 640);
 
   std::memset(ports_, 0xFF, sizeof(ports_));
   ports_[kLatchPort] = 0;

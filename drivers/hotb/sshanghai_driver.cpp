@@ -36,10 +36,6 @@ constexpr int kOpnTimerA = 0;
 constexpr int kOpnTimerB = 1;
 constexpr int kOpnRelease = 2;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 SshanghaiDriver* SshanghaiDriver::instance_ = nullptr;
@@ -68,8 +64,8 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   MapZ80(rows, std::size(rows));
   StartCpu();
 
-  const int opn_mix = Option(config, "opn_mix", 256);
-  const int ssg_mix = Option(config, "ssg_mix", -3);
+  const int opn_mix = ssBoardOptionOr(config, "opn_mix", 256);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", -3);
   opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kOpnRelease);
@@ -78,7 +74,7 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   opn_->SetPartVolume(1, ssg_mix);
   task.AddChip(opn_);
 
-  const int pcm_mix = Option(config, "pcm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
   oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetBank(0, 127, 0);

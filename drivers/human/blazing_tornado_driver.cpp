@@ -80,7 +80,7 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
   opnb_->SetVolume(0, 0, kOutputLevel);
   opnb_->SetVolume(1, 0, kOutputLevel);
   for (const PartLevel& p : kPartLevels)
-    opnb_->SetPartVolume(p.part, config ? config->GetOption(p.option, p.fallback) : p.fallback);
+    opnb_->SetPartVolume(p.part, ssBoardOptionOr(config, p.option, p.fallback));
   task.AddChip(opnb_);
   return true;
 }

@@ -63,8 +63,8 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
 
   ssBoardDescribe(task.GetDriverInfo(), "EXERIZER", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   for (int k = 0; k < 2; ++k) {
-    const int opn_mix = config ? config->GetOption(kChipOptions[k].opn, kOpnMix) : kOpnMix;
-    const int ssg_mix = config ? config->GetOption(kChipOptions[k].ssg, kSsgMix) : kSsgMix;
+    const int opn_mix = ssBoardOptionOr(config, kChipOptions[k].opn, kOpnMix);
+    const int ssg_mix = ssBoardOptionOr(config, kChipOptions[k].ssg, kSsgMix);
     opn_[k] = Own(ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetVolume(0, 0, opn_mix);

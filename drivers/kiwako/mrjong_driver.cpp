@@ -49,8 +49,6 @@ constexpr uint8_t kWorkValue = 0x81;
 
 constexpr int kPsgPorts[2] = {1, 2};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(MrJongDriver, kTag, kSubtypes, kRecords);
@@ -64,7 +62,7 @@ MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
 bool MrJongDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MR.JONG", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
-  const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
+  const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix), ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -119,8 +119,6 @@ void PutLong(uint8_t* memory, uint32_t address, uint32_t value) {
   PutWords(memory, MetroM68KSingleDriver::kCodeSize, address, words);
 }
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(MetroM68KSingleDriver, kTag, kSubtypes, kRecords, 1);
@@ -156,8 +154,8 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2413", "MSM6295", "");
   }
   const bool mouja = variant_ == kMouja;
-  const int opll_mix = Option(config, "opll_mix", mouja ? 512 : 2048);
-  const int pcm_mix = Option(config, "pcm_mix", mouja ? 128 : 256);
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", mouja ? 512 : 2048);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", mouja ? 128 : 256);
 
   // Each code file holds the even or the odd bytes of the program: at most
   // the 1 MB load buffer of one, never past the code region; sample items

@@ -33,8 +33,6 @@ constexpr uint16_t kOkiAddress = 0xB000;
 constexpr uint16_t kIoStart = 0xA000;
 constexpr uint16_t kIoEnd = 0xF000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(DblWingsDriver, kTag, kSubtypes, kRecords);
@@ -67,8 +65,8 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_read(&dblwings_port_read);
   StartCpu();
 
-  const int opm_mix = Option(config, "opm_mix", 192);
-  const int pcm_mix = Option(config, "pcm_mix", 384);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 192);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 384);
   if (info) {
     info->SetTitle("DOUBLE WINGS");
     info->SetChipNames("YM2151", "MSM6295", "");

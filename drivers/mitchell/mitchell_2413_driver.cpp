@@ -82,8 +82,6 @@ void PutWord(uint8_t* at, uint16_t w) {
   at[1] = static_cast<uint8_t>(w >> 8);
 }
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(Mitchell2413Driver, kTag, kSubtypes, kRecords);
@@ -124,9 +122,9 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2413", "MSM6295", "");
   }
-  game_ = Option(config, "subtype", -1);
-  const int opll_mix = Option(config, "opll_mix", 256);
-  const int pcm_mix = Option(config, "pcm_mix", 48);
+  game_ = ssBoardOptionOr(config, "subtype", -1);
+  const int opll_mix = ssBoardOptionOr(config, "opll_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 48);
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
@@ -136,7 +134,7 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
   // A game number outside the table runs the program as loaded.
   if (game_ >= 0 && game_ < static_cast<int>(std::size(kGames))) {
     if (info) info->SetTitle(kGames[game_].board_title);
-    stop_code_ = game_ == kDokaben ? Option(config, "stopcode", kStopCodeDefault) : kGames[game_].stop_code;
+    stop_code_ = game_ == kDokaben ? ssBoardOptionOr(config, "stopcode", kStopCodeDefault) : kGames[game_].stop_code;
     WriteLoop();
   }
 

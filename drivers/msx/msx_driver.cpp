@@ -138,7 +138,7 @@ uint32_t MsxDriver::BoundClockMul(uint32_t value) {
 
 void MsxDriver::ReadOpenOptions(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int64_t current) {
-    return config ? config->GetOption(name, static_cast<int32_t>(current)) : static_cast<int32_t>(current);
+    return ssBoardOptionOr(config, name, static_cast<int32_t>(current));
   };
   init_pc_ = static_cast<uint32_t>(option("init_pc", init_pc_));
   mdata_addr_ = static_cast<uint32_t>(option("mdata_addr", mdata_addr_));

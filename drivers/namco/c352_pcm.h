@@ -14,7 +14,7 @@ inline constexpr int kNamcoC352MaxPcm = 0x1000000;
 // size lies outside 1 to 16 MB.
 inline bool NamcoAllocateC352Pcm(ssSoundDriver& driver, ssIfDriverConfig* config, int default_size,
                                  std::unique_ptr<uint8_t[]>& pcm, int& size) {
-  size = config ? config->GetOption("pcm_size", default_size) : default_size;
+  size = ssBoardOptionOr(config, "pcm_size", default_size);
   if (size <= 0 || size > kNamcoC352MaxPcm) {
     driver.SetError(ssSoundDriver::kErrorText, "pcm_size must lie between 1 and 16777216 bytes");
     return false;

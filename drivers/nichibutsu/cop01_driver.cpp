@@ -80,8 +80,6 @@ constexpr uint16_t kRamSize = 0x800;
 
 constexpr const char* kPsgMixNames[] = {"psg1_mix", "psg2_mix", "psg3_mix"};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(Cop01Driver, kTag, kSubtypes, kRecords, 0);
@@ -134,7 +132,7 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
 void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   for (int n = 0; n < kPsgCount; ++n) {
-    const int mix = Option(config, kPsgMixNames[n], board.psg_mix);
+    const int mix = ssBoardOptionOr(config, kPsgMixNames[n], board.psg_mix);
     psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings()));
     psg_[n]->Init(board.psg_clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, mix);
@@ -148,10 +146,10 @@ void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
 
 void Cop01Driver::MakeMightyGuyChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opl_mix = Option(config, "opl_mix", kOplMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
   opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
   task.StartChip(opl_, opl_mix, kOplClock);
-  const int dac_mix = Option(config, "dac_mix", kDacMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
   dac_ = Own(new ssDAC());
   dac_->Init();
   dac_->SetVolume(0, 0, dac_mix);

@@ -41,8 +41,6 @@ const ssDriverTypeRecord kRecords[] = {
 // Where the program ends and RAM starts, by variant.
 constexpr uint16_t kRamStart[] = {0xC000, 0xF800};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 CrazyClimber2Driver* CrazyClimber2Driver::instance_ = nullptr;
@@ -58,8 +56,8 @@ CrazyClimber2Driver::CrazyClimber2Driver(int variant)
 bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kCrazyClimber2 ? "CRAZY CLIMBER2" : "TERRA FORCE", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "DAC x2");
-  const int opl_mix = Option(config, "opl_mix", kOplMix);
-  const int dac_mix = Option(config, "dac_mix", kDacMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

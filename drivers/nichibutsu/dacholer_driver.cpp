@@ -62,8 +62,6 @@ constexpr const char* kPsgMixNames[] = {"psg1_mix", "psg2_mix", "psg3_mix"};
 // The register port of each AY (the data port is one below).
 constexpr int kPsgSelect[] = {0x87, 0x8B, 0x8F};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
@@ -89,7 +87,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   StartZ80(rows, 0xFF, &DachokerDriver::PortRead, &DachokerDriver::PortWrite);
 
   int psg_mix[kPsgCount];
-  for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = Option(config, kPsgMixNames[n], kPsgMix);
+  for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = ssBoardOptionOr(config, kPsgMixNames[n], kPsgMix);
   if (info) {
     info->SetChipNames("AY-3-8910 x3", dacholer ? "MSM5205" : "", "");
     info->SetTitle(map.title);
@@ -99,7 +97,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
     task.StartChip(psg_[n], psg_mix[n], kPsgClock, 0, 0);
   }
   if (dacholer) {
-    const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
+    const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
     adpcm_ = Own(new ssMSM5205());
     adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), image_, sizeof(image_));
     adpcm_->SetVolume(kAdpcmVolume);

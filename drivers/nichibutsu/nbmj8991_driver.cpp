@@ -42,8 +42,6 @@ constexpr int kPagePort = 0x04;
 constexpr int kIrqClearPort = 0x06;
 constexpr uint8_t kKeepLatch = 0x80;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 Nbmj8991Driver* Nbmj8991Driver::instance_ = nullptr;
@@ -62,9 +60,9 @@ Nbmj8991Driver::Nbmj8991Driver()
 bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "TRIPLE WARS", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "DAC x2");
-  const int opl_mix = Option(config, "opl2_mix", kOplMix);
-  const int dac_mix = Option(config, "dac_mix", kDacMix);
-  stop_code_ = Option(config, "stop", stop_code_);
+  const int opl_mix = ssBoardOptionOr(config, "opl2_mix", kOplMix);
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
+  stop_code_ = ssBoardOptionOr(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

@@ -44,8 +44,6 @@ constexpr int kFmTimerA = 0;
 constexpr int kFmTimerB = 1;
 constexpr int kOpnRealChip = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 TerraCrestaDriver* TerraCrestaDriver::instance_ = nullptr;
@@ -61,10 +59,10 @@ bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   }
   // Each board reads the level of its own FM chip.
-  const int opl_mix = variant_ == kOpl ? Option(config, "opl_mix", kOplMix) : kOplMix;
-  const int opn_mix = variant_ == kOpn ? Option(config, "opn_mix", kOpnMix) : kOpnMix;
-  const int dac_mix = Option(config, "dac_mix", kDacMix);
-  stop_code_ = Option(config, "stop", stop_code_);
+  const int opl_mix = variant_ == kOpl ? ssBoardOptionOr(config, "opl_mix", kOplMix) : kOplMix;
+  const int opn_mix = variant_ == kOpn ? ssBoardOptionOr(config, "opn_mix", kOpnMix) : kOpnMix;
+  const int dac_mix = ssBoardOptionOr(config, "dac_mix", kDacMix);
+  stop_code_ = ssBoardOptionOr(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -94,7 +92,7 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
     opl_ = Own(new ssYM3526(kFmTimerA, kFmTimerB));
     task.StartChip(opl_, opl_mix, kFmClock);
   } else {
-    const int gain_fm = Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+    const int gain_fm = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
     opn_ = Own(ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);

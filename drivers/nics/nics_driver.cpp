@@ -33,8 +33,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kOkiRate = 7575;
 constexpr int kOpmRealChip = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 NicsDriver* NicsDriver::instance_ = nullptr;
@@ -52,9 +50,9 @@ NicsDriver::NicsDriver()
 bool NicsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DRAGON BOWL", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
-  const int opm_mix = Option(config, "opm_mix", 256);
-  const int pcm_mix = Option(config, "pcm_mix", 256);
-  const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   // A missing sample file leaves the ROM silent.
   if (!LoadAndStart(config, &nics_irq_ack, &nics_port_read, &nics_port_write)) return false;

@@ -72,11 +72,6 @@ std::string base_name(const std::string& path) {
   return name;
 }
 
-// What a format error names: the file's path, or the title.
-int option(ssIfDriverConfig* config, const char* name, int def) {
-  return ssBoardOptionOr(config, name, def);
-}
-
 }  // namespace
 
 // ---- Registration, factory, instance ---------------------------------------------
@@ -207,12 +202,12 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
   }
 
   nes_ = new ssNESAPU();
-  int n163 = option(config, "n163realmode", 1);
+  int n163 = ssBoardOptionOr(config, "n163realmode", 1);
   if (image_size_ >= kNsdlMark + 6 && std::memcmp(image + kNsdlMark, "NSDL  ", 6) == 0) n163 &= ~0x80;
   nes_->SetN163RealMode(n163);
-  nes_->SetFdsRealMode(option(config, "fdsrealmode", 3));
-  nes_->SetNesRealDac(option(config, "nesrealdac", 1));
-  nes_->SetApuType(option(config, "aputype", 0));
+  nes_->SetFdsRealMode(ssBoardOptionOr(config, "fdsrealmode", 3));
+  nes_->SetNesRealDac(ssBoardOptionOr(config, "nesrealdac", 1));
+  nes_->SetApuType(ssBoardOptionOr(config, "aputype", 0));
   nes_->SetSpeedSource([&task] { return task.GetSpeed(); });
   if (!nes_->Init(image, image_size_, task.GetSettings().effective_sampling_rate(), task.GetDriverInfo())) {
     // A malformed image behind a right signature: no silent title.
@@ -221,19 +216,19 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
     SetError(kErrorInvalidFormat, source_);
     return false;
   }
-  const int apu = option(config, "apu_mix", kDefaultMix);
-  const int dpcm = option(config, "dpcm_mix", kDefaultMix);
+  const int apu = ssBoardOptionOr(config, "apu_mix", kDefaultMix);
+  const int dpcm = ssBoardOptionOr(config, "dpcm_mix", kDefaultMix);
   nes_->SetMixVolume(0, static_cast<int>((static_cast<uint32_t>(256 - apu) << 16) +
                                          (static_cast<uint32_t>(256 - dpcm) & 0xFFFF)));
   const char* units[] = {"vrc6_mix", "vrc7_mix", "fds_mix", "mmc5_mix", "n163_mix", "sunsoft5b_mix"};
-  for (int u = 0; u < 6; ++u) nes_->SetMixVolume(u + 1, 256 - option(config, units[u], kDefaultMix));
+  for (int u = 0; u < 6; ++u) nes_->SetMixVolume(u + 1, 256 - ssBoardOptionOr(config, units[u], kDefaultMix));
   task.AddChip(nes_);
   return true;
 }
 
 bool NSFDriver::OpenGb(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int mix = option(config, "dmg_mix", kDefaultMix);
+  const int mix = ssBoardOptionOr(config, "dmg_mix", kDefaultMix);
   ssBoardDescribe(task.GetDriverInfo(), "GAMEBOY", driver_cpu::kLR35902, driver_cpu::kNone, "DMG APU");
   const uint8_t* image = image_.get();
   if (!starts_with(image, image_size_, "GBS") && !starts_with(image, image_size_, "GBRF")) {

@@ -70,8 +70,6 @@ static_assert(sizeof(kMainProgram) - 10 - 4 * PopEyeDriver::kRequestCount == 0x9
 // stack frame.
 constexpr uint8_t kInterruptCode[] = {0xF3, 0xCD, 0x66, 0x00, 0xFB, 0xC9};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(PopEyeDriver, kTag, kSubtypes, kRecords);
@@ -86,7 +84,7 @@ PopEyeDriver::PopEyeDriver()
 bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "POPEYE", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
-  const int psg_mix = Option(config, "psg_mix", kPsgMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

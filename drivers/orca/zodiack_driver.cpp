@@ -54,8 +54,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(ZodiackDriver, kTag, kSubtypes, kRecords, 0);
@@ -81,7 +79,7 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
 
-  const int mix = Option(config, "psg_mix", kPsgMix);
+  const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   psg_->Init(board.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, mix);

@@ -38,12 +38,11 @@ uint32_t HostPortProtocol::LinearAddress(int32_t addressing, int32_t value) {
 }
 
 bool HostPortProtocol::Configure(ssIfDriverConfig* config, std::string& error) {
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
-  function_vector_ = option("funcvect", 127);
-  addressing_ = option("addressing", 0);
-  const int32_t dataaddr = option("dataaddr", 0), filesize = option("filesize", 4096);
-  const int32_t data2addr = option("data2addr", 0), file2size = option("file2size", 4096);
-  const int32_t datamax = option("datamax", 32), strlistmax = option("strlistmax", 0);
+  function_vector_ = ssBoardOptionOr(config, "funcvect", 127);
+  addressing_ = ssBoardOptionOr(config, "addressing", 0);
+  const int32_t dataaddr = ssBoardOptionOr(config, "dataaddr", 0), filesize = ssBoardOptionOr(config, "filesize", 4096);
+  const int32_t data2addr = ssBoardOptionOr(config, "data2addr", 0), file2size = ssBoardOptionOr(config, "file2size", 4096);
+  const int32_t datamax = ssBoardOptionOr(config, "datamax", 32), strlistmax = ssBoardOptionOr(config, "strlistmax", 0);
   if (filesize < 0 || file2size < 0 || datamax < 0 || strlistmax < 0) {
     error = "Invalid option: negative filesize, file2size, datamax or strlistmax";
     return false;

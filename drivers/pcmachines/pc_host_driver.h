@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
@@ -131,7 +132,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
   static ssSoundDriver* OnBoard(int board) { return board < 0 ? nullptr : Once(board); }
 
   static int32_t Option(ssIfDriverConfig* config, const char* name, int32_t def) {
-    return config ? config->GetOption(name, def) : def;
+    return ssBoardOptionOr(config, name, def);
   }
 
   // Open's first phase: the machine's name and processor for the driver

@@ -112,9 +112,8 @@ void RiverH98::Out16(uint32_t, uint16_t) {}
 // ---- Open --------------------------------------------------------------------------
 
 bool RiverH98::ReadOptions(ssIfDriverConfig* config) {
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
-  load_address_ = static_cast<uint32_t>(option("dataaddr", 0x5600));
-  const int32_t filesize = option("filesize", 4096), datamax = option("datamax", 64);
+  load_address_ = static_cast<uint32_t>(ssBoardOptionOr(config, "dataaddr", 0x5600));
+  const int32_t filesize = ssBoardOptionOr(config, "filesize", 4096), datamax = ssBoardOptionOr(config, "datamax", 64);
   // Both are signed in a title: a negative one, or a product past the
   // bound, would wrap into a small or huge allocation.
   if (filesize < 0 || datamax < 0) {
@@ -181,12 +180,11 @@ bool RiverH98::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "RIVER HILL (PC-98)", driver_cpu::kI80286, driver_cpu::kNone, "YM2608");
   if (!ReadOptions(config)) return false;
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
   const ssSettings& settings = task.GetSettings();
-  const int opna_mix = option("opna_mix", 256), fm_mix = option("fm_mix", 0), ssg_mix = option("ssg_mix", 0),
-            rhy_mix = option("rhy_mix", 0);
-  const int fm_gain = option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm);
-  const int rhythm_gain = option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm);
+  const int opna_mix = ssBoardOptionOr(config, "opna_mix", 256), fm_mix = ssBoardOptionOr(config, "fm_mix", 0), ssg_mix = ssBoardOptionOr(config, "ssg_mix", 0),
+            rhy_mix = ssBoardOptionOr(config, "rhy_mix", 0);
+  const int fm_gain = ssBoardOptionOr(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm);
+  const int rhythm_gain = ssBoardOptionOr(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm);
   if (!LoadItems(config)) return false;
   StartMachine();
 

@@ -67,8 +67,7 @@ RaizingDriver::RaizingDriver(int variant)
 bool RaizingDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm)
-                             : task.GetSettings().romeo_ym2151_gain_fm;
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},

@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(Sega119Driver, kTag, kSubtypes, kRecords);
@@ -55,14 +53,14 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 
   if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
-  const int psg_mix = Option(config, "psg_mix", kPsgMix);
+  const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);
 
   if (!dac_) dac_ = Own(new ssDAC());
   dac_->Init();
-  dac_->SetVolume(0, 0, Option(config, "dac_mix", kDacMix));
+  dac_->SetVolume(0, 0, ssBoardOptionOr(config, "dac_mix", kDacMix));
   task.AddChip(dac_);
 
   cpu_.Reset();

@@ -64,8 +64,6 @@ constexpr uint16_t kLoopCombatHawk = 0x01F0;
 constexpr uint8_t kIdleCombatHawk[] = {0xDB, 0x10, 0xB7, 0x20, 0x04, 0xD3, 0x10, 0x18,
                                        0xF7, 0xDB, 0x11, 0xCD, 0x18, 0x05, 0x18, 0xF0};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(BankPanicDriver, kTag, kSubtypes, kRecords, 0);
@@ -80,7 +78,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BANK PANIC", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x3");
   int mixes[kPsgCount];
-  for (int i = 0; i < kPsgCount; ++i) mixes[i] = Option(config, kMixOptions[i], kPsgMix);
+  for (int i = 0; i < kPsgCount; ++i) mixes[i] = ssBoardOptionOr(config, kMixOptions[i], kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

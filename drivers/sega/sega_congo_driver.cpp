@@ -27,8 +27,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 uint8_t ReverseBits(uint8_t v) {
   uint8_t out = 0;
   for (int i = 0; i < 8; ++i)
@@ -65,7 +63,7 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, layout_.tick_period);
 
-  const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
+  const int mixes[2] = {ssBoardOptionOr(config, "dcsg1_mix", kPsgMix), ssBoardOptionOr(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, layout_.psg2_clock};
   for (int i = 0; i < 2; ++i) {
     if (!psg_[i]) psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));

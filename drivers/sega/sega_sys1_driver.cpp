@@ -42,8 +42,6 @@ constexpr SegaSys1Driver::VariantSpec kVariants[] = {
 // Each channel at attenuation 15.
 constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 const SegaSys1Driver::VariantSpec& SegaSys1Driver::Spec(int variant) {
@@ -84,7 +82,7 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
+  const int mixes[2] = {ssBoardOptionOr(config, "dcsg1_mix", kPsgMix), ssBoardOptionOr(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {spec.psg1_clock, spec.psg2_clock};
   for (int i = 0; i < 2; ++i) {
     task.StartChip(psg_[i], mixes[i], clocks[i]);

@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 // Each channel at attenuation 15.
 constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(UfoCatcherDriver, kTag, kSubtypes, kRecords);
@@ -59,7 +57,7 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
 
   if (!psg_[0]) psg_[0] = Own(new ssSN76496(ssSN76496::kSN76489A));
   if (!psg_[1]) psg_[1] = Own(new ssSN76496(ssSN76496::kSN76489A));
-  const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
+  const int mixes[2] = {ssBoardOptionOr(config, "dcsg1_mix", kPsgMix), ssBoardOptionOr(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, kPsg2Clock};
   for (int i = 0; i < 2; ++i) {
     task.StartChip(psg_[i], mixes[i], clocks[i]);

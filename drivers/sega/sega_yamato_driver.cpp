@@ -29,8 +29,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(YamatoDriver, kTag, kSubtypes, kRecords);
@@ -54,7 +52,7 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
-  const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
+  const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix), ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   for (int i = 0; i < 2; ++i) {
     if (!psg_[i]) psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

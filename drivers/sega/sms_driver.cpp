@@ -210,7 +210,7 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   // 0 auto, 1 NTSC, 2 PAL: anything else is brought into that range, and said.
   const int clock_type =
       static_cast<int>(ssBoundOption("clock_type", ssBoardOptionOr(config, "clock_type", 0), 0, 2));
-  stop_code_ = config ? config->GetOption("stop", -1) : -1;
+  stop_code_ = ssBoardOptionOr(config, "stop", -1);
   const bool use_fm = (title_.flags & kFlagFm) && disable_fm == 0;
   const bool ntsc = clock_type == 1 || (clock_type != 2 && (use_fm || title_.ntsc != 0));
   clock_ = ntsc ? kNtscClock : kPalClock;

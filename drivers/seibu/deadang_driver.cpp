@@ -114,7 +114,7 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   auto option = [config](const ssDriverOptionSlot& o) {
     const int fallback = static_cast<int>(o.value);
-    return config ? config->GetOption(o.name, fallback) : fallback;
+    return ssBoardOptionOr(config, o.name, fallback);
   };
   const uint32_t fm_clock = variant_ == kKothello ? kKothelloFmClock : kFmClock;
   for (int n = 0; n < board.opn_count; ++n) {

@@ -49,10 +49,8 @@ template <class Irq>
 void SeibuSoundBoard<Irq>::StartOpm(int mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   opm_ = Own(ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
-  opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
-  opm_->SetVolume(0, 0, mix);
+  task.StartChip(opm_, mix, kFmClock);
   opm_->SetIrqTarget(this, kFmRelease);
-  task.AddChip(opm_);
 }
 
 template <class Irq>

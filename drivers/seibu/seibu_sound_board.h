@@ -33,9 +33,9 @@ class SeibuSoundBoard : public ssBoardDriver {
  public:
   static constexpr size_t kCodeSize = 0x18000;
   static constexpr size_t kIoSize = 0x8000;
-  static constexpr int kFmTimerA = 1;
-  static constexpr int kFmTimerB = 2;
-  static constexpr int kFmRelease = 3;
+  static constexpr int kFmTimerA = kBoardFmTimerA;
+  static constexpr int kFmTimerB = kBoardFmTimerB;
+  static constexpr int kFmRelease = kBoardFmIrqRelease;
 
   // The FM chip's timers raise its interrupt; the release lowers it.
   void OnTimer(int id) override;

@@ -73,8 +73,6 @@ constexpr int kBlock = 0x4000;
 // block kOrder[variant][i].
 constexpr int kOrder[4][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0, 3, 2}, {0, 1, 2, 3}};
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 void HyperpacDriver::Register(ssDriverRegistry& registry) {
@@ -105,9 +103,9 @@ HyperpacDriver::~HyperpacDriver() { instance_ = nullptr; }
 bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
-  const int opm_mix = Option(config, "opm_mix", 256);
-  const int pcm_mix = Option(config, "pcm_mix", 256);
-  stop_code_ = Option(config, "stop_code", kDefaultStopCode);
+  const int opm_mix = ssBoardOptionOr(config, "opm_mix", 256);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
+  stop_code_ = ssBoardOptionOr(config, "stop_code", kDefaultStopCode);
 
   // Items go to their offset and stop at the end of their region.
   const ssBoardRegion regions[] = {

@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kPsgClock = 1536000;
 constexpr int kBootCycles = 3072000;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) { return ssBoardOptionOr(config, name, def); }
-
 }  // namespace
 
 SS_BOARD_FACTORY(VastarDriver, kTag, kSubtypes, kRecords);
@@ -56,8 +54,8 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   // The row's "ssg_mix"; title lists written for the older name "psg_mix"
   // still set it.
-  psg_mix_ = Option(config, "ssg_mix", Option(config, "psg_mix", 64));
-  stop_code_ = Option(config, "stop", kDefaultStopCode);
+  psg_mix_ = ssBoardOptionOr(config, "ssg_mix", ssBoardOptionOr(config, "psg_mix", 64));
+  stop_code_ = ssBoardOptionOr(config, "stop", kDefaultStopCode);
 
   task.StartChip(psg_, psg_mix_, kPsgClock, 0, 0);
   cpu_.Execute(kBootCycles);

@@ -144,29 +144,28 @@ X1Driver::~X1Driver() {
 
 bool X1Driver::ReadOptions(ssIfDriverConfig* config) {
   const ssSettings& settings = ssSoundTask::GetInstance().GetSettings();
-  auto option = [config](const char* name, int32_t def) { return ssBoardOptionOr(config, name, def); };
-  classic_psg_ = option("classic_psg", 1);
-  psg_mix_ = option("psg_mix", classic_psg_ ? 100 : 239);
-  opm_mix_ = option("opm_mix", 128);
-  opm2_mix_ = option("opm2_mix", 128);
-  opn_mix_ = option("opn_mix", 128);
-  mdata_addr_ = static_cast<uint16_t>(option("mdata_addr", 0x4000));
-  vdata_addr_ = static_cast<uint16_t>(option("vdata_addr", 0xE000));
-  init_pc_ = static_cast<uint16_t>(option("init_pc", 0));
-  debug_mem_ = static_cast<uint16_t>(option("debug_mem", 0));
-  debug_io_ = static_cast<uint16_t>(option("debug_io", 0));
+  classic_psg_ = ssBoardOptionOr(config, "classic_psg", 1);
+  psg_mix_ = ssBoardOptionOr(config, "psg_mix", classic_psg_ ? 100 : 239);
+  opm_mix_ = ssBoardOptionOr(config, "opm_mix", 128);
+  opm2_mix_ = ssBoardOptionOr(config, "opm2_mix", 128);
+  opn_mix_ = ssBoardOptionOr(config, "opn_mix", 128);
+  mdata_addr_ = static_cast<uint16_t>(ssBoardOptionOr(config, "mdata_addr", 0x4000));
+  vdata_addr_ = static_cast<uint16_t>(ssBoardOptionOr(config, "vdata_addr", 0xE000));
+  init_pc_ = static_cast<uint16_t>(ssBoardOptionOr(config, "init_pc", 0));
+  debug_mem_ = static_cast<uint16_t>(ssBoardOptionOr(config, "debug_mem", 0));
+  debug_io_ = static_cast<uint16_t>(ssBoardOptionOr(config, "debug_io", 0));
   static const char* const kCtcNames[] = {"ctc0", "ctc1", "ctc2", "ctc3"};
-  for (int n = 0; n < Z80Ctc::kChannels; ++n) ctc_constant_[n] = option(kCtcNames[n], n == 3 ? 128 : 0);
-  use_psgpcm_ = option("use_psgpcm", 0);
-  opm_gain_ = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-  opn_gain_ = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  for (int n = 0; n < Z80Ctc::kChannels; ++n) ctc_constant_[n] = ssBoardOptionOr(config, kCtcNames[n], n == 3 ? 128 : 0);
+  use_psgpcm_ = ssBoardOptionOr(config, "use_psgpcm", 0);
+  opm_gain_ = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  opn_gain_ = ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
   s98enable_ = settings.s98enable;
 
   // The table sizes come from the title: negative counts and sizes, and
   // buffers beyond the limit, are refused rather than wrapped.
   constexpr const char* kSizeNames[] = {"mdata_size", "mfile_size", "vdata_size", "vfile_size", "mdata_num"};
-  const int32_t sizes[] = {option("mdata_size", 8192), option("mfile_size", 8192), option("vdata_size", 1024),
-                           option("vfile_size", 1024), option("mdata_num", 64)};
+  const int32_t sizes[] = {ssBoardOptionOr(config, "mdata_size", 8192), ssBoardOptionOr(config, "mfile_size", 8192), ssBoardOptionOr(config, "vdata_size", 1024),
+                           ssBoardOptionOr(config, "vfile_size", 1024), ssBoardOptionOr(config, "mdata_num", 64)};
   for (size_t i = 0; i < std::size(sizes); ++i) {
     if (sizes[i] < 0) {
       SetError(kErrorText,

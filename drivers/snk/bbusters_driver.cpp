@@ -45,10 +45,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr int kVectorFF = 0xFF;
 constexpr int kRealChip = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int def) {
-  return ssBoardOptionOr(config, name, def);
-}
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(BbustersDriver, kTag, kSubtypes, kRecords, 0);
@@ -97,11 +93,11 @@ void BbustersDriver::OpenOpnb(ssIfDriverConfig* config) {
     info->SetTitle("BEAST BUSTERS");
     info->SetChipNames("YM2610", "", "");
   }
-  const int opnb_mix = Option(config, "opnb_mix", 544);
-  const int ssg_mix = Option(config, "ssg_mix", 544);
-  const int fm_mix = Option(config, "fm_mix", 0);
-  const int adpcma_mix = Option(config, "adpcma_mix", 0);
-  const int adpcmb_mix = Option(config, "adpcmb_mix", 0);
+  const int opnb_mix = ssBoardOptionOr(config, "opnb_mix", 544);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 544);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int adpcma_mix = ssBoardOptionOr(config, "adpcma_mix", 0);
+  const int adpcmb_mix = ssBoardOptionOr(config, "adpcmb_mix", 0);
   opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opnb_->Init(kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -121,11 +117,11 @@ void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
     info->SetTitle("MECHANIZED ATTACK");
     info->SetChipNames("YM2608", "", "");
   }
-  const int opna_mix = Option(config, "opna_mix", 208);
-  const int ssg_mix = Option(config, "ssg_mix", 208);
-  const int fm_mix = Option(config, "fm_mix", 0);
-  const int adpcm_mix = Option(config, "adpcm_mix", 0);
-  const int rhythm_mix = Option(config, "rhythm_mix", 0);
+  const int opna_mix = ssBoardOptionOr(config, "opna_mix", 208);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", 208);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int adpcm_mix = ssBoardOptionOr(config, "adpcm_mix", 0);
+  const int rhythm_mix = ssBoardOptionOr(config, "rhythm_mix", 0);
   // The board's program is tuned to the classic engine: it is used
   // whatever the user's YM2608 setting says.
   opna_ = Own(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC, task.GetChipSettings()));
@@ -136,8 +132,8 @@ void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
   opna_->SetPartVolume(0, int16_t(fm_mix));
   opna_->SetPartVolume(2, int16_t(rhythm_mix));
   opna_->SetPartVolume(3, int16_t(adpcm_mix));
-  opna_->SetRealChipFmGain(Option(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
-  opna_->SetRealChipRhythmGain(Option(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
+  opna_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+  opna_->SetRealChipRhythmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
   start_code_ = 1;
   stop_code_ = 0x60;
 }

@@ -70,10 +70,6 @@ constexpr VariantInfo kVariants[] = {
     {"TOUCH DOWN FEVER2", {"Y8950", "", ""}},
 };
 
-int Option(ssIfDriverConfig* config, const char* name, int def) {
-  return ssBoardOptionOr(config, name, def);
-}
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(SnkDriver, kTag, kSubtypes, kRecords, 1);
@@ -116,7 +112,7 @@ void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   // Each chip's level is read where the board has the chip.
   if (variant_ == kDual3526 || variant_ == k3526And8950) {
-    const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
+    const int ym3526_mix = ssBoardOptionOr(config, "ym3526_mix", kMixDefault);
     opl_[0] = Own(new ssYM3526(kTimer1A, kTimer1B));
     task.StartChip(opl_[0], ym3526_mix, kChipClock);
     if (variant_ == kDual3526) {
@@ -126,11 +122,11 @@ void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   }
   if (variant_ == kFiteGolf || variant_ == kChopper) {
     opl2_ = Own(new ssYM3812(kTimer1A, kTimer1B, kBothSides));
-    task.StartChip(opl2_, Option(config, "ym3812_mix", kMixDefault), kChipClock, kRealChip);
+    task.StartChip(opl2_, ssBoardOptionOr(config, "ym3812_mix", kMixDefault), kChipClock, kRealChip);
   }
   if (variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2) {
     y8950_ = Own(new ssY8950(kTimer2A, kTimer2B, kBothSides));
-    task.StartChip(y8950_, Option(config, "y8950_mix", kMixDefault), kChipClock, pcm_.get(), kPcmSize);
+    task.StartChip(y8950_, ssBoardOptionOr(config, "y8950_mix", kMixDefault), kChipClock, pcm_.get(), kPcmSize);
   }
 }
 

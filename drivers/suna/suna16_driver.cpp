@@ -41,10 +41,6 @@ constexpr int kOplTimerA = 2;
 constexpr int kOplTimerB = 3;
 constexpr int kOplRelease = 4;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(SunA16Driver, kTag, kSubtypes, kRecords, 0);
@@ -85,9 +81,9 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
     opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kOplRelease);
-    opl_->SetVolume(0, 0, Option(config, "opl_mix", 256));
+    opl_->SetVolume(0, 0, ssBoardOptionOr(config, "opl_mix", 256));
     task.AddChip(opl_);
-    const int psg_mix = Option(config, "psg_mix", 96);
+    const int psg_mix = ssBoardOptionOr(config, "psg_mix", 96);
     psg_ = Own(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
@@ -95,12 +91,12 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     latch_ = kBestOfBestLatch;
   } else {
     opm_ = Own(ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
-    task.StartChip(opm_, Option(config, "opm_mix", 160), kOpmClock);
+    task.StartChip(opm_, ssBoardOptionOr(config, "opm_mix", 160), kOpmClock);
     // Its expiries do nothing but bound every Update step.
     pace_ = Own(new ssTimer(kPaceTimerId));
     ssBoardArmTimer(*pace_, kPacePeriod);
   }
-  io_[latch_] = static_cast<uint8_t>(Option(config, "init_code", 0));
+  io_[latch_] = static_cast<uint8_t>(ssBoardOptionOr(config, "init_code", 0));
   return true;
 }
 

@@ -44,7 +44,7 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < 2; ++n) {
     psg_[n] = Own(new ssSN76496(ssSN76496::kSN76496));
-    task.StartChip(psg_[n], config ? config->GetOption(kMixOptions[n], kDcsgMix) : kDcsgMix, kPsgClock);
+    task.StartChip(psg_[n], ssBoardOptionOr(config, kMixOptions[n], kDcsgMix), kPsgClock);
   }
 
   const Z80MapRow rows[] = {

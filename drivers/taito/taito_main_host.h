@@ -63,7 +63,7 @@ class TaitoMainHostBoard : public ssSoundDriver {
       info->SetChipNames("ES5505", "ES5510", "");
       info->SetTitle(title);
     }
-    *mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
+    *mix = ssBoardOptionOr(config, "es5505_mix", kMixDefault);
     if (!TaitoLoadMainLanes(*this, config, main_.data(), Board::kMainSize)) return false;
     return sound_.Load(*this, config, split);
   }

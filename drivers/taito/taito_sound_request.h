@@ -72,7 +72,7 @@ class TaitoRequestBoard : public Z80VectorBoard<Board> {
                         uint16_t io_start, uint16_t io_end) {
     ssSoundTask& task = ssSoundTask::GetInstance();
     ssBoardDescribe(task.GetDriverInfo(), title, driver_cpu::kZ80, driver_cpu::kNone, chips);
-    ssg_mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
+    ssg_mix_ = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
     const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
     if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -73,10 +73,6 @@ void PutBe32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 HyperDuelDriver* HyperDuelDriver::instance_ = nullptr;
@@ -191,10 +187,10 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   // Each board reads the level of its own FM chip.
   const bool opm = variant_ == kHyperDuel;
-  const int opm_mix = opm ? Option(config, "opm_mix", 240) : 240;
-  const int opll_mix = opm ? 864 : Option(config, "opll_mix", 864);
-  const int pcm_mix = Option(config, "pcm_mix", 288);
-  const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+  const int opm_mix = opm ? ssBoardOptionOr(config, "opm_mix", 240) : 240;
+  const int opll_mix = opm ? 864 : ssBoardOptionOr(config, "opll_mix", 864);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 288);
+  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   if (!LoadFiles(config)) return false;
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone, board.fm_name, "MSM6295");

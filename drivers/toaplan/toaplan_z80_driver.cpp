@@ -62,7 +62,7 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
       {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
       {0x8000, 0xDFFF, Z80MapRow::kData, image_ + 0x8000},
       {0xE000, 0xE001, Z80MapRow::kNone, nullptr, &ToaplanDriver::ChipRead, &ToaplanDriver::ChipWrite},
-      {0xE002, 0xFFFF, Z80MapRow::kData, image_ + 0xE000},  // a map row's memory starts at its first page
+      {0xE002, 0xFFFF, Z80MapRow::kData, image_ + 0xE002},
   };
   const Z80MapRow others[] = {
       {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},

@@ -62,7 +62,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
   for (int i = 0; i < kChips; ++i) {
-    const int level = config ? config->GetOption(kMixNames[i], kPsgMix) : kPsgMix;
+    const int level = ssBoardOptionOr(config, kMixNames[i], kPsgMix);
     psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));
     task.StartChip(psg_[i], level, kPsgClock);
   }

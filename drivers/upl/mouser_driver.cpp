@@ -57,7 +57,7 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   const char* mixes[2] = {"psg1_mix", "psg2_mix"};
   for (int i = 0; i < 2; ++i) {
-    const int level = config ? config->GetOption(mixes[i], kPsgMix) : kPsgMix;
+    const int level = ssBoardOptionOr(config, mixes[i], kPsgMix);
     psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, level);

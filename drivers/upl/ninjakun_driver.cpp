@@ -74,7 +74,7 @@ bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
   // 0x8000.
   const char* mixes[2] = {"psg2_mix", "psg1_mix"};
   for (int k : {1, 0}) {
-    const int level = config ? config->GetOption(mixes[k], kPsgMix) : kPsgMix;
+    const int level = ssBoardOptionOr(config, mixes[k], kPsgMix);
     psg_[k] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     task.StartChip(psg_[k], level, board.psg_clock, 0, 0);
   }

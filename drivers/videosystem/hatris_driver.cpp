@@ -31,10 +31,6 @@ constexpr uint8_t kLatchPort = 0x04;
 constexpr uint8_t kPendingPort = 0x05;
 constexpr uint8_t kStatusPort = 0x0A;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 bool ChipPort(uint8_t p) { return p == 0x02 || p == 0x03 || (p >= 0x08 && p <= 0x0B); }
 
 }  // namespace
@@ -49,9 +45,9 @@ bool HatrisDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HATRIS", driver_cpu::kZ80, driver_cpu::kNone, "YM2608");
   // Fixed defaults: the user's YM2608 levels do not apply to this board.
-  const int opna_mix = Option(config, "opna_mix", kOpnaMix);
-  const int parts[4] = {Option(config, "fm_mix", 0), Option(config, "ssg_mix", 0), Option(config, "rhythm_mix", 0),
-                        Option(config, "adpcm_mix", 0)};
+  const int opna_mix = ssBoardOptionOr(config, "opna_mix", kOpnaMix);
+  const int parts[4] = {ssBoardOptionOr(config, "fm_mix", 0), ssBoardOptionOr(config, "ssg_mix", 0), ssBoardOptionOr(config, "rhythm_mix", 0),
+                        ssBoardOptionOr(config, "adpcm_mix", 0)};
   if (task.GetSettings().s98enable) {
     log_ = std::make_unique<S98Writer>(kS98TickId, 10, 1000);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);

@@ -30,10 +30,6 @@ constexpr int kOpmMix = 256;
 constexpr int kPcmMix = 176;
 constexpr int kInterruptVector = 0;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 RabioLepDriver* RabioLepDriver::instance_ = nullptr;
@@ -66,12 +62,12 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
-  opm_->SetVolume(0, 0, Option(config, "opm_mix", kOpmMix));
+  opm_->SetVolume(0, 0, ssBoardOptionOr(config, "opm_mix", kOpmMix));
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opm_);
   // In bank 1 the chip reaches past the sample ROM: its ROM view answers
   // those reads with silence.
-  task.StartChip(pcm_, Option(config, "pcm_mix", kPcmMix), kPcmClock, samples_, sizeof(samples_));
+  task.StartChip(pcm_, ssBoardOptionOr(config, "pcm_mix", kPcmMix), kPcmClock, samples_, sizeof(samples_));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -26,10 +26,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 constexpr int kSsgPortB = 1;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 Tail2nosDriver* Tail2nosDriver::instance_ = nullptr;
@@ -42,10 +38,10 @@ bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "TAIL 2 NOSE", driver_cpu::kZ80, driver_cpu::kNone, "YM2608");
-  const int parts[4] = {Option(config, "fm_mix", settings.ym2608_volume_fm),
-                        Option(config, "ssg_mix", settings.ym2608_volume_psg),
-                        Option(config, "rhythm_mix", settings.ym2608_volume_rhythmt),
-                        Option(config, "adpcm_mix", settings.ym2608_volume_adpcm)};
+  const int parts[4] = {ssBoardOptionOr(config, "fm_mix", settings.ym2608_volume_fm),
+                        ssBoardOptionOr(config, "ssg_mix", settings.ym2608_volume_psg),
+                        ssBoardOptionOr(config, "rhythm_mix", settings.ym2608_volume_rhythmt),
+                        ssBoardOptionOr(config, "adpcm_mix", settings.ym2608_volume_adpcm)};
 
   if (!LoadAndStartZ80(config, &Tail2nosDriver::Acknowledge)) return false;
   uint8_t* code = code_.get();
@@ -63,8 +59,8 @@ bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
   chip_->SetPortWriteHandler(kSsgPortB, &Tail2nosDriver::BankWrite);
   chip_->SetVolume(0, 0, 256);
   for (int part = 0; part < 4; ++part) chip_->SetPartVolume(part, parts[part]);
-  chip_->SetRealChipFmGain(Option(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
-  chip_->SetRealChipRhythmGain(Option(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
+  chip_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+  chip_->SetRealChipRhythmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
   task.AddChip(chip_);
   return true;
 }

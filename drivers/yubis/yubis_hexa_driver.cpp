@@ -38,10 +38,6 @@ constexpr int kPcmMix = 160;
 constexpr uint8_t kLatchPort = 0x04;
 constexpr uint8_t kTakePort = 0x86;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 YubisHexaDriver* YubisHexaDriver::instance_ = nullptr;
@@ -89,8 +85,8 @@ bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
 }
 
 void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
-  const int opnb_mix = Option(config, "opnb_mix", kOpnbMix);
-  const int ssg_mix = Option(config, "ssg_mix", kSsgMix);
+  const int opnb_mix = ssBoardOptionOr(config, "opnb_mix", kOpnbMix);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
   // One memory serves as both the ADPCM-A and the ADPCM-B data.
   opnb_->Init(kOpnbClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
@@ -101,7 +97,7 @@ void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
 }
 
 void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
-  const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   ymz_ = Own(new ssYMZ280B());
   ymz_->Init(kYmzClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, &YubisHexaDriver::YmzInterrupt);
   ymz_->SetVolume(0, 0, pcm_mix);

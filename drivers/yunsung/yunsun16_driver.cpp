@@ -39,10 +39,6 @@ constexpr int kOplMix = 256;
 constexpr int kPcmMix = 256;
 constexpr int kMemoryView = 512;
 
-int Option(ssIfDriverConfig* config, const char* name, int fallback) {
-  return ssBoardOptionOr(config, name, fallback);
-}
-
 }  // namespace
 
 SS_BOARD_FACTORY_INDEXED(Yunsun16Driver, kTag, kSubtypes, kRecords, 1);
@@ -60,8 +56,8 @@ Yunsun16Driver::Yunsun16Driver(int variant)
 bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
-  const int opl_mix = Option(config, "opl_mix", kOplMix);
-  const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
+  const int opl_mix = ssBoardOptionOr(config, "opl_mix", kOplMix);
+  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm", samples_.get(), kSampleSize, false},

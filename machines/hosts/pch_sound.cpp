@@ -9,6 +9,7 @@
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "machines/hosts/pch.h"
 #include "machines/hosts/host_sound.h"
@@ -201,24 +202,23 @@ PCH::SoundChips PCH::Chips() const {
 void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm_loaded) {
   const ssSettings& settings = task.GetSettings();
   const int rate_hz = settings.effective_sampling_rate();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int row_number = sound_row_;
   const bool known = row_number >= 0 && row_number < kBoardCount;
   // Each chip's levels are read when the board has the chip.
   const bool fm = opn_ || main_opna_ || second_opna_ || third_opna_ || stereo_opn_;
   const bool opna = main_opna_ || second_opna_ || third_opna_;
-  const int opn_mix = (opn_ || stereo_opn_) ? option("opn_mix", 384) : 384;
-  const int opna_mix = opna ? option("opna_mix", 384) : 384;
-  const int fm_mix = fm ? option("fm_mix", 0) : 0;
-  const int ssg_mix = fm ? option("ssg_mix", DefaultSsgMix(row_number)) : 0;
-  const int rhy_mix = opna ? option("rhy_mix", 0) : 0;
+  const int opn_mix = (opn_ || stereo_opn_) ? ssBoardOptionOr(config, "opn_mix", 384) : 384;
+  const int opna_mix = opna ? ssBoardOptionOr(config, "opna_mix", 384) : 384;
+  const int fm_mix = fm ? ssBoardOptionOr(config, "fm_mix", 0) : 0;
+  const int ssg_mix = fm ? ssBoardOptionOr(config, "ssg_mix", DefaultSsgMix(row_number)) : 0;
+  const int rhy_mix = opna ? ssBoardOptionOr(config, "rhy_mix", 0) : 0;
   const bool adpcm = (main_opna_ && main_opna_->HasAdpcmUnit()) || second_opna_ || third_opna_;
-  const int adpcm_mix = adpcm ? option("adpcm_mix", 0) : 0;
-  const int opn2c_mix = opn2c_[0] ? option("opn2c_mix", 384) : 384;
-  const int midiout = option("midiout", 0), midiout_type = option("midiout_type", 0),
-            midiout_mix = option("midiout_mix", 544);
-  const bool pcmx8 = main_opna_ && option("use_pcmx8", 0) != 0;
-  const int wstimer = option("wstimer", 0);
+  const int adpcm_mix = adpcm ? ssBoardOptionOr(config, "adpcm_mix", 0) : 0;
+  const int opn2c_mix = opn2c_[0] ? ssBoardOptionOr(config, "opn2c_mix", 384) : 384;
+  const int midiout = ssBoardOptionOr(config, "midiout", 0), midiout_type = ssBoardOptionOr(config, "midiout_type", 0),
+            midiout_mix = ssBoardOptionOr(config, "midiout_mix", 544);
+  const bool pcmx8 = main_opna_ && ssBoardOptionOr(config, "use_pcmx8", 0) != 0;
+  const int wstimer = ssBoardOptionOr(config, "wstimer", 0);
 
   auto set_opna = [&](ssYM2608* chip, uint8_t* memory, bool eight_bit) {
     chip->Init(kOpnaClock, rate_hz, memory, kAdpcmMemory, adpcm_loaded, eight_bit);
@@ -231,9 +231,9 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   };
 
   if (beep_) {
-    beep_type_ = pc9821_sound_ ? 1 : static_cast<uint8_t>(option("beep_type", 1));
+    beep_type_ = pc9821_sound_ ? 1 : static_cast<uint8_t>(ssBoardOptionOr(config, "beep_type", 1));
     beep_->Init(base_clock_, rate_hz, 0);
-    beep_->SetVolume(0, 0, option("beep_mix", 256));
+    beep_->SetVolume(0, 0, ssBoardOptionOr(config, "beep_mix", 256));
     if (beep_type_ != 1) {
       // About 2 kHz on counter 1, written past the port filter.
       WriteTimerControl(0x76);
@@ -246,13 +246,13 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   if (opn_) {
     opn_->Init(kOpnClock, rate_hz);
     pchost::SetOpnLevels(opn_, opn_mix, fm_mix, ssg_mix);
-    opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
+    opn_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
   }
   if (second_opna_) {
     set_opna(second_opna_, adpcm_second_.get(), false);
-    second_opna_->SetRealChipFmGain(option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
-    second_opna_->SetRealChipRhythmGain(option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
+    second_opna_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+    second_opna_->SetRealChipRhythmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
     task.AddChip(second_opna_);
   }
   set_opn2c(opn2c_[1]);
@@ -265,7 +265,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     set_opna(third_opna_, adpcm_third_.get(), false);
     task.AddChip(third_opna_);
   }
-  if (opn3l_) pchost::StartChip(task, opn3l_, option("opn3l_mix", 384), kOpnaClock, rate_hz);
+  if (opn3l_) pchost::StartChip(task, opn3l_, ssBoardOptionOr(config, "opn3l_mix", 384), kOpnaClock, rate_hz);
   set_opn2c(opn2c_[2]);
   if (stereo_opn_) {
     stereo_opn_->Init(kOpnClock, rate_hz);
@@ -273,12 +273,12 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     task.AddChip(stereo_opn_);
     stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
   }
-  if (opl2_) pchost::StartChip(task, opl2_, option("opl_mix", 384), kOpnClock, rate_hz, 1);
+  if (opl2_) pchost::StartChip(task, opl2_, ssBoardOptionOr(config, "opl_mix", 384), kOpnClock, rate_hz, 1);
   if (y8950_)
-    pchost::StartChip(task, y8950_, option("opl_mix", 384), kOpnClock, rate_hz, adpcm_y8950_.get(), kY8950Memory);
-  if (pcm86_) pchost::StartChip(task, pcm86_, option("pcm_mix", 256), rate_hz);
-  if (amd98_) pchost::StartChip(task, amd98_, option("amd_mix", 256), kAmdClock, rate_hz);
-  if (opl3_) pchost::StartChip(task, opl3_, option("opl3_mix", 384), kOpl3Clock, rate_hz);
+    pchost::StartChip(task, y8950_, ssBoardOptionOr(config, "opl_mix", 384), kOpnClock, rate_hz, adpcm_y8950_.get(), kY8950Memory);
+  if (pcm86_) pchost::StartChip(task, pcm86_, ssBoardOptionOr(config, "pcm_mix", 256), rate_hz);
+  if (amd98_) pchost::StartChip(task, amd98_, ssBoardOptionOr(config, "amd_mix", 256), kAmdClock, rate_hz);
+  if (opl3_) pchost::StartChip(task, opl3_, ssBoardOptionOr(config, "opl3_mix", 384), kOpl3Clock, rate_hz);
   if (sb16_) {
     sb16_->Init();
     task.AddChip(sb16_);

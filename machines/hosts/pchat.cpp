@@ -10,6 +10,7 @@
 #include "core/message_log.h"
 #include "core/timer.h"
 #include "cpu/kit/ia32/ia32.h"
+#include "drivers/base/board_driver.h"
 #include "machines/hosts/host_callbacks.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/dac.h"
@@ -69,10 +70,9 @@ void PCHAT::Initialize() {
 
 void PCHAT::LoadOptions(ssIfDriverConfig* config) {
   core_->reset();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t cpuclock = option("cpuclock", static_cast<int32_t>(base_clock_));
+  const int32_t cpuclock = ssBoardOptionOr(config, "cpuclock", static_cast<int32_t>(base_clock_));
   base_clock_ = static_cast<uint32_t>(ssBoundOption("cpuclock", cpuclock, 1, kMaxCpuClock));
-  const int32_t multiplier = option("clockmul", static_cast<int32_t>(clock_multiplier_));
+  const int32_t multiplier = ssBoardOptionOr(config, "clockmul", static_cast<int32_t>(clock_multiplier_));
   clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, kMaxMultiplier));
   clocks_per_second_ = clock_multiplier_ * base_clock_;
   if (config) LoadExtendedMemory(config);

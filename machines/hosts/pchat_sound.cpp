@@ -8,6 +8,7 @@
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "machines/hosts/host_sound.h"
 #include "machines/hosts/pchat.h"
@@ -100,23 +101,22 @@ void PCHAT::CreateSoundBoard(int board) {
 
 void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   const int rate_hz = task.GetSettings().effective_sampling_rate();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   // Each chip's level is read when the board has the chip.
-  const int midiout = option("midiout", 0), midiout_type = option("midiout_type", 0),
-            midiout_mix = option("midiout_mix", 512);
-  const uint8_t rate = static_cast<uint8_t>(option("wstimer", slicing_rate_));
+  const int midiout = ssBoardOptionOr(config, "midiout", 0), midiout_type = ssBoardOptionOr(config, "midiout_type", 0),
+            midiout_mix = ssBoardOptionOr(config, "midiout_mix", 512);
+  const uint8_t rate = static_cast<uint8_t>(ssBoardOptionOr(config, "wstimer", slicing_rate_));
   slicing_rate_ = rate == 0 ? 1 : rate;
 
   if (beep_) {
     beep_->Init(kSpeakerClock, rate_hz, 1);
-    beep_->SetVolume(0, 0, option("beep_mix", 256));
+    beep_->SetVolume(0, 0, ssBoardOptionOr(config, "beep_mix", 256));
     task.AddChip(beep_);
   }
-  const int opl2_mix = opl2_ ? option("opl2_mix", 384) : 384;
+  const int opl2_mix = opl2_ ? ssBoardOptionOr(config, "opl2_mix", 384) : 384;
   for (ssYM3812* opl2 : {opl2_, opl2_second_}) {
     pchost::StartChip(task, opl2, opl2_mix, kOpl2Clock, rate_hz, 1);
   }
-  if (opl3_) pchost::StartChip(task, opl3_, option("opl3_mix", 384), kOpl3Clock, rate_hz);
+  if (opl3_) pchost::StartChip(task, opl3_, ssBoardOptionOr(config, "opl3_mix", 384), kOpl3Clock, rate_hz);
   if (sb16_) {
     sb16_->Init();
     // The interrupt and DMA selects of the mixer.
@@ -127,9 +127,9 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
     task.AddChip(sb16_);
   }
   if (dcsg_)
-    pchost::StartChip(task, dcsg_, option("dcsg_mix", 256), board_ == 4 ? kTandyClock : kPs1Clock, rate_hz);
-  if (dac_) pchost::StartChip(task, dac_, option("dac_mix", 256));
-  const int saa_mix = saa_[0] ? option("saa_mix", 256) : 256;
+    pchost::StartChip(task, dcsg_, ssBoardOptionOr(config, "dcsg_mix", 256), board_ == 4 ? kTandyClock : kPs1Clock, rate_hz);
+  if (dac_) pchost::StartChip(task, dac_, ssBoardOptionOr(config, "dac_mix", 256));
+  const int saa_mix = saa_[0] ? ssBoardOptionOr(config, "saa_mix", 256) : 256;
   for (ssSAA1099* saa : saa_) {
     pchost::StartChip(task, saa, saa_mix, kSaaClock, rate_hz);
   }

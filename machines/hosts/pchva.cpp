@@ -9,6 +9,7 @@
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "machines/hosts/host_sound.h"
 #include "sound/chips/chip_engine.h"
@@ -78,8 +79,7 @@ PCHVA::PCHVA() {
 void PCHVA::LoadOptions(ssIfDriverConfig* config) {
   v30_reset();
   base_clock_ = kBaseClock;
-  const int32_t multiplier = config ? config->GetOption("clockmul", static_cast<int32_t>(clock_multiplier_))
-                                    : static_cast<int32_t>(clock_multiplier_);
+  const int32_t multiplier = ssBoardOptionOr(config, "clockmul", static_cast<int32_t>(clock_multiplier_));
   clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, kMaxMultiplier));
   clocks_per_second_ = clock_multiplier_ * kBaseClock;
   gdc_ = std::make_unique<PCHVAGDC>(timer_vsync_);
@@ -100,29 +100,28 @@ void PCHVA::CreateSoundBoard(int board) {
 
 void PCHVA::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   const ssSettings& settings = task.GetSettings();
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int fm_mix = option("fm_mix", 0);
-  const int ssg_mix = option("ssg_mix", kDefaultSsgMix);
+  const int fm_mix = ssBoardOptionOr(config, "fm_mix", 0);
+  const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kDefaultSsgMix);
   if (opn_) {
-    const int mix = option("opn_mix", 384);
+    const int mix = ssBoardOptionOr(config, "opn_mix", 384);
     opn_->Init(kBaseClock, task.GetSettings().effective_sampling_rate());
     pchost::SetOpnLevels(opn_, mix, fm_mix, ssg_mix);
-    opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
+    opn_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
   }
   if (main_opna_) {
-    const int mix = option("opna_mix", 384);
+    const int mix = ssBoardOptionOr(config, "opna_mix", 384);
     main_opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_main_.get(), kAdpcmMemory, false, false);
     pchost::SetOpnLevels(main_opna_, mix, fm_mix, ssg_mix);
-    main_opna_->SetPartVolume(2, option("rhy_mix", 0));
-    main_opna_->SetPartVolume(3, option("adpcm_mix", 0));
-    main_opna_->SetRealChipFmGain(option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
-    main_opna_->SetRealChipRhythmGain(option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
+    main_opna_->SetPartVolume(2, ssBoardOptionOr(config, "rhy_mix", 0));
+    main_opna_->SetPartVolume(3, ssBoardOptionOr(config, "adpcm_mix", 0));
+    main_opna_->SetRealChipFmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+    main_opna_->SetRealChipRhythmGain(ssBoardOptionOr(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
     task.AddChip(main_opna_);
   }
   if (ssDriverInfo* info = task.GetDriverInfo()) info->SetChipNames(board_ == 0 ? "YM2203" : board_ == 1 ? "YM2608" : "", "", "");
 
-  if (option("wstimer", 0) != 0) {
+  if (ssBoardOptionOr(config, "wstimer", 0) != 0) {
     delete timer_slicing_;
     timer_slicing_ = new ssTimer(kTimerSlicing);
     timer_slicing_->period = kSlicingPeriod;

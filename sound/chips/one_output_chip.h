@@ -8,7 +8,6 @@
 template <ssOutputFormat Format>
 class ssOneOutputChip : public ssSoundChip {
  public:
-  static constexpr ssOutputFormat kOutputFormat = Format;
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return Format; }

@@ -89,7 +89,7 @@ void ssYM2612::Write(int port, int data) {
   data &= 0xFF;
   if (LatchAddress(port, uint8_t(data))) return;
   const int part = PortPart(port);
-  // Part 2's writes reach the engine as written.
+  // WritePart hands back the byte for the engine (part 2's unchanged).
   if (PartSelected(part)) data = WritePart(part, PartLatch(part), data);
   // A real chip plays alone: the engine gets nothing.
   if (!real_.GetDirectDevice()) WriteEngine(port & 3, data);
