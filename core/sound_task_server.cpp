@@ -217,7 +217,7 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
     }
     case hub::kStop:
         task_.GetWaveRecorder().SetWaveOutput(false, -1);
-        if (driver->Stop()) return 1;
+        if (driver->StopLocked()) return 1;
         *reason = driver->GetErrorText();
         return 0;
     case hub::kVolume:
@@ -346,7 +346,7 @@ int ssSoundTaskServer::PlayCode(int code, std::string* reason) {
     }
     task_.ResetPlayTime();
     task_.GetWaveRecorder().SetWaveOutput(true, code);
-    if (driver->Play(code)) return 1;
+    if (driver->PlayLocked(code)) return 1;
     // A code the driver cannot start: its reason replaces the title line.
     ssSoundTaskHooks& hooks = task_.GetHooks();
     if (hooks.screen_title) hooks.screen_title(driver->GetErrorText());

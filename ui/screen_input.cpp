@@ -272,7 +272,7 @@ void ssScreen::OnKeyUp(int key) {
 // server does (mixing lock, then the driver's own).
 bool ssScreen::PlayUnderMixingLock(ssSoundDriver* driver, int code) {
   std::lock_guard<plat::CriticalSection> mixing(task_->GetMixingLock());
-  return driver->Play(code);
+  return driver->PlayLocked(code);
 }
 
 void ssScreen::OnChar(unsigned ch) {
@@ -532,7 +532,7 @@ int ssScreen::TitleKey(int key) {
       if (task_ && (driver = task_->GetReadyDriver())) {
         task_->GetWaveRecorder().SetWaveOutput(false, -1);
         std::lock_guard<plat::CriticalSection> mixing(task_->GetMixingLock());
-        driver->Stop();
+        driver->StopLocked();
       }
       return 1;
     default:

@@ -102,7 +102,6 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
 }
 
 void Alpha68kDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kNmiTimerId:
       cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -120,7 +119,6 @@ void Alpha68kDriver::OnTimer(int id) {
 }
 
 bool Alpha68kDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kPortCode] = static_cast<uint8_t>(code);
   return true;
 }

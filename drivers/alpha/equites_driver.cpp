@@ -131,7 +131,6 @@ void EquitesDriver::MapMemory() {
 
 // One instruction at a time: the 8155 counts down by what each one took.
 void EquitesDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   const int64_t total = static_cast<int64_t>(step_seconds * kCpuClock);
   for (int64_t ran = 0; ran < total;) {
     const int cycles = cpu_.Execute(1);
@@ -147,7 +146,6 @@ void EquitesDriver::Update(double step_seconds, double) {
 }
 
 void EquitesDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kSweepTimerId) SweepClock();
 }
 
@@ -159,7 +157,6 @@ void EquitesDriver::SweepClock() {
 }
 
 bool EquitesDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }

@@ -102,7 +102,6 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ExctSccrDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kIrqTimerId:
       cpu_.SetLine(0, CPU_LINE_ASSERT);  // cleared by the acknowledge
@@ -125,7 +124,6 @@ void ExctSccrDriver::SweepClock() {
 }
 
 bool ExctSccrDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

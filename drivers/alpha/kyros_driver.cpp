@@ -181,7 +181,6 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
 }
 
 void KyrosDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) {
     cpu_.PulseLine(0);
   } else if (id == kNmiTimerId) {
@@ -190,7 +189,6 @@ void KyrosDriver::OnTimer(int id) {
 }
 
 bool KyrosDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }

@@ -91,14 +91,12 @@ void JediDriver::Latch(uint8_t value) {
 }
 
 void JediDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   irq_phase_ ^= 1;
   cpu_.SetLine(0, irq_phase_ ? CPU_LINE_ASSERT : CPU_LINE_CLEAR);
 }
 
 bool JediDriver::Play(int code) {
-  auto guard = LockGuard();
   if (code & 0xFF00) {
     Latch(0);
     cpu_.Execute(kLongCodeCycles);

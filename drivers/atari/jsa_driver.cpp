@@ -165,13 +165,11 @@ void AtraiJsaDriver::CopyPcmBank(uint8_t* area, int bank) {
 }
 
 void AtraiJsaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (ssBoardFmInterruptRelay(cpu_, opm_, id)) return;
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool AtraiJsaDriver::Play(int code) {
-  auto guard = LockGuard();
   status_ |= 0x40;
   latch_ = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);  // until the program reads the latch

@@ -122,13 +122,11 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void AtariSys1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (ssBoardFmInterruptRelay(cpu_, opm_, id)) return;
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool AtariSys1Driver::Play(int code) {
-  auto guard = LockGuard();
   status_ |= full_mask_;
   latch_ = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
@@ -137,10 +135,7 @@ bool AtariSys1Driver::Play(int code) {
 }
 
 bool AtariSys1Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (log_) log_->Close();
-  }
+  if (log_) log_->Close();
   return Play(0);
 }
 

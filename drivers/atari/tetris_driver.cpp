@@ -70,12 +70,10 @@ void AtariTetrisDriver::WritePlayer() {
 }
 
 void AtariTetrisDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);  // the player's 3800h write clears it
 }
 
 bool AtariTetrisDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kRequest] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

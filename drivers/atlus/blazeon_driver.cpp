@@ -96,14 +96,12 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BlazeOnDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The FM timer relay: the chip's interrupt is not wired to the Z80.
   if (id == kBoardFmTimerA && opm_) opm_->OnTimerA();
   if (id == kBoardFmTimerB && opm_) opm_->OnTimerB();
 }
 
 bool BlazeOnDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -111,12 +111,10 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
 }
 
 void HeberekeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool HeberekeDriver::Play(int code) {
-  auto guard = LockGuard();
   sample_bank_ = static_cast<uint32_t>((code >> 8) & 3) * kBankSize;
   oki_->SetBank(0, ssMSM6295::kPhrases - 1, sample_bank_);
   ports_[kCodePort] = static_cast<uint8_t>(code);
@@ -126,7 +124,6 @@ bool HeberekeDriver::Play(int code) {
 
 // Blocken needs a second code after the stop to fall silent.
 bool HeberekeDriver::Stop() {
-  auto guard = LockGuard();
   Play(1);
   if (variant_ == kBlocken) {
     cpu_.Execute(kBlockenStopGap);

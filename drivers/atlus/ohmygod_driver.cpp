@@ -131,7 +131,6 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
 }
 
 void OhMyGodDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(1, CPU_LINE_ASSERT);  // held until 0xE00001
 }
 
@@ -141,7 +140,6 @@ void OhMyGodDriver::ClearRequests() {
 }
 
 bool OhMyGodDriver::Play(int code) {
-  auto guard = LockGuard();
   const Requests& r = kRequests[variant_];
   const int c = code & 0xFF;
   if (c < r.first_effect) {
@@ -156,7 +154,6 @@ bool OhMyGodDriver::Play(int code) {
 }
 
 bool OhMyGodDriver::Stop() {
-  auto guard = LockGuard();
   ClearRequests();
   oki_->Write(0, kOkiStopVoice3);
   return true;

@@ -127,18 +127,15 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
 }
 
 void PowerInstinctDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, GetBoard().cpu_clock);
 }
 
 void PowerInstinctDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, id);  // the OPN's timer hooks do nothing
 }
 
 bool PowerInstinctDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kPwrInst1) {
     ram_[kLatchAddress] = static_cast<uint8_t>(code);
   } else {

@@ -249,12 +249,10 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
 }
 
 void AirGalletDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void AirGalletDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kFrameTimerId:
       // The main board's empty command of every frame, held back while a
@@ -295,7 +293,6 @@ void AirGalletDriver::PlayMetmqstr(int code) {
 }
 
 bool AirGalletDriver::Play(int code) {
-  auto guard = LockGuard();
   switch (subtype_) {
     case kAgallet:
       pending_ = 1;
@@ -319,10 +316,7 @@ bool AirGalletDriver::Play(int code) {
 }
 
 bool AirGalletDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(GetBoard().stop_code);
 }
 

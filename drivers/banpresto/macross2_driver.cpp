@@ -100,14 +100,12 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Macross2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);  // the OPN's timer hooks do nothing
 }
 
 // The program starts again from its reset vector for codes below 0x80, with
 // RAM, banks and chips as they are.
 bool Macross2Driver::Play(int code) {
-  auto guard = LockGuard();
   if (code < kResetBelow) cpu_.Reset();
   latch_ = static_cast<uint32_t>(code);
   return true;

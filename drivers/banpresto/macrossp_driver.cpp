@@ -87,7 +87,6 @@ void MacrossPlusDriver::SendWord(uint32_t word) {
 }
 
 bool MacrossPlusDriver::Play(int code) {
-  auto guard = LockGuard();
   if (code == kStopCode) {
     SendWord(0);
   } else if (code == kWaitCode) {

@@ -96,13 +96,11 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ULTRAMANDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool ULTRAMANDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kUltraman) {
     image_[kUltramanLatch] = kUltramanStop;
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -117,7 +115,6 @@ bool ULTRAMANDriver::Play(int code) {
 }
 
 bool ULTRAMANDriver::Stop() {
-  auto guard = LockGuard();
   if (variant_ == kUltraman) {
     image_[kUltramanLatch] = kUltramanStop;
   } else {

@@ -80,21 +80,18 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
 }
 
 void UtoukonDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 // The timers reach the NMI only while the program enables it; with the
 // enable off the line is not touched at all.
 void UtoukonDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!nmi_enabled_) return;
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
   else if (id == kBoardFmIrqRelease) cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
 }
 
 bool UtoukonDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   vector_ = 0xFF;
   cpu_.PulseLine(0);

@@ -16,7 +16,6 @@ void ssBoardDriver::StartCpu() {
 }
 
 void ssBoardDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 

@@ -4,7 +4,7 @@
 // A board whose class derives from ssBoardDriver holds its processor in
 // `cpu_` and sets `opened_` once Open has started it; the base then gives the
 // standard Update (the processor run for the step at the clock the
-// constructor names, under the driver's lock), leaves the processor at
+// constructor names; the scheduler holds the driver's lock), leaves the processor at
 // destruction (after the board's own destructor has run, before the owned
 // parts go) and hands the tests the processor. A board that runs its time
 // otherwise overrides Update. The chips and timers it makes with Own are

@@ -12,6 +12,27 @@ bool ssSoundDriver::Command(int, void*, unsigned) { return false; }
 bool ssSoundDriver::StepVariable(double, double*) { return true; }
 bool ssSoundDriver::UsesVariableStep() { return false; }
 void ssSoundDriver::FilterOutput(int, void**, unsigned) {}
+plat::CriticalSection* ssSoundDriver::OuterLock() { return nullptr; }
+
+namespace {
+
+template <typename Call>
+bool CallLocked(plat::CriticalSection* outer, plat::CriticalSection& own, Call call) {
+    std::unique_lock<plat::CriticalSection> first;
+    if (outer) first = std::unique_lock<plat::CriticalSection>(*outer);
+    std::lock_guard<plat::CriticalSection> guard(own);
+    return call();
+}
+
+}  // namespace
+
+bool ssSoundDriver::PlayLocked(int code) {
+    return CallLocked(OuterLock(), lock_, [&] { return Play(code); });
+}
+
+bool ssSoundDriver::StopLocked() {
+    return CallLocked(OuterLock(), lock_, [&] { return Stop(); });
+}
 
 std::string ssSoundDriver::ErrorText(int kind, const std::string& detail) {
     switch (kind) {

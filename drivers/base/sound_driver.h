@@ -3,11 +3,12 @@
 //
 // Threads: the sound thread calls Update, OnTimer, StepVariable and
 // FilterOutput; the user interface and the command thread call Play, Stop and
-// Command at any time. Update, OnTimer (when it runs the board) and Play hold
-// the driver's lock for their whole run, and Stop holds it itself or calls
-// Play with the board's stop code, so the board is never run by two threads
-// at once. The scheduler also takes the lock around Update, OnTimer and
-// StepVariable. The lock is re-entrant.
+// Command at any time. Update, OnTimer, StepVariable, Play and Stop run under
+// the driver's lock for their whole run, taken by their callers: the
+// scheduler around Update, OnTimer and StepVariable, and PlayLocked and
+// StopLocked (the player's way to Play and Stop) around those two, so the
+// board is never run by two threads at once and a driver does not take the
+// lock itself there. The lock is re-entrant.
 #pragma once
 
 #include <mutex>
@@ -81,6 +82,12 @@ public:
     void AddWarning(int kind, const std::string& detail);
     std::vector<std::string> GetWarnings() const;
 
+    // Play and Stop as the player calls them (the keys, the command thread,
+    // the renderer; each holds the mixing lock already): the lock OuterLock
+    // names first, then the driver's lock, for the whole call.
+    bool PlayLocked(int code);
+    bool StopLocked();
+
     // The driver's re-entrant lock.
     plat::CriticalSection& GetLock() { return lock_; }
     std::unique_lock<plat::CriticalSection> LockGuard() {
@@ -91,6 +98,10 @@ protected:
     ssSoundDriver();
     ssSoundDriver(const ssSoundDriver&) = delete;
     ssSoundDriver& operator=(const ssSoundDriver&) = delete;
+
+    // A lock that PlayLocked and StopLocked take before the driver's own
+    // (null: none), for a board whose chip renders under a lock of its own.
+    virtual plat::CriticalSection* OuterLock();
 
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }

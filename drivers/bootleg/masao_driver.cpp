@@ -77,7 +77,6 @@ int MasaoDriver::FindCommand(uint8_t code) const {
 }
 
 bool MasaoDriver::Play(int code) {
-  auto guard = LockGuard();
   // A hand-over under way: the program has not taken the last code yet.
   if (counter_ != 0) return true;
   const uint8_t c = static_cast<uint8_t>(code & 0xFF);
@@ -93,7 +92,6 @@ bool MasaoDriver::Play(int code) {
 
 // The program restarts with the AY silenced; a hand-over under way is kept.
 bool MasaoDriver::Stop() {
-  auto guard = LockGuard();
   cpu_.Reset();
   ay_->Write(0, 7);
   ay_->Write(1, 0x3F);

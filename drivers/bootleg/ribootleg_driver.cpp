@@ -71,7 +71,6 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
 void RIBootlegDriver::OnTimer(int) {}
 
 bool RIBootlegDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   vector_ = kVectorFF;
   cpu_.PulseLine(0);

@@ -61,14 +61,12 @@ bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Capcom1942Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool Capcom1942Driver::Play(int code) {
-  auto guard = LockGuard();
   // The board restarts its program for every code and lets it run a second
   // with an empty latch before the code arrives.
   Stop();
@@ -78,7 +76,6 @@ bool Capcom1942Driver::Play(int code) {
 }
 
 bool Capcom1942Driver::Stop() {
-  auto guard = LockGuard();
   image_[kLatch] = 0;
   cpu_.Reset();
   return true;

@@ -107,18 +107,15 @@ bool CapcomDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CapcomDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(step_seconds * GetBoard().cpu_clock));
 }
 
 void CapcomDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // Ids 1-4 are the YM2203 timers, which raise nothing here.
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool CapcomDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[GetBoard().latch] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

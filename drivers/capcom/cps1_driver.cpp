@@ -124,13 +124,11 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Cps1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool Cps1Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code & 0xFF);
   image_[kLatchCode] = c;
   image_[kLatchHigh] = c >= kStopCode ? c : 0;
@@ -139,10 +137,7 @@ bool Cps1Driver::Play(int code) {
 }
 
 bool Cps1Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(kStopCode);
 }
 

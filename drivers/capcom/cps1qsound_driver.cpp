@@ -80,14 +80,11 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
 }
 
 void Cps1QSoundDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // Taken at once when the program has interrupts enabled, else lost.
   if (id == kTimerId) cpu_.PulseLine(0);
 }
 
 bool Cps1QSoundDriver::Play(int code) {
-  std::lock_guard<plat::CriticalSection> qsound(qsound_lock_);
-  auto guard = LockGuard();
   cps_qsound::WriteCommand(image_, code);
   return true;
 }

@@ -127,7 +127,6 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Cps2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
@@ -139,8 +138,6 @@ void Cps2Driver::HandOverZn(uint8_t value) {
 }
 
 bool Cps2Driver::Play(int code) {
-  std::lock_guard<plat::CriticalSection> qsound(qsound_lock_);
-  auto guard = LockGuard();
   if (variant_ == kZn) {
     HandOverZn(static_cast<uint8_t>(code >> 8));
     HandOverZn(static_cast<uint8_t>(code));

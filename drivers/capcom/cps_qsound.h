@@ -4,8 +4,9 @@
 // register writes reach the DSP between samples.
 //
 // Locks: Render holds the driver's QSound lock (not its own lock) for the
-// whole block. The drivers' Play takes the QSound lock first and then the
-// driver's lock; Update and OnTimer take only the driver's. So Play keeps out
+// whole block. Play and Stop run under the QSound lock and then the
+// driver's lock (the board's OuterLock, taken first by PlayLocked and
+// StopLocked); Update and OnTimer under the driver's alone. So Play keeps out
 // both runs of the Z80 (the scheduler's Update and this Render, both on the
 // sound thread), and no path takes the two locks the other way round.
 //
@@ -116,6 +117,8 @@ class CpsQSoundBoard : public ssBoardDriver {
 
  protected:
   CpsQSoundBoard();
+  // Play and Stop take the chip's lock before the driver's, as Render does.
+  plat::CriticalSection* OuterLock() override { return &qsound_lock_; }
   // Arms the timer and starts the chip on `pcm` at `pcm_mix` in the mixer;
   // false, with the error set, when the chip refuses the ROM.
   bool StartQSound(ssSoundTask& task, int pcm_mix, const uint8_t* pcm, size_t pcm_size);

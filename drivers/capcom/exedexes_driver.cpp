@@ -94,7 +94,6 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ExedexesDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   vector_ = 0x00;
   cpu_.PulseLine(0);
@@ -105,7 +104,6 @@ void ExedexesDriver::OnTimer(int id) {
 }
 
 bool ExedexesDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

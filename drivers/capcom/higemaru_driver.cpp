@@ -107,20 +107,17 @@ void HigeMaruDriver::InstallPlayer() {
 }
 
 void HigeMaruDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   cpu_.PulseLine(0);
 }
 
 bool HigeMaruDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kStatePort] = kPlay;
   ports_[kCodePort] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 
 bool HigeMaruDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kStatePort] = kStopCommand;
   cpu_.Execute(kStopCycles);
   SilencePsg(psg_b_);

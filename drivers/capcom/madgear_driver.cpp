@@ -137,12 +137,10 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MadGearDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(step_seconds * GetBoard().cpu_clock));
 }
 
 void MadGearDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOpn1Release:
       cpu_.SetLine(0, CPU_LINE_CLEAR);
@@ -161,7 +159,6 @@ void MadGearDriver::OnTimer(int id) {
 }
 
 bool MadGearDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code & 0xFF);
   const uint16_t latch = GetBoard().latch;
   // The latch reads right whether its address is a handler, image or code.

@@ -151,13 +151,11 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Sf1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool Sf1Driver::Play(int code) {
-  auto guard = LockGuard();
   if (code < kFirstSampleCode) {
     ram_[kLatch - 0xC000] = static_cast<uint8_t>(code & 0xFF);
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -178,10 +176,7 @@ void Sf1Driver::PlaySample(int index) {
 }
 
 bool Sf1Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(0);
 }
 

@@ -76,12 +76,10 @@ void SonsonDriver::PulseLine(int line) {
 }
 
 void SonsonDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) PulseLine(M6809_IRQ_LINE);
 }
 
 bool SonsonDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
   PulseLine(M6809_FIRQ_LINE);
   return true;

@@ -108,12 +108,10 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
 }
 
 void TigerRoadDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(step_seconds * kCpuClock));
 }
 
 void TigerRoadDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOpnTimerA:
       vector_ = kVectorFF;
@@ -128,7 +126,6 @@ void TigerRoadDriver::OnTimer(int id) {
 }
 
 bool TigerRoadDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;
@@ -136,7 +133,6 @@ bool TigerRoadDriver::Play(int code) {
 
 bool TigerRoadDriver::Stop() {
   Play(0);
-  auto guard = LockGuard();
   adpcm_->Stop();
   return true;
 }

@@ -207,18 +207,15 @@ void PV2000Driver::InstallProgram() {
 
 void PV2000Driver::Update(double step_seconds, double) {
   if (!known_title_) return;
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(kCpuClock * step_seconds + 0.5));
 }
 
 void PV2000Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The idle loop runs with interrupts enabled: the pulse is taken at once.
   if (id == kFrameTimerId && playing_) cpu_.PulseLine(0);
 }
 
 bool PV2000Driver::Play(int code) {
-  auto guard = LockGuard();
   code_state_ = kCodeWaiting;
   code_ = static_cast<uint8_t>(code);
   if (s98_) s98_->Start();
@@ -228,7 +225,6 @@ bool PV2000Driver::Play(int code) {
 
 bool PV2000Driver::Stop() {
   if (s98_) s98_->Close();
-  auto guard = LockGuard();
   playing_ = false;
   if (psg_)
     for (uint8_t b : kSilence) psg_->Write(b);

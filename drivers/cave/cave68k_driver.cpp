@@ -199,12 +199,10 @@ void Cave68kDriver::MapMemory() {
 }
 
 void Cave68kDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId) cpu_.SetLine(GetInterruptLine(), CPU_LINE_ASSERT);
 }
 
 bool Cave68kDriver::Play(int code) {
-  auto guard = LockGuard();
   if ((code >= 0 && code <= 0xFF) || code == kStopCode) {
     flag_[0] = 1;
     value_[0] = static_cast<uint16_t>(code);

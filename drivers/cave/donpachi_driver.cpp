@@ -139,12 +139,10 @@ void DonPachiDriver::InstallRoutines() {
 }
 
 void DonPachiDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId) cpu_.SetLine(1, CPU_LINE_ASSERT);
 }
 
 bool DonPachiDriver::Play(int code) {
-  auto guard = LockGuard();
   main_[kCodeOperand] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(5, CPU_LINE_ASSERT);
   return true;

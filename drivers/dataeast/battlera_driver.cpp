@@ -98,7 +98,6 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BattleraDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kSampleClockId:
       sample_phase_ ^= 1;
@@ -122,7 +121,6 @@ void BattleraDriver::PlaySample(int code) {
 }
 
 bool BattleraDriver::Play(int code) {
-  auto guard = LockGuard();
   PlaySample(code);
   latch_ = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(H6280_IRQ1, CPU_LINE_ASSERT);

@@ -142,12 +142,10 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BrkthruDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void BrkthruDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kIrqTimerA:
       if (opl_) opl_->OnTimerA();
@@ -168,7 +166,6 @@ void BrkthruDriver::OnTimer(int id) {
 }
 
 bool BrkthruDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[latch_address_ & 0xFFFF] = static_cast<uint8_t>(code);
   if (board_ == kLemmings) {
     cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_ASSERT);  // held until the program writes the latch

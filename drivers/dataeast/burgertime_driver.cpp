@@ -136,13 +136,11 @@ void BurgerTimeDriver::MapMemory() {
 }
 
 void BurgerTimeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId || !nmi_enable_) return;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool BurgerTimeDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[GetLatchAddress()] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(0, CPU_LINE_ASSERT);  // lowered when the program reads the latch
   return true;

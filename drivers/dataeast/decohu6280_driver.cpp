@@ -146,7 +146,6 @@ void DecoHu6280Driver::CountTimer(int cycles) {
 }
 
 void DecoHu6280Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (!opened_) return;
   int64_t budget = static_cast<int64_t>(kCpuClock * step_seconds);
   while (budget > 0) {
@@ -158,12 +157,10 @@ void DecoHu6280Driver::Update(double step_seconds, double) {
 }
 
 void DecoHu6280Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id, H6280_IRQ2);
 }
 
 bool DecoHu6280Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.SetLine(H6280_IRQ1, CPU_LINE_ASSERT);
   return true;

@@ -324,7 +324,6 @@ void KarnovDriver::MapMemory() {
 void KarnovDriver::MapBank(uint32_t image_offset) { MapRom(image_, 0x4000, 0x7FFF, image_offset); }
 
 void KarnovDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOpnTimerA:
     case kOpnTimerB:
@@ -359,7 +358,6 @@ void KarnovDriver::OnTimer(int id) {
 }
 
 bool KarnovDriver::Play(int code) {
-  auto guard = LockGuard();
   if (board_ == kCaptainSilver && adpcm_ && code >= kFirstSilverSample &&
       code < kFirstSilverSample + static_cast<int>(std::size(kSilverSamples))) {
     const SampleCode& s = kSilverSamples[code - kFirstSilverSample];
@@ -373,11 +371,8 @@ bool KarnovDriver::Play(int code) {
 
 bool KarnovDriver::Stop() {
   int code;
-  {
-    auto guard = LockGuard();
-    if (log_) log_->Close();
-    code = stop_code_;
-  }
+  if (log_) log_->Close();
+  code = stop_code_;
   return Play(code);
 }
 

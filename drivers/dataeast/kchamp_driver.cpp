@@ -118,7 +118,6 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KchampDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId || !nmi_enable_) return;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
@@ -136,7 +135,6 @@ KchampDriver::SampleStart KchampDriver::FindSample(int code) const {
 }
 
 bool KchampDriver::Play(int code) {
-  auto guard = LockGuard();
   const SampleStart sample = FindSample(code);
   if (adpcm_ && sample.length > 0) adpcm_->Play(sample.offset, sample.length);
   latch_ = static_cast<uint8_t>(code & 0xFF);

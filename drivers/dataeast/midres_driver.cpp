@@ -106,7 +106,6 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MidnightResistanceDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case 3: opl_->OnTimerA(); break;
     case 4: opl_->OnTimerB(); break;
@@ -122,7 +121,6 @@ void MidnightResistanceDriver::OnTimer(int id) {
 // The NMI is never set back to 0: the core takes one for every asserting
 // write, so every code reaches the program.
 bool MidnightResistanceDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
   return true;

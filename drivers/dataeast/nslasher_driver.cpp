@@ -104,7 +104,6 @@ void NightSlashersDriver::UpdateLine() {
 }
 
 void NightSlashersDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -124,7 +123,6 @@ void NightSlashersDriver::OnTimer(int id) {
 }
 
 bool NightSlashersDriver::Play(int code) {
-  auto guard = LockGuard();
   irq_flags_ |= kCodePending;
   latch_ = static_cast<uint8_t>(code & 0xFF);
   vector_ = 0xFF;

@@ -79,12 +79,10 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
 }
 
 void Deniam16BDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl_, id);
 }
 
 bool Deniam16BDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -192,14 +192,12 @@ void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
 }
 
 void DooyongDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void DooyongDriver::UpdateIrq() { cpu_.SetLine(0, (flag_a_ || flag_b_) ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
 
 void DooyongDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kFmATimerA:
     case kFmATimerB:
@@ -232,7 +230,6 @@ void DooyongDriver::OnTimer(int id) {
 
 // The program polls the latch: a code waits there until the next one.
 bool DooyongDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

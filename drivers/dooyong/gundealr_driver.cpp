@@ -138,20 +138,17 @@ void GundealrDriver::WriteStub() {
 }
 
 void GundealrDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The YM2203's timers (ids 1 and 2) reach no line.
   if (id == kFrameTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool GundealrDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kRequestFlag] = 1;
   ports_[kRequestCode] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 
 bool GundealrDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kRequestFlag] = 2;
   ports_[kRequestCode] = 0;
   return true;

@@ -165,7 +165,6 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DynaxM68KSingleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimer) cpu_.SetLine(1, CPU_LINE_ASSERT);
 }
 
@@ -176,13 +175,11 @@ void DynaxM68KSingleDriver::SetRequest(uint8_t high, uint8_t low) {
 }
 
 bool DynaxM68KSingleDriver::Play(int code) {
-  auto guard = LockGuard();
   SetRequest(1, static_cast<uint8_t>(code));
   return true;
 }
 
 bool DynaxM68KSingleDriver::Stop() {
-  auto guard = LockGuard();
   SetRequest(0, 0);
   return true;
 }

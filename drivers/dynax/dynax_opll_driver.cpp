@@ -313,12 +313,10 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DynaxOpllDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimer) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool DynaxOpllDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code);
   program_[request_] = kCall;
   program_[stub_ + 7u] = c;

@@ -68,7 +68,6 @@ bool GigandesDriver::FinishStart() {
 }
 
 bool GigandesDriver::Play(int code) {
-  auto guard = LockGuard();
   const int swapped = ((code & 0x0F) << 4) | ((code >> 4) & 0x0F);
   int command = kCommandLong;
   if (static_cast<unsigned>(code) < 0x100) {

@@ -99,10 +99,9 @@ void BattelBakraidDriver::MapMemory() {
 }
 
 // The step timer only bounds the scheduler's steps.
-void BattelBakraidDriver::OnTimer(int) { auto guard = LockGuard(); }
+void BattelBakraidDriver::OnTimer(int) {}
 
 bool BattelBakraidDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t number = static_cast<uint8_t>(code - 1);  // the program's sound numbers start at 0
   latch_[kStatusPort] = 1;
   latch_[kCodePort] = number;
@@ -112,7 +111,6 @@ bool BattelBakraidDriver::Play(int code) {
 }
 
 bool BattelBakraidDriver::Stop() {
-  auto guard = LockGuard();
   latch_[kCodePort] = last_code_;
   latch_[kStatusPort] = 2;
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);

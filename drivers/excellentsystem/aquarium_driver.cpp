@@ -94,17 +94,14 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
 }
 
 void AquariumDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void AquariumDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool AquariumDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);  // lowered by the read of port 4
   return true;

@@ -62,7 +62,6 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CrospangDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opl_, id);
 }
@@ -70,7 +69,6 @@ void CrospangDriver::OnTimer(int id) {
 // The code waits in the command port until the program reads it; a second
 // code before that read replaces the first. No interrupt.
 bool CrospangDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCommandPort] = static_cast<uint8_t>(code);
   return true;
 }

@@ -163,12 +163,10 @@ void SandScorpionDriver::MapBank(uint16_t start, uint16_t end, uint32_t bank) {
 }
 
 void SandScorpionDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool SandScorpionDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_[CodePort()] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

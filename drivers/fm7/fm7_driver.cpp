@@ -208,7 +208,6 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
 }
 
 void FM7Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, clock_);
 }
 
@@ -225,7 +224,6 @@ void FM7Driver::UpdateLine() {
 }
 
 void FM7Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kStepTimerId:
       if (mask_ & kStatusStep) {
@@ -256,7 +254,6 @@ void FM7Driver::OnTimer(int id) {
 }
 
 bool FM7Driver::Play(int code) {
-  auto guard = LockGuard();
   const auto c = static_cast<uint32_t>(code);
   for (int i = 0; i < 4; ++i) ram_[kCodeBytes + i] = static_cast<uint8_t>(c >> (8 * i));
   command_ = 1;
@@ -265,7 +262,6 @@ bool FM7Driver::Play(int code) {
 }
 
 bool FM7Driver::Stop() {
-  auto guard = LockGuard();
   command_ = 2;
   if (s98_) s98_->Close();
   return true;

@@ -169,14 +169,12 @@ void MucomFMAVDriver::Pulse() {
 }
 
 void MucomFMAVDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // A stopped timer may still end the step it had bounded: it stays silent.
   if (id == kStepTimerId && form_ != kYsAv && step_timer_ && step_timer_->enabled) Pulse();
   if (id == kOpnTimerA || id == kOpnTimerB) Pulse();
 }
 
 bool MucomFMAVDriver::Play(int code) {
-  auto guard = LockGuard();
   const auto c = static_cast<uint32_t>(code);
   mailbox_[0] = 1;
   mailbox_[1] = static_cast<uint8_t>((c >> 12) & 0x0F);
@@ -187,10 +185,7 @@ bool MucomFMAVDriver::Play(int code) {
 }
 
 bool MucomFMAVDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(0);
 }
 

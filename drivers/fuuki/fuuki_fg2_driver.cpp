@@ -113,17 +113,14 @@ void FuukiFg2Driver::CopySampleBank(uint8_t value) {
 }
 
 void FuukiFg2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void FuukiFg2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl2_, id);
 }
 
 bool FuukiFg2Driver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(((code >> 4) & 0xF0) + 0x80);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   cpu_.Execute(kLatchGapCycles);

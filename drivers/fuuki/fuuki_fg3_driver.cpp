@@ -82,14 +82,12 @@ void FuukiFg3Driver::MapBank(uint8_t value) {
 }
 
 void FuukiFg3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl4_, id);
 }
 
 // Slot (code >> 8) & 15 gets the pair; slots 8 and up land past 7FFFh,
 // in the image but outside the program's view.
 bool FuukiFg3Driver::Play(int code) {
-  auto guard = LockGuard();
   const int slot = (code >> 8) & 0x0F;
   image_[kMailbox + 2 * slot] = static_cast<uint8_t>(((code >> 8) & 0xF0) - 0x60);
   image_[kMailbox + 2 * slot + 1] = static_cast<uint8_t>(code);

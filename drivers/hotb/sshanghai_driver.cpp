@@ -85,7 +85,6 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SshanghaiDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kOpnTimerA || id == kOpnTimerB) cpu_.SetLine(0, CPU_LINE_ASSERT);
   else if (id == kOpnRelease) cpu_.SetLine(0, CPU_LINE_CLEAR);
 }
@@ -93,7 +92,6 @@ void SshanghaiDriver::OnTimer(int id) {
 // The program sees the code when it next reads the flag; a second code
 // before then replaces the first.
 bool SshanghaiDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeFlag] = 0x80;
   image_[kCodeByte] = static_cast<uint8_t>(code);
   return true;

@@ -100,12 +100,10 @@ void BlazingTornadoDriver::MapBank(uint8_t value) {
 }
 
 void BlazingTornadoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool BlazingTornadoDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kGrandStriker2) {
     ports_[kCodePort] = 0;
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -118,7 +116,6 @@ bool BlazingTornadoDriver::Play(int code) {
 
 bool BlazingTornadoDriver::Stop() {
   if (variant_ == kBlazingTornado) return Play(kBlazingTornadoStop);
-  auto guard = LockGuard();
   ports_[kCodePort] = kGrandStrikerStop;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -79,7 +79,6 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
 }
 
 void IremM62Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   const SliceParts parts = SplitSlice(static_cast<int>(step_seconds * kCpuClock));
   for (int i = 0; i < parts.count; ++i) {
     cpu_.Execute(parts.part);
@@ -88,12 +87,10 @@ void IremM62Driver::Update(double step_seconds, double) {
 }
 
 void IremM62Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) PulseNmi();
 }
 
 bool IremM62Driver::Play(int code) {
-  auto guard = LockGuard();
   code_ = static_cast<uint8_t>(code);
   cpu_.SetLine(M6800_IRQ_LINE, CPU_LINE_ASSERT);
   return true;

@@ -77,7 +77,6 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
 void IremM63Driver::OnTimer(int) { t1_ = 1; }
 
 bool IremM63Driver::Play(int code) {
-  auto guard = LockGuard();
   code_byte_ = static_cast<uint8_t>(code);
   cpu_.SetLine(I8039_INT_LINE, CPU_LINE_ASSERT);
   return true;

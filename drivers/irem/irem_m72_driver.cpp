@@ -166,7 +166,6 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
 }
 
 void IremM72Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       status_ |= 0x01;
@@ -187,7 +186,6 @@ void IremM72Driver::OnTimer(int id) {
 }
 
 bool IremM72Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code);
   ports_[0x02] = ports_[0x42] = ports_[0x80] = c;
   SetVector(vector_ & ~kVectorCode);
@@ -199,12 +197,9 @@ bool IremM72Driver::Play(int code) {
 }
 
 bool IremM72Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_ && log_started_) {
-      s98_->Close();
-      log_started_ = false;
-    }
+  if (s98_ && log_started_) {
+    s98_->Close();
+    log_started_ = false;
   }
   return Play(variant_ == kRType ? 0x00 : 0x20);
 }

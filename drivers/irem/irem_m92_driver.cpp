@@ -100,7 +100,6 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
 }
 
 void IremM92Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -122,7 +121,6 @@ void IremM92Driver::OnTimer(int id) {
 }
 
 bool IremM92Driver::Play(int code) {
-  auto guard = LockGuard();
   flags_ |= kFlagCode;
   code_ = static_cast<uint16_t>(code);
   cpu_.SetLine(0, CPU_LINE_ASSERT);

@@ -65,7 +65,6 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BluePrintDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
@@ -75,13 +74,11 @@ void BluePrintDriver::Send(uint8_t code) {
 }
 
 bool BluePrintDriver::Play(int code) {
-  auto guard = LockGuard();
   Send(static_cast<uint8_t>(code));
   return true;
 }
 
 bool BluePrintDriver::Stop() {
-  auto guard = LockGuard();
   if (variant_ == kGrasspin) {
     Send(kGrasspinStop);
     return true;

@@ -90,7 +90,6 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CiscoHeatDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   int state;
   switch (id) {
     case kTimerA:
@@ -111,13 +110,11 @@ void CiscoHeatDriver::OnTimer(int id) {
 }
 
 bool CiscoHeatDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = code;
   return true;
 }
 
 bool CiscoHeatDriver::Stop() {
-  auto guard = LockGuard();
   latch_ = stop_code_;
   return true;
 }

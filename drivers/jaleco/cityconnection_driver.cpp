@@ -81,12 +81,10 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CityConnectionDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
 }
 
 bool CityConnectionDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint32_t>(code);
   return true;
 }

@@ -75,7 +75,6 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool ExerizerDriver::Play(int code) {
-  auto guard = LockGuard();
   work_[kLatch] = static_cast<uint8_t>(code);
   return true;
 }

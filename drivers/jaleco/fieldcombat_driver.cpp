@@ -63,13 +63,11 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool FieldCombatDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool FieldCombatDriver::Stop() {
-  auto guard = LockGuard();
   image_[kLatch] = 0;
   cpu_.Reset();
   return true;

@@ -103,7 +103,6 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
 // period restarts the count; an enabled timer interrupts once the count
 // passes the period, so every period + 2 ticks.
 void GinganinDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   if (period_ != seen_period_) {
     seen_period_ = period_;
@@ -120,7 +119,6 @@ void GinganinDriver::OnTimer(int id) {
 }
 
 bool GinganinDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kLatch] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   if (s98_) s98_->Start();
@@ -128,7 +126,6 @@ bool GinganinDriver::Play(int code) {
 }
 
 bool GinganinDriver::Stop() {
-  auto guard = LockGuard();
   if (s98_) s98_->Close();
   cpu_.Reset();
   return true;

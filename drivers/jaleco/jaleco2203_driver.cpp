@@ -98,12 +98,10 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
 // The first chip's timers reach line 0; the second chip's and the idle timer
 // raise nothing.
 void Jaleco2203Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool Jaleco2203Driver::Play(int code) {
-  auto guard = LockGuard();
   work_[GetLatchAddress()] = static_cast<uint8_t>(code);
   return true;
 }

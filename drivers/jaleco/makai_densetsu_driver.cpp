@@ -52,13 +52,11 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MakaiDensetsuDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerA || id == kTimerB) cpu_.SetLine(0, CPU_LINE_ASSERT);
   else if (id == kRelease) cpu_.SetLine(0, CPU_LINE_CLEAR);
 }
 
 bool MakaiDensetsuDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   return true;
 }

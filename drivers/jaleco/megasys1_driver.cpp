@@ -76,18 +76,15 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Megasys1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, chips_.opm, id, irq_line_);  // the slice timer: nothing
 }
 
 bool Megasys1Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = code;
   return true;
 }
 
 bool Megasys1Driver::Stop() {
-  auto guard = LockGuard();
   latch_ = stop_code_;
   return true;
 }

@@ -81,18 +81,15 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
 }
 
 void Momo120PerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);  // the idle timer's id is none of them
 }
 
 bool Momo120PerDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint32_t>(code);
   return true;
 }
 
 bool Momo120PerDriver::Stop() {
-  auto guard = LockGuard();
   Play(kStopCode);
   cpu_.Execute(kStopCycles);
   for (const MuteRange& m : kMute)

@@ -80,12 +80,10 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void TetrisPlus2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId) cpu_.SetLine(kFrameLevel, CPU_LINE_HOLD);
 }
 
 bool TetrisPlus2Driver::Play(int code) {
-  auto guard = LockGuard();
   flag_ = 1;
   command_ = static_cast<uint16_t>(code & 0xFF);
   return true;

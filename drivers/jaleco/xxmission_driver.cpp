@@ -75,19 +75,16 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
 
 // Only the board's tick reaches the processor; the chips' timers raise nothing.
 void XXMissionDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.PulseLine(0);
 }
 
 bool XXMissionDriver::Play(int code) {
-  auto guard = LockGuard();
   work_[kCodeAddress & (kWorkSize - 1)] = static_cast<uint8_t>(code);
   work_[kRequestAddress & (kWorkSize - 1)] = 1;
   return true;
 }
 
 bool XXMissionDriver::Stop() {
-  auto guard = LockGuard();
   work_[kRequestAddress & (kWorkSize - 1)] = 2;
   return true;
 }

@@ -111,12 +111,10 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
 }
 
 void AirbusterDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool AirbusterDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kBoards[variant_].code_port] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

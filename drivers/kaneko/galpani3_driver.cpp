@@ -90,12 +90,10 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
 }
 
 void GalsPanic3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(kTickLevel);
 }
 
 bool GalsPanic3Driver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kCodeWord] = static_cast<uint8_t>(code >> 8);
   ram_[kCodeWord + 1] = static_cast<uint8_t>(code);
   return true;

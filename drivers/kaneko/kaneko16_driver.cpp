@@ -136,12 +136,10 @@ void Kaneko16Driver::ArrangeBanks() {
 }
 
 void Kaneko16Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(kTickLevel, CPU_LINE_ASSERT);  // held until 0x900001
 }
 
 bool Kaneko16Driver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kCodeAddress - kRamBase] = static_cast<uint8_t>(code >> 8);
   ram_[kCodeAddress - kRamBase + 1] = static_cast<uint8_t>(code);
   return true;

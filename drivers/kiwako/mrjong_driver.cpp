@@ -89,21 +89,18 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MrJongDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 // The loop takes the command at its next poll; a command not yet taken is
 // replaced (a stop followed by a play leaves the play).
 bool MrJongDriver::Play(int code) {
-  auto guard = LockGuard();
   latches_[kCommandPort] = kCommandPlay;
   latches_[kCodePort] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool MrJongDriver::Stop() {
-  auto guard = LockGuard();
   latches_[kCommandPort] = kCommandStop;
   return true;
 }

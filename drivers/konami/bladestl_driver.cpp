@@ -85,12 +85,10 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
 
 // The YM2203's own timer ids reach no line on this board.
 void BladesOfSteelDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
 }
 
 bool BladesOfSteelDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   const int64_t cc = cpu_.GetRegister(M6809_CC);
   cpu_set_int(&m6809_info, CPU_INFO_REGISTER + M6809_CC, cc & ~int64_t(kIrqMask));

@@ -99,7 +99,6 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Bottom9Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kNmiTimerId:
       if (image_[kNmiEnable] != 0) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -119,7 +118,6 @@ void Bottom9Driver::OnTimer(int id) {
 }
 
 bool Bottom9Driver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }

@@ -83,12 +83,10 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ChequeredFlagDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (ssKonamiOpmTimer(opm_, id)) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool ChequeredFlagDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
   image_[kFlag] = 1;
   vector_ = kVectorFF;

@@ -123,14 +123,12 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
 // Only the bootleg's pulse timer reaches the Z80; the YM2203's timer ids do
 // nothing.
 void CombatSchoolDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kPulseTimerId || variant_ != kBootleg) return;
   vector_ = kVectorFF;
   cpu_.PulseLine(0);
 }
 
 bool CombatSchoolDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kOriginal) {
     image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   } else {

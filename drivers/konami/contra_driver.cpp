@@ -86,12 +86,10 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
 // The YM2151's interrupt reaches no line: its timers only set the status
 // bits the program reads.
 void ContraDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool ContraDriver::Play(int code) {
-  auto guard = LockGuard();
   const auto low = static_cast<uint8_t>(code & 0xFF);
   if (variant_ == kContra) {
     image_[kContraCodeCell] = low;
@@ -108,7 +106,6 @@ bool ContraDriver::Play(int code) {
 
 bool ContraDriver::Stop() {
   Play(0);
-  auto guard = LockGuard();
   if (s98_) s98_->Close();
   return true;
 }

@@ -73,7 +73,6 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CrimeFightersDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (pending_) {
     // The main board's interrupt reaches the program whatever its own
     // interrupt mask says.
@@ -88,12 +87,10 @@ void CrimeFightersDriver::Update(double step_seconds, double) {
 }
 
 void CrimeFightersDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool CrimeFightersDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   pending_ = true;
   return true;

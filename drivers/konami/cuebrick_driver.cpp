@@ -92,12 +92,10 @@ bool CueBrickDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CueBrickDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id, kOpmLevel);
 }
 
 bool CueBrickDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_b_[kRequestFlag - 0x060000] = 1;
   ram_b_[kRequestCode - 0x060000] = static_cast<uint8_t>(code);
   return true;

@@ -74,10 +74,9 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
 }
 
 // The YM2203's timers reach no line on this board.
-void DoubleDribbleDriver::OnTimer(int) { auto guard = LockGuard(); }
+void DoubleDribbleDriver::OnTimer(int) {}
 
 bool DoubleDribbleDriver::Play(int code) {
-  auto guard = LockGuard();
   const auto low = static_cast<uint8_t>(code & 0xFF);
   if (code < 0x100) {
     image_[kCodeCell] = low;

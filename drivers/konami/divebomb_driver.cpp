@@ -84,18 +84,15 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DiveBombDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool DiveBombDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 
 bool DiveBombDriver::Stop() {
-  auto guard = LockGuard();
   for (uint8_t port = 0; port < kPsgs; ++port)
     for (uint8_t b : kSilence) WritePort(port, b);
   cpu_.Reset();

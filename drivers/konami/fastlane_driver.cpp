@@ -126,13 +126,11 @@ void FastLaneDriver::PatchProgram() {
 
 // The sound NMI, an edge, once the sound code has been armed.
 void FastLaneDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId || !(work_[kNmiArm] & 1)) return;
   ssKonamiPulseNmi(cpu_);
 }
 
 bool FastLaneDriver::Play(int code) {
-  auto guard = LockGuard();
   work_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetRememberedLine(0, CPU_LINE_HOLD);
   return true;

@@ -121,7 +121,6 @@ void GreenBeretDriver::MapBank(uint8_t value) {
 }
 
 void GreenBeretDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   slice_start_ = cpu_.ElapsedCycles();
   cpu_.RunFor(step_seconds, variant_ == kCircusCharlie ? kCircusClock : kGameClock);
 }
@@ -130,14 +129,12 @@ void GreenBeretDriver::Update(double step_seconds, double) {
 // 16 of every 31 on Green Beret (two back to back around the reload), 8 of
 // every 15 on Mr. Goemon.
 void GreenBeretDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId || variant_ == kCircusCharlie) return;
   if ((tick_counter_ & 1) && nmi_enabled_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   if (--tick_counter_ <= 0) tick_counter_ = tick_reload_;
 }
 
 bool GreenBeretDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t b = static_cast<uint8_t>(code);
   if (variant_ == kCircusCharlie) {
     latch_ = b;

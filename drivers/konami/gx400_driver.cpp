@@ -143,7 +143,6 @@ void Gx400Driver::MapMemory() {
 }
 
 void Gx400Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) {
     ++ticks_;
     return;
@@ -167,7 +166,6 @@ void Gx400Driver::MoveBubble() {
 }
 
 bool Gx400Driver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, latch_, code, vector_);
   return true;
 }

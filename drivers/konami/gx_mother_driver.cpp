@@ -146,7 +146,6 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GxMotherDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kChipTimer) cpu_.PulseLine(kTimerLevel);
 }
 
@@ -155,7 +154,6 @@ void GxMotherDriver::PostCode(uint32_t value) {
 }
 
 bool GxMotherDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   if (variant_ != kZr107) {
     PostCode(c);

@@ -96,7 +96,6 @@ void GyrussDriver::MapZ80() {
 void GyrussDriver::OnTimer(int) {}
 
 bool GyrussDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   const int slot = cpumem_current_cpu();
   cpumem_select_cpu(kZ80Slot);

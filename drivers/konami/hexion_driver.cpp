@@ -108,14 +108,12 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
 }
 
 void HexionDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_byte = kVectorFF;
   cpu_.PulseLine(0);
 }
 
 bool HexionDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[0] = 1;
   ports_[1] = static_cast<uint8_t>(code & 0xFF);
   return true;

@@ -95,12 +95,10 @@ void HornetDriver::SetHost(int n, uint8_t value) {
 }
 
 void HornetDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId && timer_enabled_) cpu_.PulseLine(kTimerLevel);
 }
 
 bool HornetDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   for (int n = 0; n < 4; ++n) SetHost(n, static_cast<uint8_t>(c >> (24 - 8 * n)));
   SetHost(7, 16);

@@ -74,12 +74,10 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
 }
 
 void HotChaseDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFirqTimerId) cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_HOLD);
 }
 
 bool HotChaseDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.Execute(kPlayCycles);

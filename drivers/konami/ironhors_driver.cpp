@@ -76,10 +76,9 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void IronHorseDriver::OnTimer(int) { auto guard = LockGuard(); }
+void IronHorseDriver::OnTimer(int) {}
 
 bool IronHorseDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }

@@ -105,13 +105,11 @@ void JailBreakDriver::PatchProgram() {
 
 // The sound NMI, an edge, once the sound code has been armed.
 void JailBreakDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId || !(image_[kNmiArm] & 1)) return;
   ssKonamiPulseNmi(cpu_);
 }
 
 bool JailBreakDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   image_[kCodeFlag] = 1;
   return true;

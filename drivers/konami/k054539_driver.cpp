@@ -113,12 +113,10 @@ void K054539Driver::MapVariant() {
 }
 
 void K054539Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kChipTimer) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool K054539Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t lo = static_cast<uint8_t>(code & 0xFF);
   switch (variant_) {
     case kPolycomm:

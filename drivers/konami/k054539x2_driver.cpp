@@ -93,7 +93,6 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void K054539x2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kChipTimer) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
@@ -105,7 +104,6 @@ void K054539x2Driver::Post(uint8_t first, uint8_t second) {
 }
 
 bool K054539x2Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t lo = static_cast<uint8_t>(code & 0xFF);
   const uint8_t hi = static_cast<uint8_t>((code >> 8) & 0xFF);
   const bool one_byte = code < 0x100;
@@ -119,7 +117,6 @@ bool K054539x2Driver::Play(int code) {
 
 bool K054539x2Driver::Stop() {
   if (variant_ != kGaiapolis) return Play(0);
-  auto guard = LockGuard();
   Post(0, 0);
   return true;
 }

@@ -116,7 +116,6 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KonamiOPLDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opl_[0]->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -124,7 +123,6 @@ void KonamiOPLDriver::OnTimer(int id) {
 }
 
 bool KonamiOPLDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[GetLatchAddress()], code, vector_);
   if (code != 0) StartLog();
   return true;

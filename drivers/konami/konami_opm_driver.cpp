@@ -172,13 +172,11 @@ void KonamiOPMDriver::MapBoard() {
 }
 
 void KonamiOPMDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The YM2151 reaches no line; the pacing timer only bounds each slice.
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool KonamiOPMDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[GetLatchAddress()], code, vector_);
   return true;
 }

@@ -49,7 +49,6 @@ ssKonamiSlotBoard::~ssKonamiSlotBoard() {
 }
 
 void ssKonamiSlotBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   ssKonamiRunZ80AndI8039(cpu_, z80_clock_, sub_, sub_clock_, step_seconds);
 }
 

@@ -70,12 +70,10 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KonamiTestDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameId) cpu_.PulseLine(0);
 }
 
 bool KonamiTestDriver::Play(int) {
-  auto guard = LockGuard();
   cpu_.Reset();
   cpu_.Execute(kStartCycles);
   psg_[0]->WriteStereo(0xF0);  // a side each
@@ -85,7 +83,6 @@ bool KonamiTestDriver::Play(int) {
 }
 
 bool KonamiTestDriver::Stop() {
-  auto guard = LockGuard();
   for (ssSN76496* psg : psg_)
     for (uint8_t b : kSilence) psg->Write(b);
   cpu_.Reset();

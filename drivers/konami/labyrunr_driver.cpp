@@ -88,13 +88,11 @@ void LabyrinthRunnerDriver::PatchProgram() {
 
 // The sound NMI, an edge on every tick.
 void LabyrinthRunnerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId) return;
   ssKonamiPulseNmi(cpu_);
 }
 
 bool LabyrinthRunnerDriver::Play(int code) {
-  auto guard = LockGuard();
   work_[kRequestFlag] = 1;
   work_[kRequestCode] = static_cast<uint8_t>(code & 0xFF);
   return true;

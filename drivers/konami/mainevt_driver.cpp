@@ -71,12 +71,10 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MainEventDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool MainEventDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }

@@ -84,12 +84,10 @@ void MegaZoneDriver::MapZ80() {
 }
 
 void MegaZoneDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameId) ssKonamiSetLineKeepSlot(cpu_, 0, CPU_LINE_ASSERT);
 }
 
 bool MegaZoneDriver::Play(int code) {
-  auto guard = LockGuard();
   countdown_ = 0;
   for (int c : kCountdownCodes) {
     if (code != c) continue;

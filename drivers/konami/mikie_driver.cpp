@@ -64,10 +64,9 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void MikieDriver::OnTimer(int) { auto guard = LockGuard(); }
+void MikieDriver::OnTimer(int) {}
 
 bool MikieDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;

@@ -78,12 +78,10 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
 }
 
 void OverDriveDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool OverDriveDriver::Play(int code) {
-  auto guard = LockGuard();
   pcm_chip_[0]->Write(0, static_cast<uint8_t>(code & 0xFF));
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   return true;

@@ -175,7 +175,6 @@ void ParodiusDriver::MapGolfingGreats() {
 }
 
 void ParodiusDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (nmi_pending_) {
     cpu_.Execute(kNmiDelayCycles);
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -185,13 +184,11 @@ void ParodiusDriver::Update(double step_seconds, double) {
 }
 
 void ParodiusDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (opm_ && ssKonamiOpmTimer(opm_, id)) return;
   if (id == kTimerId && variant_ == kGolfingGreats) image_[kGolfFlag] |= 1;
 }
 
 bool ParodiusDriver::Play(int code) {
-  auto guard = LockGuard();
   pcm_chip_->Write(0, static_cast<uint8_t>(code & 0xFF));
   if (variant_ == kOptionMap) {
     vector_ = kVectorFF;

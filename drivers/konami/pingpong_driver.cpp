@@ -90,19 +90,16 @@ void PingPongDriver::PatchProgram() {
 }
 
 void PingPongDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool PingPongDriver::Play(int code) {
-  auto guard = LockGuard();
   flag_ = kFlagPlay;
   code_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 
 bool PingPongDriver::Stop() {
-  auto guard = LockGuard();
   flag_ = kFlagStop;
   code_ = 0;
   return true;

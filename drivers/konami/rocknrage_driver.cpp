@@ -80,12 +80,10 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
 
 // The YM2151's interrupt reaches no line.
 void RocknRageDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool RocknRageDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.Execute(kPlayCycles);

@@ -71,13 +71,11 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
 }
 
 void RollerGamesDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (step_seconds > longest_slice_) longest_slice_ = step_seconds;
   cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void RollerGamesDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opl_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -87,7 +85,6 @@ void RollerGamesDriver::OnTimer(int id) {
 }
 
 bool RollerGamesDriver::Play(int code) {
-  auto guard = LockGuard();
   pcm_chip_->Write(0, static_cast<uint8_t>(code & 0xFF));
   vector_ = kVectorFF;
   cpu_.SetLine(0, CPU_LINE_ASSERT);

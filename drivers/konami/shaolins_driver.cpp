@@ -92,13 +92,11 @@ void ShaolinsDriver::PatchProgram() {
 }
 
 void ShaolinsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId) return;
   ssKonamiPulseNmi(cpu_);
 }
 
 bool ShaolinsDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kCodeFlag] = 1;
   ram_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   return true;

@@ -144,7 +144,6 @@ void SurpriseAttackDriver::WriteStartRoutine() {
 }
 
 void SurpriseAttackDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
     case kBoardFmTimerB:
@@ -158,7 +157,6 @@ void SurpriseAttackDriver::OnTimer(int id) {
 }
 
 bool SurpriseAttackDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kRequestFlag] = 1;
   image_[kRequestCode] = static_cast<uint8_t>(code & 0xFF);
   if (code >= 0x80) image_[kHighCodeFlag] = 2;

@@ -204,7 +204,6 @@ void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {
 void TimePilotDriver::OnTimer(int) {}
 
 bool TimePilotDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t b = static_cast<uint8_t>(code & 0xFF);
   const Entry* table = kSequenceTables[variant_];
   const uint8_t* found = nullptr;

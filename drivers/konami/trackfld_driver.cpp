@@ -90,10 +90,9 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void TrackFieldDriver::OnTimer(int) { auto guard = LockGuard(); }
+void TrackFieldDriver::OnTimer(int) {}
 
 bool TrackFieldDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = code;
   cpu_.SetLine(0, CPU_LINE_ASSERT);
   if (code & 0x80) {

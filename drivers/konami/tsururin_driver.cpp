@@ -152,14 +152,12 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
 }
 
 void TsururinKunDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_ = kVectorFF;
   cpu_.PulseLine(0);
 }
 
 bool TsururinKunDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kFlag - 0x8000] = 0xFF;
   ram_[kCode - 0x8000] = static_cast<uint8_t>(code & 0xFF);
   return true;

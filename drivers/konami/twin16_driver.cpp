@@ -229,14 +229,12 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
 }
 
 void Twin16Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The YM2151's interrupt output reaches no line: its timers only set the
   // status bits the program reads.
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool Twin16Driver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   StartLog();
   return true;

@@ -76,12 +76,10 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
 }
 
 void WecLeMansDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssKonamiOpmTimer(opm_, id);
 }
 
 bool WecLeMansDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   StartLog();
   return true;

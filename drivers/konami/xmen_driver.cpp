@@ -85,7 +85,6 @@ void XmenDriver::SetOpmPan(int index, double left, double right, void* driver) {
 }
 
 void XmenDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -93,7 +92,6 @@ void XmenDriver::OnTimer(int id) {
 }
 
 bool XmenDriver::Play(int code) {
-  auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }

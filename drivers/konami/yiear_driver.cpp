@@ -83,7 +83,6 @@ bool YieArDriver::Open(ssIfDriverConfig* config) {
 // The 60 Hz interrupt is held until the 6809 takes it; the 500 Hz NMI is an
 // edge. Each reaches the processor only while the program enables it.
 void YieArDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId && irq_enabled_) {
     cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
   } else if (id == kNmiTimerId && nmi_enabled_) {
@@ -93,7 +92,6 @@ void YieArDriver::OnTimer(int id) {
 }
 
 bool YieArDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kCodeFlag - kRamStart] = 1;
   ram_[kCodeCell - kRamStart] = static_cast<uint8_t>(code & 0xFF);
   return true;

@@ -107,12 +107,10 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KyugoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool KyugoDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[board_.request] = static_cast<uint8_t>(code);
   cpu_.Execute(kRequestCycles);
   return true;

@@ -134,7 +134,6 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
 
 // The YM2151's interrupt output is INT1; the 1 ms pacing timer does nothing.
 void Metro7810Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id, UPD7810_LINE_INT1);
 }
 
@@ -145,7 +144,6 @@ void Metro7810Driver::SendByte(uint8_t byte) {
 
 // The last byte waits for the program to take it in the next Update.
 bool Metro7810Driver::Play(int code) {
-  auto guard = LockGuard();
   SendByte(0xFF);
   cpu_.Execute(kByteGap);
   SendByte(0xFE);
@@ -155,7 +153,6 @@ bool Metro7810Driver::Play(int code) {
 }
 
 bool Metro7810Driver::Stop() {
-  auto guard = LockGuard();
   SendByte(0xFF);
   cpu_.Execute(kByteGap);
   SendByte(kStopByte);

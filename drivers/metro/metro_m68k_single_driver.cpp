@@ -198,17 +198,14 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MetroM68KSingleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, board_.cpu_clock);
 }
 
 void MetroM68KSingleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(2, CPU_LINE_ASSERT);  // until the routine releases it
 }
 
 bool MetroM68KSingleDriver::Play(int code) {
-  auto guard = LockGuard();
   patch_[6] = static_cast<uint8_t>(code >> 8);
   patch_[7] = static_cast<uint8_t>(code);
   cpu_.SetLine(1, CPU_LINE_ASSERT);

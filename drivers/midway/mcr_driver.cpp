@@ -112,12 +112,10 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
 }
 
 void McrDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);  // until the program reads 0xE000
 }
 
 bool McrDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t b = static_cast<uint8_t>(code);
   latches_[1] = b == kRequestCode ? 2 : b;
   latches_[2] = b == kRequestCode ? 1 : 0;

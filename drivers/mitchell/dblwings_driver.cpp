@@ -90,14 +90,12 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DblWingsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void DblWingsDriver::UpdateLine() { cpu_.SetLine(0, flags_ ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
 
 void DblWingsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOpmTimerA:
       if (opm_) opm_->OnTimerA();
@@ -119,7 +117,6 @@ void DblWingsDriver::OnTimer(int id) {
 }
 
 bool DblWingsDriver::Play(int code) {
-  auto guard = LockGuard();
   flags_ |= kLatchFlag;
   cpu_.SetLine(0, CPU_LINE_ASSERT);
   latch_ = static_cast<uint8_t>(code);

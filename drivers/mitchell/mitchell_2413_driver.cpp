@@ -162,7 +162,6 @@ void Mitchell2413Driver::OnTimer(int) {}
 // A code below 0x80 becomes the loop's request byte; one above starts an
 // MSM6295 phrase directly. Either way the program starts over on clear RAM.
 bool Mitchell2413Driver::Play(int code) {
-  auto guard = LockGuard();
   uint8_t* c = code_.get();
   if (code < 0x80) {
     c[0x0001] = 0xED;

@@ -286,7 +286,6 @@ void KssDriver::WriteBoot() {
 
 bool KssDriver::Play(int code) {
   Stop();
-  auto guard = LockGuard();
   if (!opened_) return false;
   WriteBoot();
   cpu_.Reset();
@@ -308,7 +307,6 @@ bool KssDriver::Play(int code) {
 }
 
 bool KssDriver::Stop() {
-  auto guard = LockGuard();
   SilenceChips();
   started_ = false;
   return true;
@@ -339,12 +337,10 @@ void KssDriver::SilenceChips() {
 }
 
 void KssDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (started_) cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KssDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // A play routine still running at the next tick is not interrupted again.
   if (id != kTickTimerId || !started_ || !idle_) return;
   idle_ = false;

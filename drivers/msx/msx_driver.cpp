@@ -523,7 +523,6 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
 // ---- Running -----------------------------------------------------------------------
 
 bool MsxDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[0x02] = 1;
   for (int i = 0; i < 4; ++i) ports_[0x03 + i] = static_cast<uint8_t>(static_cast<uint32_t>(code) >> (8 * i));
   if (s98_) s98_->Start();
@@ -531,7 +530,6 @@ bool MsxDriver::Play(int code) {
 }
 
 bool MsxDriver::Stop() {
-  auto guard = LockGuard();
   ports_[0x02] = 2;
   if (s98_) s98_->Close();
   return true;
@@ -539,12 +537,10 @@ bool MsxDriver::Stop() {
 
 void MsxDriver::Update(double step_seconds, double) {
   if (!started_) return;
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, clock_mul_ * kCpuClock);
 }
 
 void MsxDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId) cpu_.PulseLine(0);
 }
 

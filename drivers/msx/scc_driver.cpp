@@ -271,7 +271,6 @@ void SccDriver::CopyRom(uint8_t* to, size_t from, size_t length) {
 void SccDriver::SetRegister(int n, int value) { cpu_set_int(&z80_info, CPU_INFO_REGISTER + n, value); }
 
 bool SccDriver::Play(int code) {
-  auto guard = LockGuard();
   if (!opened_) return false;
   cpu_.Reset();
   uint8_t* ram = ram_.get();
@@ -320,7 +319,6 @@ bool SccDriver::Play(int code) {
 }
 
 bool SccDriver::Stop() {
-  auto guard = LockGuard();
   if (!opened_) return false;
   for (int r = 0; r < 16; ++r) WritePsg(uint8_t(r), r == kMixerRegister && force_tone_ ? kToneOnNoiseOff : 0);
   WritePsg(kMixerRegister, kToneOnNoiseOff);
@@ -356,12 +354,10 @@ void SccDriver::WritePsg(uint8_t reg, uint8_t value) {
 }
 
 void SccDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (opened_) cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SccDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId && opened_) cpu_.PulseLine(0);
 }
 

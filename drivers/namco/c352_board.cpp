@@ -42,7 +42,6 @@ void NamcoC352Board::RunSlice(int cycles) {
 }
 
 void NamcoC352Board::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   RunSlice(static_cast<int>(clock_ * step_seconds));
 }
 

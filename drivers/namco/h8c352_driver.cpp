@@ -101,19 +101,16 @@ void NamcoH8C352Driver::BuildMap() {
 
 void NamcoH8C352Driver::OnTimer(int id) {
   if (id != kTimerId) return;
-  auto guard = LockGuard();
   cpu_.SetLine(kTimerLine[variant_ - 1], kTimerLineState);
 }
 
 bool NamcoH8C352Driver::Play(int code) {
-  auto guard = LockGuard();
   shared_[kRequestAt] = static_cast<uint8_t>((code >> 8) | 0x40);
   shared_[kRequestAt + 1] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool NamcoH8C352Driver::Stop() {
-  auto guard = LockGuard();
   shared_[kStopAt] = 0x5A;
   return true;
 }

@@ -226,12 +226,10 @@ void NamcoNA1Driver::RunSlice(int cycles) {
 }
 
 void NamcoNA1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   RunSlice(static_cast<int>(kClock * step_seconds));
 }
 
 void NamcoNA1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(kTimerLine, CPU_LINE_HOLD);
 }
 
@@ -288,7 +286,6 @@ void NamcoNA1Driver::CopyForSong(uint8_t n) {
 }
 
 bool NamcoNA1Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t n = static_cast<uint8_t>(code);
   if (first_play_) FirstPlay();
   if (scheme_ == 8 && n > kScheme8LastCode) return true;
@@ -299,7 +296,6 @@ bool NamcoNA1Driver::Play(int code) {
 }
 
 bool NamcoNA1Driver::Stop() {
-  auto guard = LockGuard();
   shared_[kSongFlag] = 0;
   return true;
 }

@@ -127,14 +127,12 @@ void NamcoS22Driver::TestBios() {
 
 void NamcoS22Driver::OnTimer(int id) {
   if (variant_ != kNB1 || !nb_bios_ || id != kTimerId) return;
-  auto guard = LockGuard();
   cpu_.SetLine(kTimerLine, CPU_LINE_ASSERT);
   RunSlice(2);
   cpu_.SetLine(kTimerLine, CPU_LINE_CLEAR);
 }
 
 bool NamcoS22Driver::Play(int code) {
-  auto guard = LockGuard();
   const int base = Base();
   shared_[base] = static_cast<uint8_t>(code);
   shared_[base + 1] = static_cast<uint8_t>((code >> 8) | 0x40);
@@ -142,7 +140,6 @@ bool NamcoS22Driver::Play(int code) {
 }
 
 bool NamcoS22Driver::Stop() {
-  auto guard = LockGuard();
   shared_[Base() + kStopOffset] = 0x5A;
   return true;
 }

@@ -82,13 +82,11 @@ void SweetLandDriver::Restart() {
 }
 
 void SweetLandDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kOpnTimerA || id == kOpnTimerB) cpu_.SetLine(0, CPU_LINE_ASSERT);
   if (id == kOpnRelease) cpu_.SetLine(0, CPU_LINE_CLEAR);
 }
 
 bool SweetLandDriver::Play(int code) {
-  auto guard = LockGuard();
   request_ = kRequests[code & 3];
   Restart();
   return true;

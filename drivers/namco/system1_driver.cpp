@@ -87,7 +87,6 @@ void System1Driver::MapBank(int bank) {
 }
 
 void System1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -110,7 +109,6 @@ void System1Driver::OnTimer(int id) {
 }
 
 bool System1Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t low = static_cast<uint8_t>(code);
   if ((code & 0xFF00) == 0) {
     memory_[kSongRequest] = low;
@@ -123,10 +121,7 @@ bool System1Driver::Play(int code) {
 }
 
 bool System1Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(stop_code_);
 }
 

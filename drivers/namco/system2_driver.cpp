@@ -113,7 +113,6 @@ void System2Driver::MapBank(int bank) {
 }
 
 void System2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -135,7 +134,6 @@ void System2Driver::Store(int64_t address, uint8_t value) {
 }
 
 bool System2Driver::Play(int code) {
-  auto guard = LockGuard();
   const unsigned slot = static_cast<unsigned>(code) >> 8;
   if (slot >= std::size(kSlots)) return true;
   const RequestSlot& s = kSlots[slot];

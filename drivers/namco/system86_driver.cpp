@@ -80,13 +80,11 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
 }
 
 void System86Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opm_->OnTimerA();
   if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 bool System86Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t low = static_cast<uint8_t>(code);
   memory_[kPlaying] = 0;
   switch ((code >> 8) & 0xFF) {
@@ -106,7 +104,6 @@ bool System86Driver::Play(int code) {
 }
 
 bool System86Driver::Stop() {
-  auto guard = LockGuard();
   memory_[kPlaying] = 1;
   memory_[kSongRequest] = 0;
   if (s98_) s98_->Close();

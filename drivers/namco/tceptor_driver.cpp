@@ -153,20 +153,17 @@ void TceptorDriver::FixVoiceRom() {
 }
 
 void TceptorDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   main_cpu_.RunFor(step_seconds, kMainClock);
   mcu_cpu_.RunFor(step_seconds, kMcuClock);
 }
 
 void TceptorDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opm_->OnTimerA();
   if (id == kBoardFmTimerB) opm_->OnTimerB();
   if (id == kIrqTimerId) mcu_cpu_.PulseLine(0);
 }
 
 bool TceptorDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t n = static_cast<uint8_t>(code);
   switch (code & 0xF00) {
     case 0x000:
@@ -191,18 +188,12 @@ bool TceptorDriver::Play(int code) {
 }
 
 bool TceptorDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   Play(0);
-  {
-    auto guard = LockGuard();
-    for (int k = 0; k < kStopFlags; ++k) {
-      if (mcu_[kEffectFlags + k] != 0) {
-        mcu_[kEffectFlags + k] = 0;
-        mcu_[kEffectPairs + k] = 0;
-      }
+  for (int k = 0; k < kStopFlags; ++k) {
+    if (mcu_[kEffectFlags + k] != 0) {
+      mcu_[kEffectFlags + k] = 0;
+      mcu_[kEffectPairs + k] = 0;
     }
   }
   return Play(0x200);

@@ -72,18 +72,15 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
 }
 
 void WSG63701Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.PulseLine(0);
 }
 
 bool WSG63701Driver::Play(int code) {
-  auto guard = LockGuard();
   image_[kRequestFlags + static_cast<uint8_t>(code)] = 1;
   return true;
 }
 
 bool WSG63701Driver::Stop() {
-  auto guard = LockGuard();
   const uint8_t partner = seq_type_ == kSeqDragon || seq_type_ == kSeqPacLand ? 0 : 1;
   for (int k = 0; k < kStopFlags; ++k) {
     if (image_[kRequestFlags + k] == 0) continue;

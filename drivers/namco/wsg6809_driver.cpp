@@ -83,7 +83,6 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
 }
 
 void WSG6809Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   if (seq_type_ == kSeqSuperPacman) {
     ++image_[kTickCounter];  // the program counts frames itself
@@ -94,7 +93,6 @@ void WSG6809Driver::OnTimer(int id) {
 }
 
 bool WSG6809Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint16_t base = seq_type_ == kSeqPhozon ? kPhozonRequest : kRequest;
   image_[base + static_cast<uint8_t>(code)] = 1;
   return true;
@@ -109,7 +107,6 @@ void WSG6809Driver::ClearFlags(uint16_t first, int distance, uint8_t value) {
 }
 
 bool WSG6809Driver::Stop() {
-  auto guard = LockGuard();
   if (seq_type_ == kSeqPacAndPal || seq_type_ == kSeqSuperPacman) {
     ClearFlags(0x40, 0x20, 0);
     ClearFlags(0x50, 0x20, 0);

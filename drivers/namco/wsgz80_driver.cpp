@@ -209,7 +209,6 @@ void WSGZ80Driver::MapPolePosition() {
 }
 
 void WSGZ80Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId || !irq_enabled_) return;
   if (variant_ == kGeneric) {
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -224,7 +223,6 @@ void WSGZ80Driver::SetWork(int64_t address, uint8_t value) {
 }
 
 bool WSGZ80Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t bit = static_cast<uint8_t>(1u << (code & 7));
   switch (variant_) {
     case kGeneric: {
@@ -291,7 +289,6 @@ void WSGZ80Driver::PlayPolePosition(int code) {
 }
 
 bool WSGZ80Driver::Stop() {
-  auto guard = LockGuard();
   switch (variant_) {
     case kGeneric:
       for (int k = 0; k < kGenericStopBytes; ++k) {

@@ -158,7 +158,6 @@ void Cop01Driver::MakeMightyGuyChips(ssIfDriverConfig* config) {
 }
 
 void Cop01Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, clock_);
 }
 
@@ -180,7 +179,6 @@ void Cop01Driver::OnTick() {
 }
 
 void Cop01Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOplTimerA:
     case kOplTimerB:
@@ -202,7 +200,6 @@ void Cop01Driver::OnTimer(int id) {
 }
 
 bool Cop01Driver::Play(int code) {
-  auto guard = LockGuard();
   switch (variant_) {
     case kCop01:
     case kMagMax:

@@ -84,21 +84,18 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void CrazyClimber2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opl_->OnTimerA();
   if (id == kBoardFmTimerB) opl_->OnTimerB();
   if (id == kIrqTimerId) PulseIrq();
 }
 
 bool CrazyClimber2Driver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = LatchByte(code);
   if (s98_) s98_->Start();
   return true;
 }
 
 bool CrazyClimber2Driver::Stop() {
-  auto guard = LockGuard();
   CloseLog();
   return Play(kStopCode);
 }

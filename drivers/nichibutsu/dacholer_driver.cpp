@@ -111,21 +111,18 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DachokerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 // Only Dacholer's frame timer interrupts, and only while the program has
 // enabled it.
 void DachokerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (variant_ != kDacholer || id != kFrameTimerId || irq_enable_ != kEnableOn) return;
   vector_ = kFrameVector;
   cpu_.PulseLine(0);
 }
 
 bool DachokerDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

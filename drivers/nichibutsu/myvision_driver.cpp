@@ -121,17 +121,14 @@ void MyVisionDriver::InstallPlayer(uint16_t sound_routine) {
 }
 
 void MyVisionDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(kCpuClock * step_seconds + 0.5));
 }
 
 void MyVisionDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId) cpu_.PulseLine(0);
 }
 
 bool MyVisionDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kStatePort] = 0x00;
   ports_[kCodePort] = static_cast<uint8_t>(code & 0xFF);
   return true;
@@ -139,7 +136,6 @@ bool MyVisionDriver::Play(int code) {
 
 bool MyVisionDriver::Stop() {
   // Code 0xFF is the games' silence request.
-  auto guard = LockGuard();
   ports_[kCodePort] = 0xFF;
   ports_[kStatePort] = 0x00;
   return true;

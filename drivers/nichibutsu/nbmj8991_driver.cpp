@@ -99,14 +99,12 @@ void Nbmj8991Driver::SelectPage(int page) {
 }
 
 void Nbmj8991Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFmTimerA) opl_->OnTimerA();
   if (id == kFmTimerB) opl_->OnTimerB();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);  // until the program writes port 6
 }
 
 bool Nbmj8991Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = code & 0xFF;
   return true;
 }

@@ -49,7 +49,6 @@ void NbmjSingleBoard::PlaceWord(uint16_t address, uint16_t value) {
 }
 
 void NbmjSingleBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) {
     cpu_.SetLine(0, CPU_LINE_ASSERT);  // the acknowledge clears it
   } else {
@@ -58,14 +57,12 @@ void NbmjSingleBoard::OnTimer(int id) {
 }
 
 bool NbmjSingleBoard::Play(int code) {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kPlayFlag;
   ports_[kCodePort] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }
 
 bool NbmjSingleBoard::Stop() {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kStopFlag;
   ports_[kCodePort] = 0;
   return true;

@@ -104,7 +104,6 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
 }
 
 void TerraCrestaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFmTimerA && opl_) opl_->OnTimerA();
   if (id == kFmTimerB && opl_) opl_->OnTimerB();
   if (id == kIrqTimerId) PulseIrq();
@@ -112,14 +111,12 @@ void TerraCrestaDriver::OnTimer(int id) {
 
 // The stop code's play does not start the log's tick count.
 bool TerraCrestaDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = LatchByte(code);
   if (s98_ && code != kDefaultStop) s98_->Start();
   return true;
 }
 
 bool TerraCrestaDriver::Stop() {
-  auto guard = LockGuard();
   CloseLog();
   return Play(stop_code_);
 }

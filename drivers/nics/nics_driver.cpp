@@ -69,14 +69,12 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
 // The YM2151's timers run for its status flags only: its interrupt output
 // is not wired to the Z80, so a release needs nothing.
 void NicsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opm_->OnTimerA();
   if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 // The code replaces the latch and holds line 0 until the program reads it.
 bool NicsDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
   vector_ = 0xFF;
   cpu_.SetLine(0, CPU_LINE_ASSERT);

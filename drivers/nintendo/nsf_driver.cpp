@@ -285,14 +285,12 @@ void NSFDriver::NameFile(ssDriverConfig* entry) {
 // ---- Play, Stop ---------------------------------------------------------------------
 
 bool NSFDriver::Play(int code) {
-  auto guard = LockGuard();
   if (nes_) nes_->StartSong(code);
   else if (dmg_) dmg_->StartSong(code);
   return true;
 }
 
 bool NSFDriver::Stop() {
-  auto guard = LockGuard();
   if (nes_) nes_->StopSong();
   else if (dmg_) dmg_->StopSong();
   return true;

@@ -108,21 +108,18 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
 }
 
 void PopEyeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool PopEyeDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kFlagPlay;
   ports_[kCodePort] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool PopEyeDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kFlagStop;
   return true;
 }

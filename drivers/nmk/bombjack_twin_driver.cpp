@@ -242,7 +242,6 @@ void BombjackTwinDriver::SelectBank(int chip, int section, int data) {
 // The game's handler (or our routine) releases the line; the pacing timer
 // only bounds each slice.
 void BombjackTwinDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(line_, CPU_LINE_ASSERT);
 }
 
@@ -258,7 +257,6 @@ uint16_t BombjackTwinDriver::CodeWord(int variant, int code) {
 uint32_t BombjackTwinDriver::CodeAddress(int variant) { return kBoards[variant & 3].code_at; }
 
 bool BombjackTwinDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint16_t word = CodeWord(variant_, code);
   const uint32_t offset = CodeAddress(variant_) - WorkBase();
   work_[offset] = static_cast<uint8_t>(word >> 8);

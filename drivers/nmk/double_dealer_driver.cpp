@@ -100,12 +100,10 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
 
 // The YM2203's timers and interrupt reach nothing.
 void DoubleDealerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(kIrqLine, CPU_LINE_ASSERT);
 }
 
 bool DoubleDealerDriver::Play(int code) {
-  auto guard = LockGuard();
   work_[kCodeAddress - kWorkBase] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

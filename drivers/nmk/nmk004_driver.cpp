@@ -172,17 +172,15 @@ int Nmk004Driver::Run(int cycles) {
 }
 
 void Nmk004Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   Run(static_cast<int>(step_seconds * kCpuClock));
 }
 
 // The YM2203's timers and interrupt reach nothing; the step timer only
 // bounds each slice.
-void Nmk004Driver::OnTimer(int) { auto guard = LockGuard(); }
+void Nmk004Driver::OnTimer(int) {}
 
 // The program polls the latch: no interrupt.
 bool Nmk004Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

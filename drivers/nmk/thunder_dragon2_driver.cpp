@@ -117,7 +117,6 @@ void ThunderDragon2Driver::SelectBlock(int n, int data) {
 
 // The YM2203 drives line 0; the vector byte is RST 38h in mode 0.
 void ThunderDragon2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
     case kBoardFmTimerB:
@@ -134,7 +133,6 @@ void ThunderDragon2Driver::OnTimer(int id) {
 
 // The program polls the code: no interrupt.
 bool ThunderDragon2Driver::Play(int code) {
-  auto guard = LockGuard();
   code_word_ = code;
   return true;
 }

@@ -91,18 +91,15 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ZodiackDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void ZodiackDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kNmiTimerId || !nmi_enable_) return;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool ZodiackDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = code & 0xFF;
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;

@@ -79,19 +79,16 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Ed2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerB) z80_.TimerInterrupt(true);
 }
 
 bool Ed2Driver::Play(int code) {
-  auto guard = LockGuard();
   z80_.ram[kMailbox] = 1;
   z80_.ram[kMailbox + 1] = uint8_t(code);
   return true;
 }
 
 bool Ed2Driver::Stop() {
-  auto guard = LockGuard();
   z80_.ram[kMailbox] = 0xFF;
   z80_.ram[kMailbox + 1] = 0xFF;
   return true;

@@ -116,7 +116,6 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Mucom88Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerB) z80_.TimerInterrupt(false);
 }
 
@@ -157,7 +156,6 @@ void Mucom88Driver::PlayPart(uint32_t code) {
 }
 
 bool Mucom88Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   uint8_t* ram = z80_.ram.get();
   switch (form_) {
@@ -188,7 +186,6 @@ bool Mucom88Driver::Play(int code) {
 }
 
 bool Mucom88Driver::Stop() {
-  auto guard = LockGuard();
   switch (form_) {
     case kGeneric: z80_.ram[kFlag] = 0xFF; break;
     case kYs:

@@ -126,7 +126,6 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
 }
 
 void OldFalcomDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerB) z80_.TimerInterrupt(false);
 }
 
@@ -171,7 +170,6 @@ void OldFalcomDriver::ApplyRow(int row) {
 }
 
 bool OldFalcomDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   if (c == 0) {
     z80_.ports[0x00] = 0;
@@ -194,7 +192,6 @@ bool OldFalcomDriver::Play(int code) {
 }
 
 bool OldFalcomDriver::Stop() {
-  auto guard = LockGuard();
   z80_.ports[0x00] = 2;
   if (log_) log_->Close();
   return true;

@@ -238,7 +238,6 @@ uint8_t FlatZ80Player::ReadHandoverPort(uint8_t port, bool handover) {
 }
 
 void FlatZ80Player::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   z80_.cpu.RunFor(step_seconds, clock_);
 }
 

@@ -478,12 +478,10 @@ bool PC88Driver::FinishStart() {
 // ---- Running ---------------------------------------------------------------
 
 void PC88Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, clock_);
 }
 
 void PC88Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kTimerA:
     case kTimerB:
@@ -498,7 +496,6 @@ void PC88Driver::OnTimer(int id) {
 }
 
 bool PC88Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   ports_[0x01] = uint8_t(c);
   ports_[0x80] = uint8_t(c >> 24);
@@ -509,7 +506,6 @@ bool PC88Driver::Play(int code) {
 }
 
 bool PC88Driver::Stop() {
-  auto guard = LockGuard();
   ports_[0x00] = 2;
   if (log_) log_->Close();
   return true;

@@ -119,12 +119,10 @@ bool SchemeDriver::FinishStart() {
 }
 
 void SchemeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerA || id == kTimerB) z80_.TimerInterrupt(true);
 }
 
 bool SchemeDriver::Play(int code) {
-  auto guard = LockGuard();
   if (form_ == kScheme) {
     z80_.ram[kMailbox + 1] = uint8_t(code);
     z80_.ram[kMailbox + 3] = uint8_t(code >> 8);
@@ -136,7 +134,6 @@ bool SchemeDriver::Play(int code) {
 }
 
 bool SchemeDriver::Stop() {
-  auto guard = LockGuard();
   if (form_ == kScheme)
     z80_.ram[kMailbox] = 0xFF;
   else

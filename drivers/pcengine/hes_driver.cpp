@@ -291,7 +291,6 @@ void HesDriver::BootRun() {
 // ---- Songs ----------------------------------------------------------------------
 
 bool HesDriver::Play(int code) {
-  auto guard = LockGuard();
   std::memset(ram_, 0, sizeof(ram_));
   cpumem_map_fetch(0, kBootSize - 1, boot_);
   cpumem_map_read(0, kBootSize - 1, boot_);
@@ -312,7 +311,6 @@ bool HesDriver::Play(int code) {
 }
 
 bool HesDriver::Stop() {
-  auto guard = LockGuard();
   SilencePsg();
   SilenceAdpcm();
   playing_ = 0;
@@ -335,7 +333,6 @@ void HesDriver::SilenceAdpcm() {
 }
 
 void HesDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (playing_) {
     if (exec_mode_) {
       RunExec(step_seconds);
@@ -386,7 +383,6 @@ void HesDriver::RunExec(double seconds) {
 }
 
 void HesDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) {
     if (!exec_mode_ && playing_ && interval_.running && interval_.gate) {
       interval_.gate = 0;

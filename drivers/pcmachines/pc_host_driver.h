@@ -57,21 +57,17 @@ class PcHostDriver : public ssSoundDriver, public Host {
   }
 
   void Update(double step_seconds, double) override {
-    auto guard = LockGuard();
     Host::Run(step_seconds);
   }
   void OnTimer(int id) override {
-    auto guard = LockGuard();
     Host::OnTimer(id);
   }
   bool Play(int code) override {
-    auto guard = LockGuard();
     if constexpr (kDos) ports_.StartDosSong(*this, code);
     else ports_.StartSong(*this, code);
     return true;
   }
   bool Stop() override {
-    auto guard = LockGuard();
     ports_.StopSong(*this);
     return true;
   }

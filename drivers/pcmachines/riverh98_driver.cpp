@@ -244,17 +244,14 @@ void RiverH98::CopySlot(uint32_t slot) {
 }
 
 void RiverH98::Update(double, double) {
-  auto guard = LockGuard();
   RunStep();
 }
 
 void RiverH98::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerA || id == kTimerB) i286_interrupt(kTimerVector);
 }
 
 bool RiverH98::Play(int code) {
-  auto guard = LockGuard();
   if (code == 0) {
     StopSequence();
     return true;
@@ -268,7 +265,6 @@ bool RiverH98::Play(int code) {
 }
 
 bool RiverH98::Stop() {
-  auto guard = LockGuard();
   StopSequence();
   return true;
 }

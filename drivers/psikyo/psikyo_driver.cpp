@@ -128,13 +128,11 @@ void PsikyoDriver::MapPage(int page) {
 }
 
 void PsikyoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (opl4_) ssBoardFmInterruptRelay(cpu_, opl4_, id);
   else ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool PsikyoDriver::Play(int code) {
-  auto guard = LockGuard();
   code_ = code;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

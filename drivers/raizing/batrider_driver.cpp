@@ -98,13 +98,11 @@ void BatriderDriver::Send(uint8_t command, uint8_t code) {
 }
 
 bool BatriderDriver::Play(int code) {
-  auto guard = LockGuard();
   Send(0, static_cast<uint8_t>(code));
   return true;
 }
 
 bool BatriderDriver::Stop() {
-  auto guard = LockGuard();
   Send(1, 0);
   return true;
 }

@@ -29,7 +29,6 @@ class RaizingBoard : public Z80VectorBoard<Board> {
   static constexpr size_t kPageSize = 0x4000;
 
   void OnTimer(int id) override {
-    auto guard = this->LockGuard();
     RaizingOpmTimer(opm_, id);
   }
 

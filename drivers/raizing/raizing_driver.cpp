@@ -122,7 +122,7 @@ void RaizingDriver::SendToLatch(uint8_t code) {
 }
 
 // Mahou Daisakusen's stop lets the program run its stop sequence at once.
-void RaizingDriver::StopLocked() {
+void RaizingDriver::StopSequence() {
   if (variant_ == kMahou) {
     oki_->SetBank(0, ssMSM6295::kPhrases - 1, 0);
     image_[kMahouCode] = 0x00;
@@ -136,8 +136,7 @@ void RaizingDriver::StopLocked() {
 // The stop sequence and the new command under one lock: no Update runs
 // between them.
 bool RaizingDriver::Play(int code) {
-  auto guard = LockGuard();
-  StopLocked();
+  StopSequence();
   if (variant_ == kMahou) {
     // Any code but 0 plays (0x100 too: the upper bank with byte 0).
     image_[kMahouCode] = static_cast<uint8_t>(code);
@@ -151,8 +150,7 @@ bool RaizingDriver::Play(int code) {
 }
 
 bool RaizingDriver::Stop() {
-  auto guard = LockGuard();
-  StopLocked();
+  StopSequence();
   return true;
 }
 

@@ -43,7 +43,7 @@ class RaizingDriver : public RaizingBoard<RaizingDriver, 0x20000> {
  private:
   explicit RaizingDriver(int variant);
   void MapBoard();
-  void StopLocked();
+  void StopSequence();
   void SendToLatch(uint8_t code);
 
   int variant_;

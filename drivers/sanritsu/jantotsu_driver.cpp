@@ -138,7 +138,6 @@ void JantotsuDriver::PatchProgram() {
 }
 
 void JantotsuDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
@@ -149,13 +148,11 @@ void JantotsuDriver::Hand(uint8_t code) {
 }
 
 bool JantotsuDriver::Play(int code) {
-  auto guard = LockGuard();
   Hand(static_cast<uint8_t>(code));
   return true;
 }
 
 bool JantotsuDriver::Stop() {
-  auto guard = LockGuard();
   Hand(kStopCode);
   adpcm_->Stop();
   return true;

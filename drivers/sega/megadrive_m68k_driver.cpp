@@ -831,7 +831,6 @@ void MegaDriveM68kAndZ80Driver::RunBudgets(int m, int z, int* m_steps, int* z_st
 }
 
 void MegaDriveM68kAndZ80Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (!opened_) return;
   const int m = static_cast<int>(master_ / 7.0 * step_seconds);
   const int z = static_cast<int>(static_cast<double>(master_) / sub_divs_ * step_seconds);
@@ -866,7 +865,6 @@ void MegaDriveM68kAndZ80Driver::Z80FrameInterrupt(int limit) {
 }
 
 void MegaDriveM68kAndZ80Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!opened_) return;
   switch (id) {
     case kBoardFmTimerB:
@@ -964,7 +962,6 @@ void MegaDriveM68kAndZ80Driver::Deliver(int code) {
 }
 
 bool MegaDriveM68kAndZ80Driver::Play(int code) {
-  auto guard = LockGuard();
   request_code_ = static_cast<uint16_t>(code);
   request_flag_ = 1;
   if (opened_ && title_ >= 1 && title_ <= kTitles) Deliver(code);
@@ -972,7 +969,6 @@ bool MegaDriveM68kAndZ80Driver::Play(int code) {
 }
 
 bool MegaDriveM68kAndZ80Driver::Stop() {
-  auto guard = LockGuard();
   const StopAction s = StopOf(title_);
   switch (s.kind) {
     case StopKind::kPlay: Play(s.value); break;

@@ -236,13 +236,11 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
 // ---- Running ---------------------------------------------------------------
 
 void MegaDriveZ80Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (!opened_) return;
   cpu_.RunForRounded(step_seconds, kMasterClock / 15.0);
 }
 
 void MegaDriveZ80Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!opened_ || id != kFrameTimerId) return;
   if (irq_asserted_ == 0) {
     cpu_.SetLine(0, CPU_LINE_ASSERT);
@@ -261,7 +259,6 @@ void MegaDriveZ80Driver::PutZ80(int address, int value) {
 }
 
 bool MegaDriveZ80Driver::Play(int code) {
-  auto guard = LockGuard();
   if (!opened_) return true;
   const int c = code & 0xFF;
   switch (variant_) {
@@ -283,11 +280,8 @@ bool MegaDriveZ80Driver::Play(int code) {
 }
 
 bool MegaDriveZ80Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (!opened_) return true;
-    if (StopRecipe()) return true;
-  }
+  if (!opened_) return true;
+  if (StopRecipe()) return true;
   return Play(stop_code_);
 }
 

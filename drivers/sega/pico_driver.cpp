@@ -156,17 +156,14 @@ void SegaPicoDriver::InstallProgram() {
 }
 
 void SegaPicoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.Execute(static_cast<int>(title_.master_clock / 7.0 * step_seconds));
 }
 
 void SegaPicoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(6, CPU_LINE_ASSERT);  // the handler acknowledges it
 }
 
 bool SegaPicoDriver::Play(int code) {
-  auto guard = LockGuard();
   if (!recognised_) return true;  // a failed Open has no title row
   if (title_.request_offset >= 0 && title_.request_offset <= 0xFFFF)
     work_[static_cast<size_t>(title_.request_offset)] = static_cast<uint8_t>(code);

@@ -179,7 +179,6 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
 }
 
 void Sega32mDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) {
     irq_.SetChipInterrupt(true);
     UpdateLine();
@@ -192,7 +191,6 @@ void Sega32mDriver::OnTimer(int id) {
 void Sega32mDriver::PutRam(int address, uint8_t value) { ram_[static_cast<uint32_t>(address) & kRamMask] = value; }
 
 bool Sega32mDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kMulti32) {
     PutRam(((code >> 8) & 0xFF) ? kMultiHighCode : kMultiLowCode, static_cast<uint8_t>(code));
     return true;

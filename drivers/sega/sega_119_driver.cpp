@@ -70,13 +70,11 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Sega119Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId && nmi_enabled_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 // The code waits in port 4; the enable flag stays as the program left it.
 bool Sega119Driver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   cpu_.Execute(kRunCycles);

@@ -108,7 +108,6 @@ void AngelKidsDriver::AdvanceHandshake() {
 }
 
 void AngelKidsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerB) AdvanceHandshake();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVector;
   ssBoardFmInterruptRelay(cpu_, id);
@@ -128,7 +127,6 @@ void AngelKidsDriver::CommandBytes(int variant, int code, uint8_t out[4]) {
 }
 
 bool AngelKidsDriver::Play(int code) {
-  auto guard = LockGuard();
   CommandBytes(variant_, code, command_);
   if (variant_ == kSpacePosition) handshake_ = kPending;
   return true;

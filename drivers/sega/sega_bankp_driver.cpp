@@ -113,13 +113,11 @@ void BankPanicDriver::WriteDriverCode() {
 }
 
 void BankPanicDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 // The code waits on the command ports for the idle loop.
 bool BankPanicDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kPendingPort] = 1;
   ports_[kCodePort] = static_cast<uint8_t>(code);
   ports_[kHighPort] = code >= kHighCode ? 0xFF : 0x00;

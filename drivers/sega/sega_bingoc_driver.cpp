@@ -87,13 +87,11 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
 // The YM2151's timers run the chip's own state only: they do not reach the
 // Z80.
 void BingoCDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opm_->OnTimerA();
   else if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 bool BingoCDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

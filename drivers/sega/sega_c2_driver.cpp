@@ -194,7 +194,6 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void SegaC2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!opened_) return;
   switch (id) {
     case kBoardFmTimerA:
@@ -213,7 +212,6 @@ void SegaC2Driver::OnTimer(int id) {
 }
 
 bool SegaC2Driver::Play(int code) {
-  auto guard = LockGuard();
   request_ = 1;
   code_ = code;
   return true;

@@ -58,18 +58,15 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CalorieDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool CalorieDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }
 
 bool CalorieDriver::Stop() {
-  auto guard = LockGuard();
   return Play(kStopCode);
 }
 

@@ -89,17 +89,14 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CongoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void CongoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool CongoDriver::Play(int code) {
-  auto guard = LockGuard();
   SetLatch(code);
   return true;
 }
@@ -107,7 +104,6 @@ bool CongoDriver::Play(int code) {
 // The program hears the stop code under an interrupt, then the latch goes
 // back to its idle value.
 bool CongoDriver::Stop() {
-  auto guard = LockGuard();
   latch_ = kStopLatch;
   cpu_.SetLine(0, CPU_LINE_HOLD);
   cpu_.Execute(kRunCycles);

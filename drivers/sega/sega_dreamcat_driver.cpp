@@ -85,12 +85,10 @@ void DreamCatchDriver::MapBank(uint32_t offset) {
 }
 
 void DreamCatchDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
 bool DreamCatchDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   return true;
 }

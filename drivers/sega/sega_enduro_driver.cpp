@@ -123,7 +123,6 @@ void EnduroRacerDriver::MapTwoOpn() {
 void EnduroRacerDriver::OnTimer(int) {}
 
 bool EnduroRacerDriver::Play(int code) {
-  auto guard = LockGuard();
   memory_[CodeAddress()] = static_cast<uint8_t>(code);
   return true;
 }

@@ -33,7 +33,6 @@ void HangOnDriver::MapMemory() {
 }
 
 void HangOnDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The line stays asserted through acknowledges until the program resets
   // the chip's timer flags.
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
@@ -41,7 +40,6 @@ void HangOnDriver::OnTimer(int id) {
 }
 
 bool HangOnDriver::Play(int code) {
-  auto guard = LockGuard();
   memory_[kCodeAddress] = ports_[kCodePort] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

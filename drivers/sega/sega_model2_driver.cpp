@@ -113,7 +113,6 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Model2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (!opened_) return;
   cpu_.RunFor(step_seconds, kCpuClock);
   view_->WriteU32BE(kViewPc, static_cast<uint32_t>(cpu_.GetRegister(kPcRegister)));
@@ -121,7 +120,6 @@ void Model2Driver::Update(double step_seconds, double) {
 
 // The YM3438's timers reach no input of the 68000.
 void Model2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (opened_ && id == kCommandTimerId && GetFifoCount() != 0) cpu_.SetLine(kCommandLevel, CPU_LINE_ASSERT);
 }
 
@@ -143,7 +141,6 @@ uint8_t Model2Driver::TakeCommand() {
 }
 
 bool Model2Driver::Play(int code) {
-  auto guard = LockGuard();
   uint8_t bytes[3];
   int count = 0;
   if (pre_cmd_ > 0) bytes[count++] = static_cast<uint8_t>(pre_cmd_);

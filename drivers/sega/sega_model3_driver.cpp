@@ -86,7 +86,6 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Model3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!opened_) return;
   if (id == kSlowTimerId)
     cpu_.PulseLine(1);

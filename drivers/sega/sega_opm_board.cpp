@@ -37,7 +37,6 @@ void SegaOpmBoard::StartZ80() {
 void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) { SegaOpmStart(opm_.get(), config, 128); }
 
 void SegaOpmBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
   else if (id == kBoardFmTimerB)

@@ -128,7 +128,6 @@ void PengoDriver::PatchProgram() {
 }
 
 void PengoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
@@ -149,13 +148,11 @@ void PengoDriver::Hand(int code) {
 }
 
 bool PengoDriver::Play(int code) {
-  auto guard = LockGuard();
   Hand(code);
   return true;
 }
 
 bool PengoDriver::Stop() {
-  auto guard = LockGuard();
   Hand(0xFF);
   cpu_.Execute(kStopCycles);
   for (int r = 0; r < kWsgRegisters; ++r) {

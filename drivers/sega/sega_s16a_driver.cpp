@@ -142,7 +142,6 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
 }
 
 void SegaS16ADriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   // The two processors take turns in quarters of the step, so that the
   // 8039 sees the Z80's commands close to when they were given.
   int64_t z = static_cast<int64_t>(step_seconds * kZ80Clock);
@@ -162,7 +161,6 @@ void SegaS16ADriver::Update(double step_seconds, double) {
 }
 
 void SegaS16ADriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The slice timer (id 3) only bounds the scheduler's steps.
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
@@ -171,7 +169,6 @@ void SegaS16ADriver::OnTimer(int id) {
 }
 
 bool SegaS16ADriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = ports_[kLatchMirror] = static_cast<uint8_t>(code);
   const int slot = cpumem_current_cpu();
   z80_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -182,10 +179,7 @@ bool SegaS16ADriver::Play(int code) {
 }
 
 bool SegaS16ADriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(0);
 }
 

@@ -139,7 +139,6 @@ void SegaS16BDriver::ApplyProgramFixes() {
 }
 
 void SegaS16BDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -147,7 +146,6 @@ void SegaS16BDriver::OnTimer(int id) {
 }
 
 bool SegaS16BDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = latch_ = static_cast<uint8_t>(code);
   vector_ = kVectorFF;
   // Asserted, not held: only the program's read of the code clears it.
@@ -157,10 +155,7 @@ bool SegaS16BDriver::Play(int code) {
 }
 
 bool SegaS16BDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(stop_code_);
 }
 

@@ -45,7 +45,6 @@ SegaScspBoard::~SegaScspBoard() {
 }
 
 bool SegaScspBoard::Stop() {
-  auto guard = LockGuard();
   scsp_[0]->MidiIn(kStopByte);
   return true;
 }

@@ -37,7 +37,6 @@ void ShrDriver::MapMemory() {
 void ShrDriver::OnTimer(int) {}
 
 bool ShrDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = ports_[kCodeMirror] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

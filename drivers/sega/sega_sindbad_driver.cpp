@@ -29,13 +29,11 @@ const CongoDriver::Layout SindBadDriver::kSindBadLayout = {
 SS_BOARD_FACTORY(SindBadDriver, kTag, kSubtypes, kRecords);
 
 bool SindBadDriver::Play(int code) {
-  auto guard = LockGuard();
   SetLatch(code);
   GetCpu().PulseLine(CPU_INPUT_LINE_NMI);
   return true;
 }
 
 bool SindBadDriver::Stop() {
-  auto guard = LockGuard();
   return Play(0);
 }

@@ -70,7 +70,6 @@ void SuperMonacoGPDriver::MapMemory() {
 }
 
 bool SuperMonacoGPDriver::Play(int code) {
-  auto guard = LockGuard();
   memory_[kCodeAddress] = static_cast<uint8_t>(code);
   memory_[kFlagAddress] = kCodeFlag;
   return true;

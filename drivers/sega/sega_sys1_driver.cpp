@@ -96,14 +96,12 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void SegaSys1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
 // The code goes to the latch and to the image byte under it (what an opcode
 // fetch there sees); the NMI tells the program. No cycles run here.
 bool SegaSys1Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   image_[kLatchAddress] = latch_;
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
@@ -112,7 +110,6 @@ bool SegaSys1Driver::Play(int code) {
 
 // Both chips silenced, then the program restarted from reset.
 bool SegaSys1Driver::Stop() {
-  auto guard = LockGuard();
   for (ssSN76496* psg : psg_)
     for (uint8_t b : kSilence) psg->Write(b);
   cpu_.Reset();

@@ -110,12 +110,10 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
 }
 
 void System18Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);  // the YM3438's timer hooks do nothing
 }
 
 bool System18Driver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   if (opened_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -178,12 +178,10 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
 }
 
 void SegaSys24Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_.get(), id, kIrqLevel);
 }
 
 bool SegaSys24Driver::Play(int code) {
-  auto guard = LockGuard();
   request_ = 1;
   code_ = code;  // a second Play before the program serves the first replaces it
   if (s98_) s98_->Start();
@@ -192,7 +190,6 @@ bool SegaSys24Driver::Play(int code) {
 
 bool SegaSys24Driver::Stop() {
   Play(kStopCode);
-  auto guard = LockGuard();
   if (s98_) s98_->Close();
   return true;
 }

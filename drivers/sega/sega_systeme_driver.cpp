@@ -131,12 +131,10 @@ void SegaSysEDriver::InstallResidentProgram(uint16_t sound_routine) {
 }
 
 void SegaSysEDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId && opened_) cpu_.PulseLine(0);
 }
 
 bool SegaSysEDriver::Play(int code) {
-  auto guard = LockGuard();
   if (game_->code_address == 0) return true;
   const uint8_t value = static_cast<uint8_t>(code);
   if (game_->queue) {

@@ -125,19 +125,16 @@ void SegaUfoCatcherDriver::InstallResidentProgram() {
 }
 
 void SegaUfoCatcherDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (opened_) ssBoardFmInterruptRelay(cpu_, id);  // the YM3438's timer hooks do nothing
 }
 
 bool SegaUfoCatcherDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kRequestPort] = 1;
   ports_[kCodePort] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool SegaUfoCatcherDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(stop_code_);
   ports_[kRequestPort] = 1;
   return true;

@@ -71,13 +71,11 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
 
 // Held until the acknowledge clears it.
 void UfoCatcherDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 // The program finds the code at its next read of the latch.
 bool UfoCatcherDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }
@@ -85,7 +83,6 @@ bool UfoCatcherDriver::Play(int code) {
 // The stop code is left for a full second of the program from reset; then
 // both chips are silenced whatever it did.
 bool UfoCatcherDriver::Stop() {
-  auto guard = LockGuard();
   latch_ = kStopLatch;
   cpu_.Reset();
   cpu_.Execute(kStopCycles);

@@ -189,7 +189,6 @@ bool SegaDriver::PolledCode() const {
 }
 
 bool SegaDriver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code);
   ports_[kCodePort] = ports_[kCodeMirror] = c;
   if (PolledCode()) {

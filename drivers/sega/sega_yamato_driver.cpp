@@ -66,18 +66,16 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void YamatoDriver::OnTimer(int) { auto guard = LockGuard(); }
+void YamatoDriver::OnTimer(int) {}
 
 // The code is left in its port and the program given a short run to take it.
 bool YamatoDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[(code & 0x100) ? kHighCodePort : kLowCodePort] = static_cast<uint8_t>(code);
   cpu_.Execute(kRunCycles);
   return true;
 }
 
 bool YamatoDriver::Stop() {
-  auto guard = LockGuard();
   return Play(0);
 }
 

@@ -417,17 +417,14 @@ void SMSDriver::PortWrite(uint8_t port, uint8_t data) {
 
 void SMSDriver::Update(double step_seconds, double) {
   if (!recognised_) return;
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, clock_);
 }
 
 void SMSDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimer && playing_) cpu_.PulseLine(0);
 }
 
 bool SMSDriver::Play(int code) {
-  auto guard = LockGuard();
   status_ = 0;
   code_low_ = static_cast<uint8_t>(code);
   code_high_ = static_cast<uint8_t>(code >> 8);
@@ -448,12 +445,8 @@ void SMSDriver::Silence() {
 }
 
 bool SMSDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   if (stop_code_ != -1) return Play(stop_code_);
-  auto guard = LockGuard();
   playing_ = false;
   Silence();
   return true;

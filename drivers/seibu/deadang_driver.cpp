@@ -142,12 +142,10 @@ void DeadAngleDriver::StartAdpcm(int n, uint32_t rate, int mix) {
 }
 
 void DeadAngleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 bool DeadAngleDriver::Play(int code) {
-  auto guard = LockGuard();
   // Kyukyoku no Othello's second latch keeps its value.
   const uint8_t latch1 = variant_ == kKothello ? io_[kLatch1At] : kLatch1[(static_cast<unsigned>(code) >> 8) & 7];
   SendCommand(static_cast<uint8_t>(code & 0xFF), latch1);

@@ -91,14 +91,12 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
 }
 
 void EmpireCityDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.PulseLine(0);
 }
 
 // A new code shows bit 7 on the program's first read; a code with bit 7
 // set keeps it.
 bool EmpireCityDriver::Play(int code) {
-  auto guard = LockGuard();
   space_[kLatch] = static_cast<uint8_t>((code & 0xFF) | kNewCommand);
   hold_ = (code & kNewCommand) != 0;
   return true;

@@ -191,7 +191,6 @@ void RaidenDriver::TickFmTimer(int id) {
 }
 
 bool RaidenDriver::Play(int code) {
-  auto guard = LockGuard();
   // Bits 8-10 index the eight-entry tables; higher bits are not wired.
   const unsigned index = (static_cast<unsigned>(code) >> 8) & 7;
   uint8_t latch0 = static_cast<uint8_t>(code & 0xFF);

@@ -86,7 +86,6 @@ void SeibuSoundBoard<Irq>::TickFmTimer(int id) {
 
 template <class Irq>
 void SeibuSoundBoard<Irq>::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kFmTimerA:
     case kFmTimerB:

@@ -77,17 +77,14 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
 }
 
 void WizDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void WizDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool WizDriver::Play(int code) {
-  auto guard = LockGuard();
   io_[kLatchA] = static_cast<uint8_t>(code & 0xFF);
   io_[kLatchB] = static_cast<uint8_t>(code & 0xFF);
   return true;

@@ -146,7 +146,6 @@ void HyperpacDriver::ReorderCode() {
 }
 
 void HyperpacDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
@@ -171,12 +170,10 @@ bool HyperpacDriver::Hand(int code) {
 }
 
 bool HyperpacDriver::Play(int code) {
-  auto guard = LockGuard();
   return Hand(code);
 }
 
 bool HyperpacDriver::Stop() {
-  auto guard = LockGuard();
   return Hand(variant_ == kHtchctch ? 0 : stop_code_ & 0xFFFF);
 }
 

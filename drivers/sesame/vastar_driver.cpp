@@ -63,12 +63,10 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
 }
 
 void VastarDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.PulseLine(0);
 }
 
 bool VastarDriver::Play(int code) {
-  auto guard = LockGuard();
   area_[kCommandAddress] = static_cast<uint8_t>(code);
   return true;
 }

@@ -100,19 +100,16 @@ void HanaAwaseDriver::PlantPatches() {
 }
 
 void HanaAwaseDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool HanaAwaseDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kPlayFlag;
   ports_[kCodePort] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool HanaAwaseDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kFlagPort] = kStopFlag;
   ports_[kCodePort] = 0;
   return true;

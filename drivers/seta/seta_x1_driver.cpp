@@ -287,12 +287,10 @@ void SetaX1Driver::MapBoard() {
 }
 
 void SetaX1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, board_->cpu_clock);
 }
 
 void SetaX1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kVblTimerId) {
     if (tmp_)
       tmp_->RaiseExternal0();
@@ -309,7 +307,6 @@ void SetaX1Driver::OnTimer(int id) {
 }
 
 bool SetaX1Driver::Play(int code) {
-  auto guard = LockGuard();
   command_[kCodeOperand - kCommandBase] = 0;
   command_[kCodeOperand - kCommandBase + 1] = uint8_t(code);
   cpu_.PulseLine(kCommandLevel);
@@ -317,7 +314,6 @@ bool SetaX1Driver::Play(int code) {
 }
 
 bool SetaX1Driver::Stop() {
-  auto guard = LockGuard();
   return Play(board_->stop_code);
 }
 

@@ -299,14 +299,9 @@ void Mxdrv::Boot() {
 
 bool Mxdrv::Play(int code) {
   if (!zip_) {  // a file title: the code is the command
-    auto guard = LockGuard();
     command_ = code;
     return true;
   }
-  // A new song replaces the areas the PCM mixer plays from: the mixer waits
-  // (the mixing lock first, as the sound thread takes them).
-  std::lock_guard<plat::CriticalSection> mixing(ssSoundTask::GetInstance().GetMixingLock());
-  auto guard = LockGuard();
   pcm8_->Reset();
   mdx_.clear();
   pdx_.clear();
@@ -315,19 +310,18 @@ bool Mxdrv::Play(int code) {
   return loaded;
 }
 
+plat::CriticalSection* Mxdrv::OuterLock() { return &ssSoundTask::GetInstance().GetMixingLock(); }
+
 bool Mxdrv::Stop() {
-  auto guard = LockGuard();
   command_ = kCommandStop;
   return true;
 }
 
 void Mxdrv::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Mxdrv::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id, 1);
 }
 

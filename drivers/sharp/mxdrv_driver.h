@@ -53,6 +53,9 @@ class Mxdrv : public ssSoundDriver {
   bool Play(int code) override;
   bool Stop() override;
   bool NoPlayTimeLimit() override { return true; }
+  // A new song replaces the areas the PCM mixer plays from: Play waits for
+  // the mixer (the mixing lock first, as the sound thread takes them).
+  plat::CriticalSection* OuterLock() override;
 
   // The I/O block 0xE00000-0xEFFFFF.
   static uint32_t ReadIo(uint32_t address);

@@ -344,7 +344,6 @@ bool X1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void X1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   const double cycles = std::trunc(step_seconds * kCpuClock);
   if (!(cycles > 0)) return;
   // In runs that end at the CTC's interrupts, as StepVariable steps, so
@@ -375,20 +374,17 @@ bool X1Driver::StepVariable(double longest_seconds, double result[4]) {
   }
   const auto cycles = static_cast<uint32_t>(whole);
   bool whole_request;
-  {
-    auto guard = LockGuard();
-    const uint32_t next = ctc_.CyclesToNextInterrupt();
-    const uint32_t run = std::min(cycles, next);
-    RunCycles(run);
-    whole_request = cycles <= next;
-    if (result) {
-      if (whole_request) {
-        result[0] = longest_seconds;
-        carry_cycles_ = wanted - whole;
-      } else {
-        result[0] = (run - carry_cycles_) / kCpuClock;
-        carry_cycles_ = 0.0;
-      }
+  const uint32_t next = ctc_.CyclesToNextInterrupt();
+  const uint32_t run = std::min(cycles, next);
+  RunCycles(run);
+  whole_request = cycles <= next;
+  if (result) {
+    if (whole_request) {
+      result[0] = longest_seconds;
+      carry_cycles_ = wanted - whole;
+    } else {
+      result[0] = (run - carry_cycles_) / kCpuClock;
+      carry_cycles_ = 0.0;
     }
   }
   RefreshRegisterArea();
@@ -405,7 +401,6 @@ void X1Driver::RefreshRegisterArea() {
 }
 
 bool X1Driver::Play(int code) {
-  auto guard = LockGuard();
   const auto c = static_cast<uint32_t>(code);
   io_[kRequestPort] = static_cast<uint8_t>(c);
   io_[kCodeHighPort] = static_cast<uint8_t>(c >> 24);
@@ -416,7 +411,6 @@ bool X1Driver::Play(int code) {
 }
 
 bool X1Driver::Stop() {
-  auto guard = LockGuard();
   io_[kCommandPort] = kCommandStop;
   if (s98_) s98_->Close();
   return true;

@@ -380,12 +380,10 @@ bool X68kDriver::Open(ssIfDriverConfig* config) {
 // ---- Running -------------------------------------------------------------------
 
 void X68kDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void X68kDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kOpmTimerA:
     case kOpmTimerB:
@@ -407,7 +405,6 @@ void X68kDriver::OnTimer(int id) {
 }
 
 bool X68kDriver::Play(int code) {
-  auto guard = LockGuard();
   command_code_ = code;
   command_flag_ = 1;
   if (s98_) s98_->Start();
@@ -415,7 +412,6 @@ bool X68kDriver::Play(int code) {
 }
 
 bool X68kDriver::Stop() {
-  auto guard = LockGuard();
   command_code_ = stop_code_;
   command_flag_ = 1;
   if (s98_) s98_->Close();

@@ -94,12 +94,10 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
 }
 
 void AkazukinDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId && nmi_enable_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool AkazukinDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kBoards[variant_].code_port] = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;

@@ -222,7 +222,6 @@ bool SPCDriver::Play(int code) {
 }
 
 bool SPCDriver::Stop() {
-  auto guard = LockGuard();
   apu_->Stop();
   return true;
 }

@@ -56,7 +56,6 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
 }
 
 void ASO_Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!ssSnkOplExpiry(opl_, id, kTimerA, kTimerB)) return;
   status_ |= kSnkStatusTimer1;
   vector_ = kVectorFF;
@@ -76,7 +75,6 @@ void ASO_Driver::UpdateLine() {
 }
 
 bool ASO_Driver::Play(int code) {
-  auto guard = LockGuard();
   SendCommand(kWaitCode);
   cpu_.Execute(kPlayGapCycles);
   SendCommand(static_cast<uint8_t>(code));

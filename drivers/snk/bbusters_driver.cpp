@@ -149,7 +149,6 @@ bool BbustersDriver::FinishStart() {
 }
 
 void BbustersDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
@@ -161,7 +160,6 @@ void BbustersDriver::SendCode(uint8_t code) {
 
 bool BbustersDriver::Play(int code) {
   if (code == start_code_) return true;
-  auto guard = LockGuard();
   SendCode(uint8_t(code));
   return true;
 }

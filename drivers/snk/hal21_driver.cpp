@@ -73,7 +73,6 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Hal21Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
@@ -88,7 +87,6 @@ void Hal21Driver::SendCommand(uint8_t code) {
 }
 
 bool Hal21Driver::Play(int code) {
-  auto guard = LockGuard();
   SendCommand(kWaitCode);
   cpu_.Execute(kPlayGapCycles);
   SendCommand(static_cast<uint8_t>(code));
@@ -96,7 +94,6 @@ bool Hal21Driver::Play(int code) {
 }
 
 bool Hal21Driver::Stop() {
-  auto guard = LockGuard();
   SendCommand(kStopCode);
   return true;
 }

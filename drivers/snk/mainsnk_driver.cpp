@@ -66,7 +66,6 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
 }
 
 void SNKMainEvent::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_ = 0;
   cpu_.PulseLine(0);
@@ -78,7 +77,6 @@ void SNKMainEvent::SendCode(uint8_t code) {
 }
 
 bool SNKMainEvent::Play(int code) {
-  auto guard = LockGuard();
   for (uint8_t lead : kLeadCodes) {
     SendCode(lead);
     cpu_.Execute(kCodeGapCycles);

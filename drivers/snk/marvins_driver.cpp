@@ -97,7 +97,6 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MarvinsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
@@ -107,7 +106,6 @@ void MarvinsDriver::SendCode(uint8_t code) {
 }
 
 bool MarvinsDriver::Play(int code) {
-  auto guard = LockGuard();
   if (stop_code_ == kLeadingStopCode) {
     SendCode(kLeadCode);
     cpu_.Execute(kLeadCycles);

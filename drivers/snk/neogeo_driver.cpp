@@ -140,7 +140,6 @@ size_t NeoGeoDriver::AdpcmBLength() const {
 }
 
 void NeoGeoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
@@ -153,7 +152,6 @@ void NeoGeoDriver::SendByte(uint8_t value) {
 
 bool NeoGeoDriver::Play(int code) {
   Stop();
-  auto guard = LockGuard();
   SendByte(uint8_t(play_code_));
   SendByte(uint8_t(code >> 8));
   SendByte(uint8_t(code));
@@ -161,7 +159,6 @@ bool NeoGeoDriver::Play(int code) {
 }
 
 bool NeoGeoDriver::Stop() {
-  auto guard = LockGuard();
   SendByte(uint8_t(stop_code_ >> 8));
   SendByte(uint8_t(stop_code_));
   return true;

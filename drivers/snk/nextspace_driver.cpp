@@ -71,7 +71,6 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
 }
 
 void NextSpaceDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmIrqRelease) {
     if (variant_ == kTnextspc) cpu_.SetLine(0, CPU_LINE_CLEAR);
     return;
@@ -98,7 +97,6 @@ void NextSpaceDriver::NmiCode(uint8_t code) {
 
 bool NextSpaceDriver::Play(int code) {
   if (code == kIgnoredCode) return true;
-  auto guard = LockGuard();
   if (variant_ == kPaddlema) {
     status_ |= kStatusCommand;
     latch_ = uint8_t(code);

@@ -169,7 +169,6 @@ void NeogeoPokectDriver::InstallStartHandler() {
 }
 
 bool NeogeoPokectDriver::Play(int code) {
-  auto guard = LockGuard();
   if (!current_ && file_count_ > 0) {
     // Image n for code n; codes past the last image play the last one.
     const unsigned last = static_cast<unsigned>(file_count_ - 1);
@@ -186,7 +185,6 @@ bool NeogeoPokectDriver::Play(int code) {
 }
 
 bool NeogeoPokectDriver::Stop() {
-  auto guard = LockGuard();
   playing_ = false;
   // The program's own initialisation silences the chip.
   cpu_.Reset();
@@ -195,12 +193,10 @@ bool NeogeoPokectDriver::Stop() {
 }
 
 void NeogeoPokectDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (playing_) cpu_.Execute(static_cast<int>(step_seconds * kCpuClock + 0.5));
 }
 
 void NeogeoPokectDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // Held until the program answers with a port write.
   if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }

@@ -88,7 +88,6 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Snk68Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opl_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -105,7 +104,6 @@ void Snk68Driver::SendCode(uint8_t code) {
 }
 
 bool Snk68Driver::Play(int code) {
-  auto guard = LockGuard();
   SendCode(kResetCode);
   cpu_.Execute(kBootCycles);
   SendCode(uint8_t(code));
@@ -114,10 +112,7 @@ bool Snk68Driver::Play(int code) {
 }
 
 bool Snk68Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(0);
 }
 

@@ -151,7 +151,6 @@ bool SnkDriver::FinishStart() {
 }
 
 void SnkDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (ssSnkOplExpiry(Chip(0), id, kTimer1A, kTimer1B)) {
     status_ |= kSnkStatusTimer1;
   } else if (ssSnkOplExpiry(Chip(1), id, kTimer2A, kTimer2B)) {
@@ -171,7 +170,6 @@ void SnkDriver::SendCommand(uint8_t code) {
 void SnkDriver::UpdateLine() { ssSnkUpdateStatusLine(cpu_, 0, status_); }
 
 bool SnkDriver::Play(int code) {
-  auto guard = LockGuard();
   SendCommand(kWaitCode);
   cpu_.Execute(kPlayGapCycles);
   SendCommand(static_cast<uint8_t>(code));
@@ -180,7 +178,6 @@ bool SnkDriver::Play(int code) {
 }
 
 bool SnkDriver::Stop() {
-  auto guard = LockGuard();
   if (s98_) s98_->Close();
   SendCommand(kStopCode);
   return true;

@@ -53,7 +53,6 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
 // The chip's enables are not consulted: every expiry interrupts, also
 // before the program has programmed the timers.
 void Tnk3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (ssSnkOplExpiry(opl_, id, kTimerA, kTimerB)) Pulse();
 }
 
@@ -68,7 +67,6 @@ void Tnk3Driver::SendCommand(uint8_t code) {
 }
 
 bool Tnk3Driver::Play(int code) {
-  auto guard = LockGuard();
   SendCommand(kWaitCode);
   cpu_.Execute(kPlayGapCycles);
   SendCommand(static_cast<uint8_t>(code));
@@ -76,7 +74,6 @@ bool Tnk3Driver::Play(int code) {
 }
 
 bool Tnk3Driver::Stop() {
-  auto guard = LockGuard();
   SendCommand(kStopCode);
   return true;
 }

@@ -101,14 +101,12 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
 }
 
 void SunA16Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, clock_);
 }
 
 // Only Best of Best's YM3526 interrupts the Z80.
 void SunA16Driver::OnTimer(int id) {
   if (variant_ != kBestOfBest) return;
-  auto guard = LockGuard();
   if (id == kOplTimerA) {
     opl_->OnTimerA();
     cpu_.SetLine(0, CPU_LINE_ASSERT);
@@ -121,7 +119,6 @@ void SunA16Driver::OnTimer(int id) {
 }
 
 bool SunA16Driver::Play(int code) {
-  auto guard = LockGuard();
   io_[latch_] = static_cast<uint8_t>(code);
   return true;
 }

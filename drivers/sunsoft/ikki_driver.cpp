@@ -105,12 +105,10 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
 }
 
 void IkkiDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
 bool IkkiDriver::Play(int code) {
-  auto guard = LockGuard();
   const Requests& r = requests_;
   const unsigned c = static_cast<unsigned>(code);
   if (c < unsigned(r.entries))

@@ -72,12 +72,10 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MarkhamDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool MarkhamDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kRequestFlags + (code & 0x1F)] = 1;
   return true;
 }

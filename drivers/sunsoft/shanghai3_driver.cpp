@@ -116,12 +116,10 @@ void Shanghai3Driver::WriteStubs() {
 }
 
 void Shanghai3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(kTickLevel, CPU_LINE_ASSERT);  // until the routine's 210001h
 }
 
 bool Shanghai3Driver::Play(int code) {
-  auto guard = LockGuard();
   int b = code & 0xFF;
   if (b > kLastCode) b = 0;
   if (b < kFirstEffect) {
@@ -135,7 +133,6 @@ bool Shanghai3Driver::Play(int code) {
 }
 
 bool Shanghai3Driver::Stop() {
-  auto guard = LockGuard();
   Ram(kTune) = 0;
   Ram(kTuneFlag) = 1;
   Ram(kEffect) = 0;

@@ -84,12 +84,10 @@ bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ArkanoidDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.PulseLine(0);
 }
 
 bool ArkanoidDriver::Play(int code) {
-  auto guard = LockGuard();
   data_[kMailbox] = static_cast<uint8_t>(code);
   return true;
 }

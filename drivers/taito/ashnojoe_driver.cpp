@@ -95,12 +95,10 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
 }
 
 void AshitanoJoeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, clock_);
 }
 
 void AshitanoJoeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) {
     if (nmi_divider_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
     nmi_divider_ = !nmi_divider_;
@@ -110,7 +108,6 @@ void AshitanoJoeDriver::OnTimer(int id) {
 }
 
 bool AshitanoJoeDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   ports_[kFlagPort] = 1;
   return true;

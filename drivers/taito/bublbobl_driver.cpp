@@ -94,7 +94,6 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BubbleBobbleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   if (ssBoardFmInterruptRelay(cpu_, id)) return;
   if (!opl_) return;
@@ -104,7 +103,6 @@ void BubbleBobbleDriver::OnTimer(int id) {
 }
 
 bool BubbleBobbleDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[GetLatchAddress()] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   if (s98_) s98_->Start();
@@ -112,10 +110,7 @@ bool BubbleBobbleDriver::Play(int code) {
 }
 
 bool BubbleBobbleDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  if (s98_) s98_->Close();
   return Play(0);
 }
 

@@ -80,7 +80,6 @@ void ChacknPopDriver::SetRegister(int reg, int64_t value) {
 }
 
 void ChacknPopDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   SetRegister(Z80_IFF1, 1);
   vector_ = kTickVector;
@@ -88,7 +87,6 @@ void ChacknPopDriver::OnTimer(int id) {
 }
 
 bool ChacknPopDriver::Play(int code) {
-  auto guard = LockGuard();
   if (!state_) return true;
   cpumem_save_state(state_.get());
   SetRegister(Z80_A, code & 0xFF);

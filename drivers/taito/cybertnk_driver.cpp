@@ -71,7 +71,6 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CyberTankDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   for (int n = 0; n < 2; ++n) {
     if (!opl_[n]) continue;
     if (id == kTimerIds[n][0]) opl_[n]->OnTimerA();
@@ -80,7 +79,6 @@ void CyberTankDriver::OnTimer(int id) {
 }
 
 bool CyberTankDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;

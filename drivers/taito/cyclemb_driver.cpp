@@ -107,12 +107,10 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
 }
 
 void CycleMaabouDriverDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool CycleMaabouDriverDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint32_t>(code) & 0xFF;
   taken_ = false;
   return true;

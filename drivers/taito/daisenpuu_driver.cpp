@@ -70,12 +70,10 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DaisenpuuDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_.get(), id);
 }
 
 bool DaisenpuuDriver::Play(int code) {
-  auto guard = LockGuard();
   if (TakesStopRun(code) && state_) {
     // The program's stop handling runs first; what it leaves in the memory
     // environment (ports, banks) is undone, RAM and registers keep it.

@@ -110,13 +110,11 @@ void DariusDriver::MapPage(int page) {
 }
 
 void DariusDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   TaitoArrivalNmi(*comm_, cpu_);
   cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DariusDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
@@ -125,7 +123,6 @@ bool DariusDriver::Play(int code) { return TaitoMailboxPlay(*this, *comm_, code)
 
 bool DariusDriver::Stop() {
   Play(0);
-  auto guard = LockGuard();
   pcm_->Stop();
   return true;
 }

@@ -103,7 +103,6 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
 void DarkMistDriver::UpdateLine() { cpu_.SetLine(0, flags_ ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
 
 void DarkMistDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) {
     flags_ |= kFlagChip | kFlagTimer;
     cpu_.SetLine(0, CPU_LINE_ASSERT);
@@ -114,7 +113,6 @@ void DarkMistDriver::OnTimer(int id) {
 }
 
 bool DarkMistDriver::Play(int code) {
-  auto guard = LockGuard();
   flags_ |= kFlagCommand;
   const uint32_t w = (static_cast<uint32_t>(code) + 0x8000) & 0xFFFF;
   image_[kCommandBlock] = kCommandMarker;

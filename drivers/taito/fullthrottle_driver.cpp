@@ -92,20 +92,17 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
 }
 
 void FullThrottleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool FullThrottleDriver::Play(int code) {
-  auto guard = LockGuard();
   comm_->MasterWrite(code, 0);
   if (s98_) s98_->Start();
   return true;
 }
 
 bool FullThrottleDriver::Stop() {
-  auto guard = LockGuard();
   Play(0);
   adpcm_[0]->Stop();
   adpcm_[1]->Stop();

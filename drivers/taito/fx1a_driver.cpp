@@ -55,7 +55,6 @@ bool TaitoFX1ADriver::FinishStart() {
 }
 
 bool TaitoFX1ADriver::Play(int code) {
-  auto guard = LockGuard();
   comm_->MasterWrite(code & 0xFF, 0);
   comm_->MasterWrite((code >> 8) & 0xFF, 1);
   return true;

@@ -63,13 +63,11 @@ bool GalacticStormDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GalacticStormDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == TaitoEnsoniqSound::kTimerId) sound_.RaiseTimerInterrupt();
   main_cpu_.Select();
 }
 
 bool GalacticStormDriver::Play(int code) {
-  auto guard = LockGuard();
   pending_ = 1;
   code_ = uint16_t(code & 0xFF);
   return true;

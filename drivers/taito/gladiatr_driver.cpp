@@ -90,7 +90,6 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
 // Line 0: asserted at the first tick (1/60 s), then cleared and asserted
 // in turn every 1/120 s. The YM2203's timers drive the NMI.
 void GladiatorDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId && tick_) {
     const bool was = phase_;
     phase_ = !phase_;
@@ -107,7 +106,6 @@ void GladiatorDriver::OnTimer(int id) {
 }
 
 bool GladiatorDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint32_t>(code) & 0xFF;
   latch_reads_ = 0;
   return true;

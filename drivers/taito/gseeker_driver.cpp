@@ -116,14 +116,12 @@ bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GridSeekerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == TaitoEnsoniqSound::kTimerId) sound_.RaiseTimerInterrupt();
   if (id == kFrameTimerId) main_cpu_.SetLine(kMainIrqLine, CPU_LINE_ASSERT);
   main_cpu_.Select();
 }
 
 bool GridSeekerDriver::Play(int code) {
-  auto guard = LockGuard();
   pairs_[code >= 256 ? 1 : 0] = {1, uint16_t(code & 0xFF)};
   return true;
 }

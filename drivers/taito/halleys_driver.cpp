@@ -66,7 +66,6 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
 }
 
 void HalleysCometDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   ++ticks_;
   vector_ = 0xFF;
@@ -76,7 +75,6 @@ void HalleysCometDriver::OnTimer(int id) {
 }
 
 bool HalleysCometDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -89,12 +89,10 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
 // The YM2203's timers raise the NMI while their interrupt is enabled; the
 // chip's flag reset releases it.
 void KabukiZDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id, CPU_INPUT_LINE_NMI);
 }
 
 bool KabukiZDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;

@@ -96,13 +96,11 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
 }
 
 void LegendKageDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool LegendKageDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kKage) {
     image_[kKageLatch] = static_cast<uint8_t>(code);
   } else {

@@ -93,14 +93,12 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KikikaiDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;  // the YM2203's timers raise nothing here
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool KikikaiDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[command_address_] = static_cast<uint8_t>(code);
   return true;
 }

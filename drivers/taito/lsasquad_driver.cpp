@@ -73,12 +73,10 @@ bool LsaDriver::Open(ssIfDriverConfig* config) {
 }
 
 void LsaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void LsaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
@@ -93,7 +91,6 @@ void LsaDriver::Announce(uint8_t code) {
 }
 
 bool LsaDriver::Play(int code) {
-  auto guard = LockGuard();
   Announce(static_cast<uint8_t>(code));
   return true;
 }

@@ -167,7 +167,6 @@ void TaitoLsysZ80Driver::WriteStub() {
 }
 
 void TaitoLsysZ80Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.PulseLine(0);  // the YM2203's timers raise nothing here
 }
 
@@ -177,13 +176,11 @@ void TaitoLsysZ80Driver::Announce(uint8_t code) {
 }
 
 bool TaitoLsysZ80Driver::Play(int code) {
-  auto guard = LockGuard();
   Announce(static_cast<uint8_t>(code));
   return true;
 }
 
 bool TaitoLsysZ80Driver::Stop() {
-  auto guard = LockGuard();
   Announce(0);
   return true;
 }

@@ -100,26 +100,22 @@ void MidnightLandingDriver::StartSample() {
 }
 
 void MidnightLandingDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   TaitoArrivalNmi(*comm_, cpu_);
   cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MidnightLandingDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool MidnightLandingDriver::Play(int code) {
-  auto guard = LockGuard();
   comm_->MasterWrite(code, 0);
   if (s98_) s98_->Start();
   return true;
 }
 
 bool MidnightLandingDriver::Stop() {
-  auto guard = LockGuard();
   Play(0);
   adpcm_->Stop();
   if (s98_) s98_->Close();

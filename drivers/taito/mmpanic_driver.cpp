@@ -82,19 +82,16 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MmPanicDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void MmPanicDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool MmPanicDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

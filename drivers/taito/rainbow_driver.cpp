@@ -97,7 +97,6 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
 }
 
 void RainbowIslandsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (comm_) {
     if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
     ssBoardFmInterruptRelay(cpu_, opm_, id);
@@ -109,7 +108,6 @@ void RainbowIslandsDriver::OnTimer(int id) {
 }
 
 bool RainbowIslandsDriver::Play(int code) {
-  auto guard = LockGuard();
   if (comm_) {
     comm_->MasterWrite(code, 0);
   } else {
@@ -121,7 +119,6 @@ bool RainbowIslandsDriver::Play(int code) {
 }
 
 bool RainbowIslandsDriver::Stop() {
-  auto guard = LockGuard();
   if (s98_) s98_->Close();
   return Play(0);
 }

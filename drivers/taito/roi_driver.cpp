@@ -66,12 +66,10 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ROIDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool ROIDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint32_t>(code);
   vector_ = 0;
   cpu_.PulseLine(0);

@@ -123,7 +123,6 @@ bool SpacegunDriver::FinishStart() {
 }
 
 void SpacegunDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickTimerId) return;
   cpu_.PulseLine(kTickLevel);
   if (variant_ != kSpacegun) return;
@@ -134,7 +133,6 @@ void SpacegunDriver::OnTimer(int id) {
 }
 
 bool SpacegunDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kSpacegun) {
     pending_code_ = code;  // a second code before the tick replaces the first
     pending_ = true;

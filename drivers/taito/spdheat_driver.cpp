@@ -93,7 +93,6 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
 
 // Line 0 is the wired-OR of the two YM2203s' interrupts.
 void SDHDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   for (int k = 0; k < 2; ++k) {
     const uint8_t bit = static_cast<uint8_t>(1 << k);
     if (id == kOpnTimers[k][0] || id == kOpnTimers[k][1]) {
@@ -113,7 +112,6 @@ void SDHDriver::Post(int latch, uint8_t code) {
 
 // Bits 8-9 of the code choose the latch.
 bool SDHDriver::Play(int code) {
-  auto guard = LockGuard();
   Post((code >> 8) & 3, static_cast<uint8_t>(code));
   return true;
 }

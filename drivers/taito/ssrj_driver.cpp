@@ -88,19 +88,16 @@ bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SuperSpeedRaceJuniorDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool SuperSpeedRaceJuniorDriver::Play(int code) {
-  auto guard = LockGuard();
   mailbox_[0] = kFlagPlay;
   mailbox_[1] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool SuperSpeedRaceJuniorDriver::Stop() {
-  auto guard = LockGuard();
   mailbox_[0] = kFlagStop;
   mailbox_[1] = 0;
   return true;

@@ -195,12 +195,10 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Taito5232Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, static_cast<double>(kBoardClock / 2));
 }
 
 void Taito5232Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   if (++ticks_ < TicksPerIrq()) return;
   ticks_ = 0;
@@ -208,7 +206,6 @@ void Taito5232Driver::OnTimer(int id) {
 }
 
 bool Taito5232Driver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -190,7 +190,6 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
 // The program's tempo comes from the DUART: the processor runs the slice's
 // own length, not a fixed count per call.
 void TaitoF3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(kIrqLine, CPU_LINE_ASSERT);
 }
 
@@ -202,7 +201,6 @@ int TaitoF3Driver::AcknowledgeIrq(int line) {
 // ---- Queue ---------------------------------------------------------------------
 
 bool TaitoF3Driver::Play(int code) {
-  auto guard = LockGuard();
   // Only even offsets inside the ring are cells, whatever the program left.
   index_ = (uint32_t(shared_[kIndexHigh]) << 8 | shared_[kIndexLow]) & (kQueueSize - 2);
   StopStep(last_code_);

@@ -40,7 +40,6 @@ class TaitoMainHostBoard : public ssSoundDriver {
   }
 
   void Update(double step_seconds, double) override {
-    auto guard = LockGuard();
     sound_.RunWith(main_cpu_, step_seconds, kMainClock);
   }
   bool Stop() override { return Play(0); }

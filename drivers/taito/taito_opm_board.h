@@ -29,7 +29,6 @@ class TaitoOpmBoard : public Z80VectorBoard<Board> {
 
   // The mailbox's arrival NMI, then the processor's step.
   void Update(double step_seconds, double) override {
-    auto guard = this->LockGuard();
     if (comm_) TaitoArrivalNmi(*comm_, this->cpu_);
     this->cpu_.RunFor(step_seconds, kCpuClock);
   }

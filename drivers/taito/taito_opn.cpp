@@ -57,7 +57,6 @@ void TaitoOpnBoard::Boot() {
 }
 
 void TaitoOpnBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }

@@ -135,14 +135,12 @@ void TaitoOpnbBoard::MapPage(int page) {
 }
 
 void TaitoOpnbBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   TaitoArrivalNmi(*comm_, cpu_);
   cpu_.RunFor(step_seconds, cpu_clock_);
   view_->WriteByte(0, chip_->Read(2));
 }
 
 void TaitoOpnbBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }

@@ -43,16 +43,13 @@ class TaitoRequestBoard : public Z80VectorBoard<Board> {
   static constexpr int kSsgMix = 176;
 
   void OnTimer(int id) override {
-    auto guard = this->LockGuard();
     if (id == kTickId) this->cpu_.PulseLine(0);
   }
   bool Play(int code) override {
-    auto guard = this->LockGuard();
     TaitoWriteSoundRequest(ram_, Board::kRamStart, Board::kRequest, Board::kRequestFlag, code);
     return true;
   }
   bool Stop() override {
-    auto guard = this->LockGuard();
     return Play(0);
   }
 

@@ -174,7 +174,6 @@ void TaitoZSG2Driver::Run(int cycles) {
 }
 
 void TaitoZSG2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   const double cycles = step_seconds * kCpuClock;
   if (cycles >= 1.0) Run(static_cast<int>(cycles));
 }
@@ -199,7 +198,6 @@ void TaitoZSG2Driver::PostWord(uint32_t word) {
 }
 
 bool TaitoZSG2Driver::Play(int code) {
-  auto guard = LockGuard();
   PostWord(kMailboxTag);
   PostWord(kMailboxTag);
   PostWord(static_cast<uint32_t>(code) << 8 | kMailboxTag);

@@ -97,21 +97,18 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
 }
 
 void TaitoSJDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool TaitoSJDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;
 }
 
 bool TaitoSJDriver::Stop() {
-  auto guard = LockGuard();
   return Play(0);
 }
 

@@ -131,14 +131,12 @@ void TnzsDriver::Handshake(uint8_t value) {
 }
 
 void TnzsDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;  // the YM2203's timers raise nothing here
   cpu_.SetLine(0, CPU_LINE_ASSERT);
   if (variant_ != kTnzs) cpu_.SetLine(0, CPU_LINE_CLEAR);  // a write to 0xD000 clears it on the first board
 }
 
 bool TnzsDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[command_address_] = static_cast<uint8_t>(code);
   return true;
 }

@@ -109,13 +109,11 @@ bool TwoMinuteDrillDriver::FinishStart() {
 }
 
 void TwoMinuteDrillDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   // The YM2610B's timers (1-3) reach no interrupt on this board.
   if (id == kFrameTimerId) cpu_.SetLine(kFrameLevel, CPU_LINE_ASSERT);
 }
 
 bool TwoMinuteDrillDriver::Play(int code) {
-  auto guard = LockGuard();
   uint8_t* request = ram_.get() + (kRequest - kRamBase);
   request[0] = 1;
   request[1] = static_cast<uint8_t>(code >> 8);

@@ -99,7 +99,6 @@ bool Apache3Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Apache3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   const int32_t clocks = static_cast<int32_t>(step_seconds * kCpuClock);
   if (clocks > 0) i286_execute(clocks);
 }
@@ -107,7 +106,6 @@ void Apache3Driver::Update(double step_seconds, double) {
 // The chip's timers reach the processor only while it takes interrupts; an
 // expiry with IF clear is not kept for later.
 void Apache3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -118,7 +116,6 @@ void Apache3Driver::OnTimer(int id) {
 }
 
 bool Apache3Driver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeLow] = static_cast<uint8_t>(code & 0xFF);
   image_[kCodeHigh] = static_cast<uint8_t>((code >> 8) & 0xFF);
   return true;

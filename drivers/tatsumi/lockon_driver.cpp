@@ -80,12 +80,10 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
 }
 
 void LockOnDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool LockOnDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

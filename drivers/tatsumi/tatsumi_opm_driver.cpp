@@ -97,12 +97,10 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 }
 
 void TatsumiOpmDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 
 bool TatsumiOpmDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code & 0xFF);
   ram_[variant_ == kRoundUp5 ? kRoundUp5CodeCell : kCodeCell] = latch_;
   return true;

@@ -87,12 +87,10 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BigprowrDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId && nmi_enable_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool BigprowrDriver::Play(int code) {
-  auto guard = LockGuard();
   data_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_ASSERT);
   return true;

@@ -120,12 +120,10 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
 
 // The patched interrupt routine clears the line.
 void BogeyManorDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool BogeyManorDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[latch_address_] = static_cast<uint8_t>(code);
   return true;
 }

@@ -90,7 +90,6 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
 }
 
 void DoubleDragon3Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -110,7 +109,6 @@ void DoubleDragon3Driver::OnTimer(int id) {
 }
 
 bool DoubleDragon3Driver::Play(int code) {
-  auto guard = LockGuard();
   data_[board_.latch] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

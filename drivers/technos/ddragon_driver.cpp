@@ -84,12 +84,10 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DoubleDragonDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id, M6809_FIRQ_LINE);
 }
 
 bool DoubleDragonDriver::Play(int code) {
-  auto guard = LockGuard();
   data_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);

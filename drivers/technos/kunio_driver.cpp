@@ -129,7 +129,6 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
 // Each overflow is one FIRQ pulse; the chip's own interrupt output (id 3)
 // reaches no line.
 void KunioDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA)
     fm_->OnTimerA();
   else if (id == kBoardFmTimerB)
@@ -141,7 +140,6 @@ void KunioDriver::OnTimer(int id) {
 }
 
 bool KunioDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);

@@ -69,12 +69,10 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ManiaChallengeDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl_, id, M6809_FIRQ_LINE);
 }
 
 bool ManiaChallengeDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
   return true;

@@ -69,12 +69,10 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
 
 // The YM2203's own timers keep its flags; only the line moves here.
 void XaindSleenaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id, M6809_FIRQ_LINE);
 }
 
 bool XaindSleenaDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);

@@ -223,7 +223,6 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
 }
 
 void HyperDuelDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(kSoundLine, CPU_LINE_ASSERT);
   else ssBoardFmInterruptRelay(cpu_, opm_, id, kSoundLine);
 }
@@ -257,7 +256,6 @@ void HyperDuelDriver::QueueEffect(uint8_t first, uint8_t second) {
 }
 
 bool HyperDuelDriver::Play(int code) {
-  auto guard = LockGuard();
   const Layout& l = GetLayout();
   if (code < 0) return true;
   if (code <= l.last_song) CopySong(code);
@@ -266,7 +264,6 @@ bool HyperDuelDriver::Play(int code) {
 }
 
 bool HyperDuelDriver::Stop() {
-  auto guard = LockGuard();
   sound_ram_[kSongState] = 3;
   QueueEffect(0xFF, 0xFF);
   return true;

@@ -76,7 +76,6 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
 }
 
 void NinjaGaidenDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVector;
   ssBoardFmInterruptRelay(cpu_, id);
 }

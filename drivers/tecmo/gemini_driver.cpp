@@ -110,7 +110,6 @@ void GeminiDriver::MapRygar() {
 }
 
 void GeminiDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVector;
   ssBoardFmInterruptRelay(cpu_, opl_, id);
 }

@@ -65,7 +65,6 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SolomonDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTickId) return;
   vector_ = kTickVector;
   cpu_.PulseLine(0);

@@ -69,7 +69,6 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Tecmo16Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opm_, id);
 }
 

@@ -7,7 +7,6 @@
 #include "titles/driver_config.h"
 
 bool TecmoBoard::Play(int code) {
-  auto guard = LockGuard();
   StoreCode(static_cast<uint8_t>(code));
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -41,11 +41,9 @@ bool TecmoOplBoard::Open(ssIfDriverConfig* config) {
 }
 
 void TecmoOplBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, spec_.cpu_clock);
 }
 
 void TecmoOplBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl_[0], id);
 }

@@ -95,7 +95,6 @@ void TecmoSysDriver::SelectBank(int bank) {
 }
 
 void TecmoSysDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl3_, id);
 }
 

@@ -86,7 +86,6 @@ bool TecmoWC90Driver::FinishStart() {
 }
 
 void TecmoWC90Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVector;
   ssBoardFmInterruptRelay(cpu_, id);
 }
@@ -94,7 +93,6 @@ void TecmoWC90Driver::OnTimer(int id) {
 // The program starts again from its reset address at the next Update; the
 // latch keeps the last code.
 bool TecmoWC90Driver::Stop() {
-  auto guard = LockGuard();
   cpu_.Reset();
   return true;
 }

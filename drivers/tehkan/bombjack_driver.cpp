@@ -67,12 +67,10 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
 }
 
 void BombjackDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, clock_);
 }
 
 void BombjackDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   if (variant_ == kPbaction) {
     vector_ = kTimerVector;
@@ -83,7 +81,6 @@ void BombjackDriver::OnTimer(int id) {
 }
 
 bool BombjackDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[board_.latch] = static_cast<uint8_t>(code);
   if (variant_ == kPbaction) {
     vector_ = kPlayVector;

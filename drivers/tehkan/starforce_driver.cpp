@@ -90,14 +90,12 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
 }
 
 void StarforceDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_ = kTimerVector;
   cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
 bool StarforceDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   vector_ = 0;
   cpu_.SetLine(0, CPU_LINE_ASSERT);

@@ -63,12 +63,10 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SwimmerDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool SwimmerDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   vector_ = 0;
   cpu_.PulseLine(0);

@@ -87,14 +87,12 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
 }
 
 void WorldCupDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id != kTimerId) return;
   vector_ = 0xFF;
   cpu_.PulseLine(0);
 }
 
 bool WorldCupDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kLatch] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -69,7 +69,6 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GhoxDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (!opm_) return;
   if (id == kBoardFmTimerA)
     opm_->OnTimerA();
@@ -78,7 +77,6 @@ void GhoxDriver::OnTimer(int id) {
 }
 
 bool GhoxDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kShared] = static_cast<uint8_t>(code & 0xFF);
   return true;
 }

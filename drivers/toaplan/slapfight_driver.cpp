@@ -107,24 +107,20 @@ void SlapFightDriver::Handshake(int cycles) {
 }
 
 void SlapFightDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool SlapFightDriver::Play(int code) {
   if (code & kRestartBit) {
-    auto guard = LockGuard();
     cpu_.Reset();
     Handshake(kRestartCycles);
   }
-  auto guard = LockGuard();
   image_[mailbox_] = static_cast<uint8_t>(code);
   cpu_.Execute(kCodeCycles);
   return true;
 }
 
 bool SlapFightDriver::Stop() {
-  auto guard = LockGuard();
   image_[mailbox_] = kStopCode;
   return true;
 }

@@ -169,7 +169,6 @@ void SnowBros2Driver::MapBank(uint32_t bank) {
 }
 
 void SnowBros2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA: opm_->OnTimerA(); break;
     case kBoardFmTimerB: opm_->OnTimerB(); break;
@@ -181,7 +180,6 @@ void SnowBros2Driver::OnTimer(int id) {
 // A code restarts the program, which then finds 6 and the code in the
 // mailbox; 256 only posts 1, 0.
 bool SnowBros2Driver::Play(int code) {
-  auto guard = LockGuard();
   if (code == kStopCode) {
     work_[mailbox_] = 1;
     work_[mailbox_ + 1] = 0;

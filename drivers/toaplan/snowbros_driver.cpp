@@ -51,7 +51,6 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool SnowBrosDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kCodePort] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

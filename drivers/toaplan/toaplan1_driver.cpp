@@ -81,7 +81,6 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Toaplan1Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   // Every expiry raises INT0, whatever the chip's flags say; the line falls
   // when the chip releases its interrupt.
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) {
@@ -97,7 +96,6 @@ void Toaplan1Driver::OnTimer(int id) {
 }
 
 bool Toaplan1Driver::Play(int code) {
-  auto guard = LockGuard();
   const uint8_t c = static_cast<uint8_t>(code & 0xFF);
   switch (variant_) {
     case kFireShark:

@@ -24,7 +24,6 @@ class ToaplanOplBoard : public Z80VectorBoard<Board> {
 
  public:
   void OnTimer(int id) override {
-    auto guard = this->LockGuard();
     if (id == kBoardFmTimerA || id == kBoardFmTimerB) this->vector_ = 0xFF;
     ssBoardFmInterruptRelay(this->cpu_, opl_, id);
   }

@@ -254,19 +254,16 @@ int ToaplanTPDriver::RunV25(int cycles) {
 }
 
 void ToaplanTPDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   RunV25(static_cast<int>(static_cast<double>(v25_clock_) * step_seconds));
 }
 
 // The V25's interrupts come from its own timers: the YM2151's drive nothing.
 void ToaplanTPDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA) opm_->OnTimerA();
   if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 bool ToaplanTPDriver::Play(int code) {
-  auto guard = LockGuard();
   int64_t kept[kLastKept + 1] = {};
   for (int n = kLastKept; n >= kFirstKept; --n) kept[n] = v25_.GetRegister(n);
   cpu_set_int(&v25_info, CPU_INFO_REGISTER + V25_LINEAR_PC, command_entry_);
@@ -279,7 +276,6 @@ bool ToaplanTPDriver::Play(int code) {
 }
 
 bool ToaplanTPDriver::Stop() {
-  auto guard = LockGuard();
   const uint32_t mailbox = board_ == 2 ? 0 : kMailbox;
   shared_[mailbox] = 0;
   shared_[mailbox + 1] = 1;

@@ -98,17 +98,13 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool ToaplanDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeAddress] = static_cast<uint8_t>(code);
   if (log_) log_->Start();
   return true;
 }
 
 bool ToaplanDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (log_) log_->Close();
-  }
+  if (log_) log_->Close();
   return Play(kStopCode);
 }
 

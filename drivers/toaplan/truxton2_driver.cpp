@@ -122,14 +122,12 @@ void Truxton2Driver::PlantProgram() {
 }
 
 void Truxton2Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(kTickLevel);
 }
 
 // Every code goes in after a 256: the program's command routine sees the
 // reset value first.
 bool Truxton2Driver::Play(int code) {
-  auto guard = LockGuard();
   Post(kStopCode);
   Post(static_cast<uint32_t>(code));
   return true;

@@ -62,7 +62,6 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool WardnerDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kCodeAddress] = static_cast<uint8_t>(code);
   return true;
 }

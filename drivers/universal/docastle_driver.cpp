@@ -87,12 +87,10 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
 }
 
 void DoCastleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunForRounded(step_seconds, kCpuClock);
 }
 
 void DoCastleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
 }
 
@@ -105,7 +103,6 @@ void DoCastleDriver::PostMessage() {
 }
 
 bool DoCastleDriver::Play(int code) {
-  auto guard = LockGuard();
   uint8_t* m = shared_ + mailbox_page_;
   m[0] = kPlayMessage;
   m[1] = static_cast<uint8_t>(code);
@@ -116,7 +113,6 @@ bool DoCastleDriver::Play(int code) {
 }
 
 bool DoCastleDriver::Stop() {
-  auto guard = LockGuard();
   uint8_t* m = shared_ + mailbox_page_;
   m[0] = kStopMessage;
   m[1] = 0xFF;

@@ -62,13 +62,11 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MrDoDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
 // Only the new request is raised; the one before it is withdrawn.
 bool MrDoDriver::Play(int code) {
-  auto guard = LockGuard();
   image_[kRequestFlags + last_code_] = kIdle;
   last_code_ = static_cast<uint8_t>(code);
   image_[kRequestFlags + last_code_] = kRequested;
@@ -76,7 +74,6 @@ bool MrDoDriver::Play(int code) {
 }
 
 bool MrDoDriver::Stop() {
-  auto guard = LockGuard();
   std::memset(image_ + kRequestFlags, kIdle, kStopFlags);
   last_code_ = 0;
   return true;

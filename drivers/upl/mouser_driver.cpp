@@ -69,12 +69,10 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
 // The NMI is a level the program drops itself: an expiry while it is still
 // high raises no second edge.
 void MouserDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kNmiTimerId) cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
 }
 
 bool MouserDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;
@@ -82,7 +80,6 @@ bool MouserDriver::Play(int code) {
 
 // The sound program starts again from reset over silenced tone periods.
 bool MouserDriver::Stop() {
-  auto guard = LockGuard();
   cpu_.Reset();
   for (ssAY8910* psg : psg_) {
     if (!psg) continue;

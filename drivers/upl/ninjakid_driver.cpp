@@ -99,12 +99,10 @@ void NinjaKidDriver::StartSample(uint8_t number) {
 // Either chip's release clears the line, even while the other's interrupt
 // is still up.
 void NinjaKidDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool NinjaKidDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }

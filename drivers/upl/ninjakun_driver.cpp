@@ -107,12 +107,10 @@ void NinjaKunDriver::PatchProgram() {
 }
 
 void NinjaKunDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool NinjaKunDriver::Play(int code) {
-  auto guard = LockGuard();
   if (variant_ == kNinjaKun) {
     image_[0xE000] = 0;
     image_[0xE001] = static_cast<uint8_t>(code);

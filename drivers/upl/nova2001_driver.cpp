@@ -64,12 +64,10 @@ void Nova2001Driver::WriteBootProgram() {
 }
 
 void Nova2001Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.PulseLine(0);
 }
 
 bool Nova2001Driver::Play(int code) {
-  auto guard = LockGuard();
   image_[kCodeAddress] = static_cast<uint8_t>(code);
   return true;
 }

@@ -104,19 +104,16 @@ void PenguinKunDriver::WriteBootProgram() {
 }
 
 void PenguinKunDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
 }
 
 bool PenguinKunDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kRequestPort] = kPlayRequest;
   ports_[kSongPort] = static_cast<uint8_t>(code);
   return true;
 }
 
 bool PenguinKunDriver::Stop() {
-  auto guard = LockGuard();
   ports_[kRequestPort] = kStopRequest;
   return true;
 }

@@ -66,12 +66,10 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
 
 // Ids 4 and 5, the second chip's timers, fall through the relay unheard.
 void RobokidDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool RobokidDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[kLatchAddress] = static_cast<uint8_t>(code);
   return true;
 }

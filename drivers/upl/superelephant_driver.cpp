@@ -83,12 +83,10 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SuperElephantDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.PulseLine(0);
 }
 
 bool SuperElephantDriver::Play(int code) {
-  auto guard = LockGuard();
   ram_[0x4099 - kRamBase] = 0;
   ram_[0x401A - kRamBase] = static_cast<uint8_t>(code);
   return true;

@@ -92,12 +92,10 @@ void TaskForceHarrierDriver::SelectBank(int chip, int value) {
 }
 
 void TaskForceHarrierDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool TaskForceHarrierDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   return true;
 }

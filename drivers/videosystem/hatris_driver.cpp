@@ -80,7 +80,6 @@ bool HatrisDriver::FinishStart() {
 }
 
 bool HatrisDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code);
   ports_[kPendingPort] = 1;
   if (log_) log_->Start();
@@ -88,10 +87,7 @@ bool HatrisDriver::Play(int code) {
 }
 
 bool HatrisDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (log_) log_->Close();
-  }
+  if (log_) log_->Close();
   return Play(kStopCode);
 }
 

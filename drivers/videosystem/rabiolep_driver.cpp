@@ -83,7 +83,6 @@ void RabioLepDriver::Raise() {
 }
 
 void RabioLepDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   switch (id) {
     case kBoardFmTimerA:
       opm_->OnTimerA();
@@ -103,7 +102,6 @@ void RabioLepDriver::OnTimer(int id) {
 }
 
 bool RabioLepDriver::Play(int code) {
-  auto guard = LockGuard();
   high_[kLatch] = static_cast<uint8_t>(code);
   pending_ = true;
   Raise();

@@ -73,7 +73,6 @@ bool Tail2nosDriver::FinishStart() {
 }
 
 bool Tail2nosDriver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -132,18 +132,15 @@ bool VsBoard::FinishStart() {
 }
 
 void VsBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, spec_.cpu_clock);
 }
 
 void VsBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool VsBoard::Play(int code) {
-  auto guard = LockGuard();
   for (int port : spec_.latch_ports)
     if (port >= 0) ports_[port] = uint8_t(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);

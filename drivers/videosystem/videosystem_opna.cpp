@@ -44,12 +44,10 @@ void VsOpnaBoard::InitChip() {
 void VsOpnaBoard::UploadAdpcm() { chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false, ssSoundTask::GetInstance()); }
 
 void VsOpnaBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void VsOpnaBoard::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVector;
   ssBoardFmInterruptRelay(cpu_, id);
 }

@@ -108,12 +108,10 @@ void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
 }
 
 void YubisHexaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, id);
 }
 
 bool YubisHexaDriver::Play(int code) {
-  auto guard = LockGuard();
   latch_ = static_cast<uint8_t>(code);
   if (variant_ == kYmz) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -86,12 +86,10 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Yunsun16Driver::OnTimer(int id) {
-  auto guard = LockGuard();
   ssBoardFmInterruptRelay(cpu_, opl_, id);
 }
 
 bool Yunsun16Driver::Play(int code) {
-  auto guard = LockGuard();
   ports_[kLatchPort] = static_cast<uint8_t>(code);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   return true;

@@ -186,7 +186,6 @@ void ZxayDriver::InitCpu() {
 }
 
 bool ZxayDriver::Play(int code) {
-  auto guard = LockGuard();
   Silence();
   playing_ = false;
   const ZxayFile file(file_.get(), file_size_);
@@ -233,7 +232,6 @@ bool ZxayDriver::Play(int code) {
 }
 
 bool ZxayDriver::Stop() {
-  auto guard = LockGuard();
   Silence();
   if (s98_) s98_->Close();
   playing_ = false;
@@ -250,12 +248,10 @@ void ZxayDriver::Silence() {
 }
 
 void ZxayDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
   if (playing_) cpu_.Execute(static_cast<int>(step_seconds * cpu_clock_));
 }
 
 void ZxayDriver::OnTimer(int id) {
-  auto guard = LockGuard();
   if (id == kFrameTimerId && playing_) cpu_.PulseLine(0);
 }
 

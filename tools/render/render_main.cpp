@@ -87,7 +87,7 @@ std::string StartTitle(ssSoundTask& task, RenderOptions& options, ArchiveKind* k
   task.ResetPlayTime();
   {
     std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-    if (!driver->Play(options.code)) return driver->GetErrorText();
+    if (!driver->PlayLocked(options.code)) return driver->GetErrorText();
   }
   *kind = watch.Kind();
   return {};

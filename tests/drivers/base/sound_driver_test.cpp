@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/base/sound_driver.h"
@@ -83,6 +84,56 @@ TEST(SoundDriver, LockIsReentrant) {
     auto inner = d.LockGuard();
     EXPECT_TRUE(outer.owns_lock());
     EXPECT_TRUE(inner.owns_lock());
+}
+
+// Whether another thread could take `lock` now.
+bool FreeElsewhere(plat::CriticalSection& lock) {
+    bool free = false;
+    std::thread other([&] {
+        free = lock.try_lock();
+        if (free) lock.unlock();
+    });
+    other.join();
+    return free;
+}
+
+// A driver that sees, inside Play and Stop, which locks its caller holds.
+class LockWatchingDriver : public MinimalDriver {
+public:
+    bool Play(int code) override {
+        seen_own = !FreeElsewhere(GetLock());
+        seen_outer = !FreeElsewhere(outer);
+        last_code = code;
+        return true;
+    }
+    bool Stop() override { return Play(-1); }
+    plat::CriticalSection* OuterLock() override { return with_outer ? &outer : nullptr; }
+
+    plat::CriticalSection outer;
+    bool with_outer = false;
+    bool seen_own = false;
+    bool seen_outer = false;
+    int last_code = 0;
+};
+
+// Play and Stop as the player calls them run under the driver's lock, and
+// under the lock the driver names first; neither is held afterwards.
+TEST(SoundDriver, PlayLockedAndStopLockedHoldTheDriversLocks) {
+    for (bool with_outer : {false, true}) {
+        LockWatchingDriver d;
+        d.with_outer = with_outer;
+        EXPECT_TRUE(d.PlayLocked(7));
+        EXPECT_EQ(d.last_code, 7);
+        EXPECT_TRUE(d.seen_own);
+        EXPECT_EQ(d.seen_outer, with_outer);
+        d.seen_own = d.seen_outer = false;
+        EXPECT_TRUE(d.StopLocked());
+        EXPECT_EQ(d.last_code, -1);
+        EXPECT_TRUE(d.seen_own);
+        EXPECT_EQ(d.seen_outer, with_outer);
+        EXPECT_TRUE(FreeElsewhere(d.GetLock()));
+        EXPECT_TRUE(FreeElsewhere(d.outer));
+    }
 }
 
 }  // namespace

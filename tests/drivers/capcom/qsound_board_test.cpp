@@ -175,7 +175,7 @@ TEST_F(QSoundBoardTest, PlayUnderLoadNeverTearsTheBlock) {
   std::thread player([&] {
     int n = 0x20;
     while (!done.load()) {
-      d->Play(n << 8 | n);
+      d->PlayLocked(n << 8 | n);
       plays.fetch_add(1);
       n = n == 0x7F ? 0x20 : n + 1;
     }

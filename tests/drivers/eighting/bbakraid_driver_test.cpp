@@ -149,7 +149,7 @@ TEST_F(BakraidTest, PlayFromAnotherThreadWhileRendering) {
   std::thread ui([this] {
     for (int i = 0; i < 200; ++i) {
       std::lock_guard<plat::CriticalSection> mixing(task().GetMixingLock());  // as the keys and the server do
-      d()->Play(kToneCode + (i & 1));
+      d()->PlayLocked(kToneCode + (i & 1));
     }
   });
   Render(0.3);

@@ -81,7 +81,7 @@ TEST_F(YamatoTest, StopFromAnotherThreadWhileRendering) {
   std::thread stopper([&] {
     for (int i = 0; i < 200; ++i) {
       std::lock_guard<plat::CriticalSection> mixing(task().GetMixingLock());  // as the keys and the server do
-      d()->Stop();
+      d()->StopLocked();
     }
     done = true;
   });
