@@ -48,8 +48,6 @@ constexpr uint8_t kPortBank = 0x0E;
 
 }  // namespace
 
-Alpha68kDriver* Alpha68kDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Alpha68kDriver, kTag, kSubtypes, kRecords);
 
 Alpha68kDriver::Alpha68kDriver()
@@ -57,10 +55,8 @@ Alpha68kDriver::Alpha68kDriver()
       opn_(Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
       opll_(Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()))),
       dac_(Own(new ssDAC())),
-      nmi_timer_(Own(new ssTimer(kNmiTimerId))),
-      code_(new uint8_t[kCodeSize]()) {
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
+      nmi_timer_(OwnTimer(kNmiTimerId, kNmiPeriod)),
+      code_(new uint8_t[kCodeSize]()) {}
 
 bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

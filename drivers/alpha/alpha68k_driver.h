@@ -55,7 +55,7 @@ class Alpha68kDriver : public ssBoardDriver {
   void SelectBank(uint8_t value);
   static uint8_t ReadSoundCode();
 
-  static Alpha68kDriver* instance_;
+  static inline Alpha68kDriver* instance_ = nullptr;
 
   int bank_ = kStartBank;
   ssYM2203* opn_;

@@ -56,8 +56,6 @@ void IgnorePort(uint8_t) {}
 
 }  // namespace
 
-EquitesDriver* EquitesDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(EquitesDriver, kTag, kSubtypes, kRecords);
 
 bool EquitesDriver::Open(ssIfDriverConfig* config) {
@@ -82,10 +80,8 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   const int msm_mix = option("msm5232_mix", kMsmMix);
   const int dac_mix = option("dac_mix", kDacMix);
 
-  pace_timer_ = Own(new ssTimer(kPaceTimerId));
-  ssBoardArmTimer(*pace_timer_, kPacePeriod);
-  sweep_timer_ = Own(new ssTimer(kSweepTimerId));
-  ssBoardArmTimer(*sweep_timer_, kSweepPeriod);
+  pace_timer_ = OwnTimer(kPaceTimerId, kPacePeriod);
+  sweep_timer_ = OwnTimer(kSweepTimerId, kSweepPeriod);
 
   const int64_t msm_clock =
       ssBoundOption("msm5232_clk", option("msm5232_clk", static_cast<int>(kMsmClock)), 1, kMaxMsmClock);

@@ -67,7 +67,7 @@ class EquitesDriver : public ssBoardDriver {
   void WriteTimerCommand(uint8_t value);
   void SweepClock();
 
-  static EquitesDriver* instance_;
+  static inline EquitesDriver* instance_ = nullptr;
 
   ssMSM5232* msm_ = nullptr;
   ssAY8910* psg_ = nullptr;

@@ -48,8 +48,6 @@ int PsgForPort(uint8_t port) {
 
 }  // namespace
 
-ExctSccrDriver* ExctSccrDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ExctSccrDriver, kTag, kSubtypes, kRecords);
 
 ExctSccrDriver::ExctSccrDriver() : ssBoardDriver(kCpuClock) {}

@@ -49,7 +49,7 @@ class ExctSccrDriver : public ssBoardDriver {
   ExctSccrDriver();
   void SweepClock();
 
-  static ExctSccrDriver* instance_;
+  static inline ExctSccrDriver* instance_ = nullptr;
 
   ssAY8910* psg_[4] = {};  // AY 1-4, AY 4 clock-swept
   ssDAC* dac_[2] = {};

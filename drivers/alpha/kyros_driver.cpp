@@ -79,8 +79,6 @@ constexpr Board kBoards[] = {
 
 }  // namespace
 
-KyrosDriver* KyrosDriver::instance_ = nullptr;
-
 void KyrosDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kAlphaTag, &KyrosDriver::Create, kRecords);
   registry.Register(kSnkTag, &KyrosDriver::Create);
@@ -134,8 +132,7 @@ void KyrosDriver::MapBoard() {
 }
 
 ssTimer* KyrosDriver::MakeTimer(int id, double period) {
-  auto* timer = Own(new ssTimer(id));
-  ssBoardArmTimer(*timer, period);
+  auto* timer = OwnTimer(id, period);
   return timer;
 }
 

@@ -55,7 +55,7 @@ class KyrosDriver : public ssBoardDriver {
   ssTimer* MakeTimer(int id, double period);
   static uint8_t ReadLatch();
 
-  static KyrosDriver* instance_;
+  static inline KyrosDriver* instance_ = nullptr;
 
   int variant_;
   uint8_t latch_ = 0;

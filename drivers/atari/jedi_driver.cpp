@@ -45,8 +45,7 @@ constexpr uint8_t kProgramFlag = 0x40;
 SS_BOARD_FACTORY_INDEXED(JediDriver, kTag, kSubtypes, kRecords, 0);
 
 JediDriver::JediDriver(int) : AtariBoardOf(kCpuClock) {
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
 }
 
 bool JediDriver::Open(ssIfDriverConfig* config) {

@@ -75,8 +75,7 @@ AtraiJsaDriver::AtraiJsaDriver(int variant) : AtariBoardOf(kAtariSoundCpuClock),
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(pcm1_, 0xFF, sizeof(pcm1_));
   std::memset(pcm2_, 0xFF, sizeof(pcm2_));
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
 }
 
 bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {

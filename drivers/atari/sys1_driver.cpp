@@ -67,8 +67,7 @@ AtariSys1Driver::AtariSys1Driver(int variant)
   const bool timers = variant_ == kSystem1;
   opm_ = Own(ssYM2151::Create(timers ? kBoardFmTimerA : 0, timers ? kBoardFmTimerB : 0, 1, kClassicEngine, ssTaskChipSettings()));
   if (variant_ != kSystem1) {
-    timer_ = Own(new ssTimer(kTimerId));
-    ssBoardArmTimer(*timer_, kTimerPeriod);
+    timer_ = OwnTimer(kTimerId, kTimerPeriod);
   }
 }
 

@@ -36,8 +36,7 @@ constexpr uint8_t kIrqTailCode[] = {0x20, 0x04, 0x40, 0x8D, 0x00, 0x38, 0xA5, 0x
 SS_BOARD_FACTORY_INDEXED(AtariTetrisDriver, kTag, kSubtypes, kRecords, 1);
 
 AtariTetrisDriver::AtariTetrisDriver(int) : AtariBoardOf(kAtariSoundCpuClock) {
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTickPeriod);
+  timer_ = OwnTimer(kTimerId, kTickPeriod);
 }
 
 bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {

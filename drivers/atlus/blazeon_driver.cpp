@@ -36,8 +36,6 @@ constexpr uint8_t kBanks = 3;  // port 0x0C values 0-2 pick PCM pages 1-3
 
 }  // namespace
 
-BlazeOnDriver* BlazeOnDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BlazeOnDriver, kTag, kSubtypes, kRecords, 1);
 
 BlazeOnDriver::BlazeOnDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

@@ -45,7 +45,7 @@ class BlazeOnDriver : public ssBoardDriver {
   explicit BlazeOnDriver(int variant);
   void SelectBank(uint8_t value);
 
-  static BlazeOnDriver* instance_;
+  static inline BlazeOnDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -46,8 +46,6 @@ constexpr size_t kPiece = 0x20000;
 
 }  // namespace
 
-HeberekeDriver* HeberekeDriver::instance_ = nullptr;
-
 void HeberekeDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kAtlus, &HeberekeDriver::Create, kRecords);
   registry.Register(kVisco, &HeberekeDriver::Create, kRecords);

@@ -52,7 +52,7 @@ class HeberekeDriver : public ssBoardDriver {
   explicit HeberekeDriver(int variant);
   void BuildBlockenBanks();
 
-  static HeberekeDriver* instance_;
+  static inline HeberekeDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2612* opn2_ = nullptr;

@@ -77,8 +77,6 @@ constexpr uint8_t kOkiStopVoice3 = 0x08;
 
 }  // namespace
 
-OhMyGodDriver* OhMyGodDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(OhMyGodDriver, kTag, kSubtypes, kRecords, 0);
 
 OhMyGodDriver::OhMyGodDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

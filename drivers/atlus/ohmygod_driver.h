@@ -54,7 +54,7 @@ class OhMyGodDriver : public ssBoardDriver {
   uint8_t* Ram(uint32_t address) { return main_ + kProgramSize + ((address - kRamBase) & 0xFFFF); }
   void ClearRequests();
 
-  static OhMyGodDriver* instance_;
+  static inline OhMyGodDriver* instance_ = nullptr;
 
   int variant_;
   ssMSM6295* oki_ = nullptr;

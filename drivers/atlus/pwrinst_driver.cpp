@@ -53,8 +53,6 @@ constexpr int kPhrasesPerBank = 32;
 
 }  // namespace
 
-PowerInstinctDriver* PowerInstinctDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(PowerInstinctDriver, kTag, kSubtypes, kRecords, 1);
 
 PowerInstinctDriver::PowerInstinctDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {

@@ -62,7 +62,7 @@ class PowerInstinctDriver : public ssBoardDriver {
   void WritePort(uint8_t port, uint8_t value);
   void SetPhraseBank(uint8_t port, uint8_t value);
 
-  static PowerInstinctDriver* instance_;
+  static inline PowerInstinctDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2203* opn_ = nullptr;

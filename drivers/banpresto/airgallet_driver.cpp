@@ -90,8 +90,6 @@ constexpr int kBootSeconds = 4;
 
 }  // namespace
 
-AirGalletDriver* AirGalletDriver::instance_ = nullptr;
-
 void AirGalletDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kBanpresto, &AirGalletDriver::Create, kRecords);
   registry.Register(kMarble, &AirGalletDriver::Create, kRecords);
@@ -219,8 +217,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (subtype_ == kAgallet) {
-    frame_timer_ = Own(new ssTimer(kFrameTimerId));
-    ssBoardArmTimer(*frame_timer_, kFramePeriod);
+    frame_timer_ = OwnTimer(kFrameTimerId, kFramePeriod);
   }
 
   for (int i = 0; i < board.oki_count; ++i) {

@@ -87,7 +87,7 @@ class AirGalletDriver : public ssBoardDriver {
   void Send(uint8_t port40, uint8_t port30);
   void PlayMetmqstr(int code);
 
-  static AirGalletDriver* instance_;
+  static inline AirGalletDriver* instance_ = nullptr;
 
   int subtype_;
   int cpu_clock_ = 0;

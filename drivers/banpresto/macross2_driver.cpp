@@ -42,8 +42,6 @@ constexpr uint32_t kBankSize = 0x4000;
 
 }  // namespace
 
-Macross2Driver* Macross2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Macross2Driver, kTag, kSubtypes, kRecords);
 
 Macross2Driver::Macross2Driver() : ssBoardDriver(kCpuClock) {

@@ -51,7 +51,7 @@ class Macross2Driver : public ssBoardDriver {
   void WritePort(uint8_t port, uint8_t value);
   void SelectBank(uint8_t value);
 
-  static Macross2Driver* instance_;
+  static inline Macross2Driver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki1_ = nullptr;

@@ -33,8 +33,6 @@ constexpr uint32_t kEffectTail = 0x11;
 
 }  // namespace
 
-MacrossPlusDriver* MacrossPlusDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(MacrossPlusDriver, kTag, kSubtypes, kRecords, 1);
 
 MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), duart_(kTimerId, &cpu_), chip_(Own(new ssES5506())) {}

@@ -60,7 +60,7 @@ class MacrossPlusDriver : public ssBoardDriver {
   explicit MacrossPlusDriver(int variant);
   void SendWord(uint32_t word);
 
-  static MacrossPlusDriver* instance_;
+  static inline MacrossPlusDriver* instance_ = nullptr;
 
   int variant_;
   Duart68681Timer duart_;

@@ -47,8 +47,6 @@ constexpr int kBootCycles = 30000;
 
 }  // namespace
 
-ULTRAMANDriver* ULTRAMANDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(ULTRAMANDriver, kTag, kSubtypes, kRecords, 0);
 
 ULTRAMANDriver::ULTRAMANDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

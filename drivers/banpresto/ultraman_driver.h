@@ -49,7 +49,7 @@ class ULTRAMANDriver : public ssBoardDriver {
  private:
   explicit ULTRAMANDriver(int variant);
 
-  static ULTRAMANDriver* instance_;
+  static inline ULTRAMANDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -32,8 +32,6 @@ constexpr uint16_t kX1Base = 0xF000;
 
 }  // namespace
 
-UtoukonDriver* UtoukonDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(UtoukonDriver, kTag, kSubtypes, kRecords);
 
 UtoukonDriver::UtoukonDriver() : ssBoardDriver(kCpuClock) {

@@ -55,7 +55,7 @@ class UtoukonDriver : public ssBoardDriver {
  private:
   UtoukonDriver();
 
-  static UtoukonDriver* instance_;
+  static inline UtoukonDriver* instance_ = nullptr;
 
   ssYM2612* opn2_ = nullptr;
   ssX1_010* x1_ = nullptr;

@@ -1,5 +1,6 @@
 #include "drivers/base/board_sound_driver.h"
 
+#include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/base/driver_info.h"
 
@@ -25,4 +26,10 @@ void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a
   info->SetTitle(title);
   info->SetCpus(cpu_a, cpu_b);
   info->SetChipNames(chip_a, chip_b, chip_c);
+}
+
+ssTimer* ssBoardDriver::OwnTimer(int id, double period) {
+  ssTimer* timer = Own(new ssTimer(id));
+  ssBoardArmTimer(*timer, period);
+  return timer;
 }

@@ -28,6 +28,7 @@
 
 class ssDriverInfo;
 class ssDriverRegistry;
+class ssTimer;
 
 class ssBoardDriver : public ssSoundDriver {
  public:
@@ -54,6 +55,9 @@ class ssBoardDriver : public ssSoundDriver {
     if (object) owned_.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
     return object;
   }
+  // A timer with `id` that the driver owns, armed to fire every `period`
+  // seconds (see ssBoardArmTimer).
+  ssTimer* OwnTimer(int id, double period);
   ssBoardCpu cpu_;
   bool opened_ = false;  // Open started the processor: the base leaves it
 

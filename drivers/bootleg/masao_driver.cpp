@@ -38,8 +38,7 @@ SS_BOARD_FACTORY(MasaoDriver, kTag, kSubtypes, kRecords);
 MasaoDriver::MasaoDriver() : Z80VectorBoard(kCpuClock) {
   ay_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   // OnTimer ignores it: it only bounds each Update.
-  timer_ = Own(new ssTimer(kPacingTimerId));
-  ssBoardArmTimer(*timer_, kPacingPeriod);
+  timer_ = OwnTimer(kPacingTimerId, kPacingPeriod);
 }
 
 bool MasaoDriver::Open(ssIfDriverConfig* config) {

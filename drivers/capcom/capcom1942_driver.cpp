@@ -34,8 +34,7 @@ SS_BOARD_FACTORY(Capcom1942Driver, kTag, kSubtypes, kRecords);
 Capcom1942Driver::Capcom1942Driver() : Z80VectorBoard(kCpuClock) {
   psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
   psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
+  timer_ = OwnTimer(kIrqTimerId, 1.0 / kIrqRate);
 }
 
 bool Capcom1942Driver::Open(ssIfDriverConfig* config) {

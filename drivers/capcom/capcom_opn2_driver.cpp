@@ -46,15 +46,12 @@ constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
-CapcomDriver* CapcomDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(CapcomDriver, kTag, kSubtypes, kRecords, 1);
 
 CapcomDriver::CapcomDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / 240.0);
+  timer_ = OwnTimer(kIrqTimerId, 1.0 / 240.0);
 }
 
 const CapcomDriver::Board& CapcomDriver::GetBoard() const { return kBoards[variant_ - 1]; }

@@ -56,7 +56,7 @@ class CapcomDriver : public ssBoardDriver {
  private:
   explicit CapcomDriver(int variant);
 
-  static CapcomDriver* instance_;
+  static inline CapcomDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2203* opn_[2] = {};

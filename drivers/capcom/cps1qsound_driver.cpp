@@ -33,8 +33,6 @@ constexpr int kPcmMix = 384;
 
 }  // namespace
 
-Cps1QSoundDriver* Cps1QSoundDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Cps1QSoundDriver, kTag, kSubtypes, kRecords);
 
 Cps1QSoundDriver::Cps1QSoundDriver() {

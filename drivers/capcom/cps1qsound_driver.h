@@ -44,7 +44,7 @@ class Cps1QSoundDriver : public CpsQSoundBoard {
   Cps1QSoundDriver();
   void SelectBank(uint8_t value) override;
 
-  static Cps1QSoundDriver* instance_;
+  static inline Cps1QSoundDriver* instance_ = nullptr;
 
   const uint8_t* bank_memory_ = nullptr;
   uint8_t code_[kCodeSize] = {};

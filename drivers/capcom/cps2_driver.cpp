@@ -52,8 +52,6 @@ constexpr uint8_t kZnLatchPort = 0;
 
 }  // namespace
 
-Cps2Driver* Cps2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Cps2Driver, kTag, kSubtypes, kRecords, 1);
 
 Cps2Driver::Cps2Driver(int variant) : variant_(variant) { view_ = Own(new ssMemoryDump(kViewSize)); }

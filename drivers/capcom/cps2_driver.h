@@ -54,7 +54,7 @@ class Cps2Driver : public CpsQSoundBoard {
   void SelectBank(uint8_t value) override;
   void HandOverZn(uint8_t value);
 
-  static Cps2Driver* instance_;
+  static inline Cps2Driver* instance_ = nullptr;
 
   int variant_;
   ssMemoryDump* view_ = nullptr;

@@ -84,8 +84,7 @@ bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config) {
 CpsQSoundBoard::CpsQSoundBoard() : ssBoardDriver(cps_qsound::kCpuClock) { chip_ = Own(new ssCps1QSound()); }
 
 bool CpsQSoundBoard::StartQSound(ssSoundTask& task, int pcm_mix, const uint8_t* pcm, size_t pcm_size) {
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, cps_qsound::kTimerPeriod);
   const int rate = task.GetSettings().effective_sampling_rate();
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
   chip_->Attach(&cpu_, &qsound_lock_);

@@ -52,8 +52,7 @@ ExedexesDriver::ExedexesDriver(int variant) : Z80VectorBoard(kCpuClock), variant
     sn_[0] = Own(new ssSN76496(1));  // SN76489
     sn_[1] = Own(new ssSN76496(1));
   }
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / kBoards[variant_].irq_rate);
+  timer_ = OwnTimer(kIrqTimerId, 1.0 / kBoards[variant_].irq_rate);
   view_ = Own(new ssMemoryDump(kViewSize));
 }
 

@@ -72,8 +72,7 @@ SS_BOARD_FACTORY(HigeMaruDriver, kTag, kSubtypes, kRecords);
 HigeMaruDriver::HigeMaruDriver() : Z80VectorBoard(kCpuClock) {
   psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
   psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
+  timer_ = OwnTimer(kIrqTimerId, 1.0 / kIrqRate);
 }
 
 bool HigeMaruDriver::Open(ssIfDriverConfig* config) {

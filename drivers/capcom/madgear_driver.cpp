@@ -87,8 +87,7 @@ MadGearDriver::MadGearDriver(int variant) : Z80VectorBoard(0.0), variant_(varian
   opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (variant_ == kMadGear) oki_ = Own(new ssMSM6295());
-  timer_ = Own(new ssTimer(kDriverTimerId));
-  ssBoardArmTimer(*timer_, GetBoard().period);
+  timer_ = OwnTimer(kDriverTimerId, GetBoard().period);
 }
 
 const MadGearDriver::Board& MadGearDriver::GetBoard() const { return kBoards[variant_ - 1]; }

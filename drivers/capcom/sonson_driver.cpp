@@ -28,15 +28,12 @@ constexpr int kPsgMixDefault = 592;
 
 }  // namespace
 
-SonsonDriver* SonsonDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SonsonDriver, kTag, kSubtypes, kRecords);
 
 SonsonDriver::SonsonDriver() : ssBoardDriver(kCpuClock) {
   psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings()));
   psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings()));
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
+  timer_ = OwnTimer(kIrqTimerId, 1.0 / kIrqRate);
   view_ = Own(new ssMemoryDump(kViewSize));
 }
 

@@ -46,7 +46,7 @@ class SonsonDriver : public ssBoardDriver {
   SonsonDriver();
   void PulseLine(int line);
 
-  static SonsonDriver* instance_;
+  static inline SonsonDriver* instance_ = nullptr;
 
   ssAY8910* psg_a_ = nullptr;  // written at 0x4000-0x4001
   ssAY8910* psg_b_ = nullptr;  // written at 0x2000-0x2001

@@ -88,8 +88,6 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
 }  // namespace
 
-PV2000Driver* PV2000Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(PV2000Driver, kTag, kSubtypes, kRecords);
 
 const PV2000Driver::Title* PV2000Driver::FindTitle(uint32_t crc) {

@@ -62,7 +62,7 @@ class PV2000Driver : public ssBoardDriver {
   bool LoadCartridge(ssIfDriverConfig* config, uint32_t& crc);
   void InstallProgram();
 
-  static PV2000Driver* instance_;
+  static inline PV2000Driver* instance_ = nullptr;
 
   bool playing_ = false;
   bool known_title_ = false;

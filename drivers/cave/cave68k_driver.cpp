@@ -127,14 +127,11 @@ bool SwapsWords(int subtype) { return subtype == Cave68kDriver::kKorokoro || sub
 
 }  // namespace
 
-Cave68kDriver* Cave68kDriver::instance_ = nullptr;
-
 // The first factory of "cave": "donpachi" falls through to the next one.
 SS_BOARD_FACTORY_INDEXED(Cave68kDriver, kTag, kSubtypes, kRecords, 0);
 
 Cave68kDriver::Cave68kDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, kFramePeriod);
+  frame_timer_ = OwnTimer(kFrameTimerId, kFramePeriod);
   chip_ = Own(new ssYMZ280B());
 }
 

@@ -72,7 +72,7 @@ class Cave68kDriver : public ssBoardDriver {
   void MapMemory();
   uint32_t ReadCause(uint32_t address);
 
-  static Cave68kDriver* instance_;
+  static inline Cave68kDriver* instance_ = nullptr;
 
   int subtype_;
   ssTimer* frame_timer_ = nullptr;

@@ -72,8 +72,6 @@ int ChipOfPort(uint32_t a) {
 
 }  // namespace
 
-DonPachiDriver* DonPachiDriver::instance_ = nullptr;
-
 // The second factory of "cave": the YMZ280B boards' factory goes before it.
 SS_BOARD_FACTORY_INDEXED(DonPachiDriver, kTag, kSubtypes, kRecords, 0);
 
@@ -118,8 +116,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < 2; ++n) std::memcpy(window_[n], rom_[n], kWindowSize);
 
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, kFramePeriod);
+  frame_timer_ = OwnTimer(kFrameTimerId, kFramePeriod);
 
   const uint32_t rates[2] = {kOkiRate0, kOkiRate1};
   const int mixes[2] = {pcm1_mix, pcm2_mix};
@@ -129,8 +126,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends in the idle loop
 
-  slice_timer_ = Own(new ssTimer(kSliceTimerId));
-  ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
+  slice_timer_ = OwnTimer(kSliceTimerId, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

@@ -57,7 +57,7 @@ class DonPachiDriver : public ssBoardDriver {
   void InstallRoutines();
   void SelectBank(int chip, int slot, uint16_t value);
 
-  static DonPachiDriver* instance_;
+  static inline DonPachiDriver* instance_ = nullptr;
 
   int subtype_;
   ssMSM6295* oki_[2] = {};

@@ -47,8 +47,6 @@ constexpr Sample kSamples[] = {
 
 }  // namespace
 
-BattleraDriver* BattleraDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(BattleraDriver, kTag, kSubtypes, kRecords);
 
 bool BattleraDriver::Open(ssIfDriverConfig* config) {
@@ -92,8 +90,7 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(adpcm_);
 
   timer_ = Own(new ssTimer(kOnChipTimerId));  // 0.1 s until the program sets its latch
-  sample_clock_ = Own(new ssTimer(kSampleClockId));
-  ssBoardArmTimer(*sample_clock_, kSampleClockPeriod);
+  sample_clock_ = OwnTimer(kSampleClockId, kSampleClockPeriod);
   return true;
 }
 

@@ -58,7 +58,7 @@ class BattleraDriver : public ssBoardDriver {
   friend void battlera_write(uint32_t address, uint32_t value);
   friend int battlera_irq_ack(int line);
 
-  static BattleraDriver* instance_;
+  static inline BattleraDriver* instance_ = nullptr;
 
   int subtype_ = 0;
   int timer_latch_ = 0;

@@ -56,8 +56,6 @@ constexpr uint32_t kOkiRate = 7492;
 
 }  // namespace
 
-BrkthruDriver* BrkthruDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BrkthruDriver, kTag, kSubtypes, kRecords, 1);
 
 BrkthruDriver::BrkthruDriver(int board) : ssBoardDriver(0.0), board_(board) {

@@ -54,7 +54,7 @@ class BrkthruDriver : public ssBoardDriver {
   friend uint32_t brkthru_read(uint32_t address);
   friend void brkthru_write(uint32_t address, uint32_t value);
 
-  static BrkthruDriver* instance_;
+  static inline BrkthruDriver* instance_ = nullptr;
 
   int board_;
   int cpu_clock_ = 1500000;

@@ -49,8 +49,6 @@ constexpr uint8_t kCounterSteerBootCode = 0x30;
 
 }  // namespace
 
-BurgerTimeDriver* BurgerTimeDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BurgerTimeDriver, kTag, kSubtypes, kRecords, 0);
 
 BurgerTimeDriver::BurgerTimeDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {

@@ -49,7 +49,7 @@ class BurgerTimeDriver : public ssBoardDriver {
   void MapMemory();
   void WritePsg(int n, int port, uint8_t value);
 
-  static BurgerTimeDriver* instance_;
+  static inline BurgerTimeDriver* instance_ = nullptr;
 
   int subtype_;
   ssTimer* timer_ = nullptr;

@@ -63,8 +63,6 @@ constexpr uint32_t kChipEnd = 0x14FFFF;
 
 }  // namespace
 
-DecoHu6280Driver* DecoHu6280Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DecoHu6280Driver, kTag, kSubtypes, kRecords, 1);
 
 DecoHu6280Driver::DecoHu6280Driver(int board) : ssBoardDriver(kCpuClock), board_(board) {

@@ -73,7 +73,7 @@ class DecoHu6280Driver : public ssBoardDriver {
   friend void decohu_write(uint32_t address, uint32_t value);
   friend void decohu_oki_bank(uint8_t data, uint8_t reg);
 
-  static DecoHu6280Driver* instance_;
+  static inline DecoHu6280Driver* instance_ = nullptr;
 
   int board_;
   int timer_latch_ = 0;

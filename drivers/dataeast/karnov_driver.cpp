@@ -125,8 +125,6 @@ constexpr int kFirstSilverSample = 60;
 
 }  // namespace
 
-KarnovDriver* KarnovDriver::instance_ = nullptr;
-
 void KarnovDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kDataEast, &KarnovDriver::Create, kDataEastRecords);
   registry.Register(kWoodPlace, &KarnovDriver::Create, kWoodPlaceRecords);

@@ -83,7 +83,7 @@ class KarnovDriver : public ssBoardDriver {
   void WriteOpl(uint16_t address, uint8_t value);
   void OpenLog(ssIfDriverConfig* config);
 
-  static KarnovDriver* instance_;
+  static inline KarnovDriver* instance_ = nullptr;
 
   int board_;
   ssYM2203* opn_ = nullptr;

@@ -52,8 +52,6 @@ constexpr uint16_t kSampleEntries[] = {
 
 }  // namespace
 
-KchampDriver* KchampDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(KchampDriver, kTag, kSubtypes, kRecords, 0);
 
 KchampDriver::KchampDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {

@@ -59,7 +59,7 @@ class KchampDriver : public ssBoardDriver {
  private:
   explicit KchampDriver(int subtype);
 
-  static KchampDriver* instance_;
+  static inline KchampDriver* instance_ = nullptr;
 
   int subtype_;
   uint8_t latch_ = 0;

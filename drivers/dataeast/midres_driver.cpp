@@ -41,8 +41,6 @@ constexpr uint8_t kNop = 0xEA;
 
 }  // namespace
 
-MidnightResistanceDriver* MidnightResistanceDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(MidnightResistanceDriver, kTag, kSubtypes, kRecords, 0);
 
 MidnightResistanceDriver::MidnightResistanceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

@@ -50,7 +50,7 @@ class MidnightResistanceDriver : public ssBoardDriver {
   friend uint32_t midres_read(uint32_t address);
   friend void midres_write(uint32_t address, uint32_t value);
 
-  static MidnightResistanceDriver* instance_;
+  static inline MidnightResistanceDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2203* opn_ = nullptr;

@@ -34,8 +34,6 @@ constexpr uint16_t kLatchAddress = 0xD000;
 
 }  // namespace
 
-NightSlashersDriver* NightSlashersDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(NightSlashersDriver, kTag, kSubtypes, kRecords);
 
 NightSlashersDriver::NightSlashersDriver() : ssBoardDriver(kCpuClock) {

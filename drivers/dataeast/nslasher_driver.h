@@ -53,7 +53,7 @@ class NightSlashersDriver : public ssBoardDriver {
   void UpdateLine();
   uint8_t ReadLatch();
 
-  static NightSlashersDriver* instance_;
+  static inline NightSlashersDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};

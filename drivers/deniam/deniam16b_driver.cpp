@@ -33,8 +33,6 @@ constexpr int kBootCycles = 40000;
 
 }  // namespace
 
-Deniam16BDriver* Deniam16BDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Deniam16BDriver, kTag, kSubtypes, kRecords);
 
 // The sample ROM starts as ADPCM silence; unwritten ports read 0xFF.

@@ -39,7 +39,7 @@ class Deniam16BDriver : public ssBoardDriver {
   friend uint8_t deniam_port_read(uint16_t port);
   friend void deniam_port_write(uint16_t port, uint8_t value);
 
-  static Deniam16BDriver* instance_;
+  static inline Deniam16BDriver* instance_ = nullptr;
 
   ssYM3812* opl_ = nullptr;
   ssMSM6295* oki_ = nullptr;

@@ -171,8 +171,7 @@ void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
     task.AddChip(opn);
   }
   // OnTimer ignores it: it only bounds each slice.
-  step_timer_ = Own(new ssTimer(kStepTimerId));
-  ssBoardArmTimer(*step_timer_, kStepPeriod);
+  step_timer_ = OwnTimer(kStepTimerId, kStepPeriod);
 }
 
 void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {

@@ -72,14 +72,11 @@ constexpr uint8_t kOpenBus = 0xFF;
 
 }  // namespace
 
-GundealrDriver* GundealrDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(GundealrDriver, kTag, kSubtypes, kRecords, 1);
 
 GundealrDriver::GundealrDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opn_ = Own(ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, 1.0 / 120.0);
+  frame_timer_ = OwnTimer(kFrameTimerId, 1.0 / 120.0);
 }
 
 bool GundealrDriver::Open(ssIfDriverConfig* config) {

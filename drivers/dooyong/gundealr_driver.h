@@ -48,7 +48,7 @@ class GundealrDriver : public ssBoardDriver {
   explicit GundealrDriver(int variant);
   void WriteStub();
 
-  static GundealrDriver* instance_;
+  static inline GundealrDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2203* opn_ = nullptr;

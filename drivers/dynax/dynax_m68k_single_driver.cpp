@@ -70,8 +70,6 @@ bool Within(uint32_t a, uint32_t window) { return a - window < 4; }
 
 }  // namespace
 
-DynaxM68KSingleDriver* DynaxM68KSingleDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DynaxM68KSingleDriver, kTag, kSubtypes, kRecords, 1);
 
 DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
@@ -82,8 +80,7 @@ DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
       stub_(new uint8_t[kStubSize]()) {
   psg_ = Own(ssAY8910::Create(ssAY8910::kYMZ284, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
-  frame_timer_ = Own(new ssTimer(kFrameTimer));
-  ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
+  frame_timer_ = OwnTimer(kFrameTimer, 1.0 / 60.0);
 }
 
 void DynaxM68KSingleDriver::PutWords(uint8_t* memory, uint32_t address, std::initializer_list<uint16_t> words) {
@@ -159,8 +156,7 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
     auto guard = LockGuard();
     cpu_.Execute(kCpuClock);  // the boot: one second of the board
   }
-  step_timer_ = Own(new ssTimer(kStepTimer));
-  ssBoardArmTimer(*step_timer_, 4.0 / task.GetSettings().effective_sampling_rate());
+  step_timer_ = OwnTimer(kStepTimer, 4.0 / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

@@ -56,7 +56,7 @@ class DynaxM68KSingleDriver : public ssBoardDriver {
   void PutWords(uint8_t* memory, uint32_t address, std::initializer_list<uint16_t> words);
   void SetRequest(uint8_t high, uint8_t low);
 
-  static DynaxM68KSingleDriver* instance_;
+  static inline DynaxM68KSingleDriver* instance_ = nullptr;
 
   int variant_;
   ssAY8910* psg_ = nullptr;

@@ -193,8 +193,6 @@ int Decode(const DynaxBankPort& port, uint8_t value) { return (value >> port.shi
 
 // ---- Driver --------------------------------------------------------------------
 
-DynaxOpllDriver* DynaxOpllDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DynaxOpllDriver, kTag, kSubtypes, kRecords, 0);
 
 DynaxOpllDriver::DynaxOpllDriver(int variant)
@@ -206,8 +204,7 @@ DynaxOpllDriver::DynaxOpllDriver(int variant)
       window_(new uint8_t[kSampleWindowSize]()) {
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
   msm_ = Own(new ssMSM6295());
-  frame_timer_ = Own(new ssTimer(kFrameTimer));
-  ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
+  frame_timer_ = OwnTimer(kFrameTimer, 1.0 / 60.0);
 }
 
 const DynaxOpllBoard& DynaxOpllDriver::Board() const { return kBoards[variant_]; }

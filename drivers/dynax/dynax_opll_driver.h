@@ -93,7 +93,7 @@ class DynaxOpllDriver : public ssBoardDriver {
   void WritePort(uint8_t p, uint8_t value);
   void WritePortWide(uint16_t port, uint8_t value);
 
-  static DynaxOpllDriver* instance_;
+  static inline DynaxOpllDriver* instance_ = nullptr;
 
   int variant_;
   ssAY8910* psg_ = nullptr;

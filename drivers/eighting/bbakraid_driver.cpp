@@ -42,14 +42,11 @@ int AckNone(int) { return 0; }
 
 }  // namespace
 
-BattelBakraidDriver* BattelBakraidDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BattelBakraidDriver, kTag, kSubtypes, kRecords, 0);
 
 BattelBakraidDriver::BattelBakraidDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   chip_ = Own(new ssBB280B());
-  step_timer_ = Own(new ssTimer(kStepTimerId));
-  ssBoardArmTimer(*step_timer_, kStepPeriod);
+  step_timer_ = OwnTimer(kStepTimerId, kStepPeriod);
   view_ = Own(new ssMemoryDump(kViewSize));
 }
 

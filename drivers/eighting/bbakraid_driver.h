@@ -58,7 +58,7 @@ class BattelBakraidDriver : public ssBoardDriver {
   explicit BattelBakraidDriver(int variant);
   void MapMemory();
 
-  static BattelBakraidDriver* instance_;
+  static inline BattelBakraidDriver* instance_ = nullptr;
 
   int variant_;
   ssBB280B* chip_ = nullptr;

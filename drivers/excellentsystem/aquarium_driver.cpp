@@ -33,8 +33,6 @@ constexpr int kBootSeconds = 4;
 
 }  // namespace
 
-AquariumDriver* AquariumDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(AquariumDriver, kTag, kSubtypes, kRecords);
 
 // Program memory and the sample ROM start cleared as well, so that what no

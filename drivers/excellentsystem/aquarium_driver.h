@@ -52,7 +52,7 @@ class AquariumDriver : public ssBoardDriver {
   AquariumDriver();
   void SelectBank(uint8_t value);
 
-  static AquariumDriver* instance_;
+  static inline AquariumDriver* instance_ = nullptr;
 
   const int variant_ = 1;
   int cpu_clock_ = kCpuClock;

@@ -34,8 +34,6 @@ constexpr int kOkiRate = 8000;
 
 }  // namespace
 
-CrospangDriver* CrospangDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(CrospangDriver, kTag, kSubtypes, kRecords);
 
 // The chips exist from the start, and program memory is cleared (an

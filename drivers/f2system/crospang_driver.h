@@ -34,7 +34,7 @@ class CrospangDriver : public PortOkiBoard {
   friend void crospang_port_write(uint16_t port, uint8_t value);
   friend int crospang_irq_ack(int line);
 
-  static CrospangDriver* instance_;
+  static inline CrospangDriver* instance_ = nullptr;
 
   ssYM3812* opl_ = nullptr;
 };

@@ -161,13 +161,10 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
     psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   } else {
     opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
-    retrace_timer_ = Own(new ssTimer(kRetraceTimerId));
-    ssBoardArmTimer(*retrace_timer_, kRetraceOff);
+    retrace_timer_ = OwnTimer(kRetraceTimerId, kRetraceOff);
   }
-  step_timer_ = Own(new ssTimer(kStepTimerId));
-  ssBoardArmTimer(*step_timer_, kStepPeriod);
-  fine_timer_ = Own(new ssTimer(kFineTimerId));
-  ssBoardArmTimer(*fine_timer_, 1.0 / 3000.0);
+  step_timer_ = OwnTimer(kStepTimerId, kStepPeriod);
+  fine_timer_ = OwnTimer(kFineTimerId, 1.0 / 3000.0);
 
   if (!ReadOptions(config)) return false;
   song_present_.reset(new uint8_t[mdata_num_ ? mdata_num_ : 1]());

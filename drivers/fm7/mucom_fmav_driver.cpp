@@ -87,8 +87,7 @@ MucomFMAVDriver::MucomFMAVDriver(Form form)
   if (f.psg) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   if (f.opn) opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (f.step_period > 0) {
-    step_timer_ = Own(new ssTimer(kStepTimerId));
-    ssBoardArmTimer(*step_timer_, f.step_period);
+    step_timer_ = OwnTimer(kStepTimerId, f.step_period);
   }
   if (form == kYs) opn_log_port_ = 2;
 }

@@ -39,8 +39,6 @@ constexpr uint32_t kOkiMask = 0xFFFFF;
 
 }  // namespace
 
-FuukiFg2Driver* FuukiFg2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(FuukiFg2Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg2Driver::FuukiFg2Driver() : ssBoardDriver(0.0) {}

@@ -57,7 +57,7 @@ class FuukiFg2Driver : public ssBoardDriver {
   void MapBank(uint8_t value);
   void CopySampleBank(uint8_t value);
 
-  static FuukiFg2Driver* instance_;
+  static inline FuukiFg2Driver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssYM3812* opl2_ = nullptr;

@@ -31,8 +31,6 @@ constexpr size_t kMailboxBytes = 16;
 
 }  // namespace
 
-FuukiFg3Driver* FuukiFg3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(FuukiFg3Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg3Driver::FuukiFg3Driver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }

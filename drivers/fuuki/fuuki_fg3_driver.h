@@ -49,7 +49,7 @@ class FuukiFg3Driver : public ssBoardDriver {
   FuukiFg3Driver();
   void MapBank(uint8_t value);
 
-  static FuukiFg3Driver* instance_;
+  static inline FuukiFg3Driver* instance_ = nullptr;
 
   ssYMF278B* opl4_ = nullptr;
   int stop_code_ = 0;

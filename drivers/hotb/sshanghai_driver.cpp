@@ -38,8 +38,6 @@ constexpr int kOpnRelease = 2;
 
 }  // namespace
 
-SshanghaiDriver* SshanghaiDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SshanghaiDriver, kTag, kSubtypes, kRecords);
 
 SshanghaiDriver::SshanghaiDriver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }

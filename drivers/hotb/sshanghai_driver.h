@@ -46,7 +46,7 @@ class SshanghaiDriver : public ssBoardDriver {
  private:
   SshanghaiDriver();
 
-  static SshanghaiDriver* instance_;
+  static inline SshanghaiDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_ = nullptr;

@@ -41,15 +41,12 @@ int ReturnZero(int) { return 0; }
 
 }  // namespace
 
-IremM62Driver* IremM62Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(IremM62Driver, kTag, kSubtypes, kRecords);
 
 IremM62Driver::IremM62Driver() : ssBoardDriver(kCpuClock) {
   psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings()));
   psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 }
 
 bool IremM62Driver::Open(ssIfDriverConfig* config) {

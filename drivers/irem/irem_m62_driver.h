@@ -66,7 +66,7 @@ class IremM62Driver : public ssBoardDriver {
   void StrobePort2(uint8_t value);
   uint8_t TakeCode();
 
-  static IremM62Driver* instance_;
+  static inline IremM62Driver* instance_ = nullptr;
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static uint8_t PsgPortA();

@@ -40,8 +40,6 @@ int ReturnZero(int) { return 0; }
 
 }  // namespace
 
-IremM63Driver* IremM63Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(IremM63Driver, kTag, kSubtypes, kRecords);
 
 IremM63Driver::IremM63Driver() : ssBoardDriver(kCpuClock) { tick_timer_ = Own(new ssTimer(kTickTimerId)); }

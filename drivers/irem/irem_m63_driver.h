@@ -48,7 +48,7 @@ class IremM63Driver : public ssBoardDriver {
   void Write(uint16_t port, uint8_t value);
   void WriteExternal(uint8_t address);
 
-  static IremM63Driver* instance_;
+  static inline IremM63Driver* instance_ = nullptr;
   static uint8_t PortRead(uint16_t port);
 
   ssAY8910* psg_[2] = {};

@@ -61,8 +61,6 @@ constexpr uint32_t kSamplePointerMask = 0x1FFFFF;  // 0xFFFF x 32 and what 0x82 
 
 }  // namespace
 
-IremM72Driver* IremM72Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(IremM72Driver, kTag, kSubtypes, kRecords, 0);
 
 IremM72Driver::IremM72Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

@@ -67,7 +67,7 @@ class IremM72Driver : public ssBoardDriver {
   void WritePort(uint8_t port, uint8_t value);
   void SetSampleAddress(uint16_t address);
 
-  static IremM72Driver* instance_;
+  static inline IremM72Driver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -45,8 +45,6 @@ constexpr size_t kResetBytes = 16;
 
 }  // namespace
 
-IremM92Driver* IremM92Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(IremM92Driver, kTag, kSubtypes, kRecords);
 
 IremM92Driver::IremM92Driver() : ssBoardDriver(kCpuClock) {

@@ -59,7 +59,7 @@ class IremM92Driver : public ssBoardDriver {
   uint32_t Read(uint32_t address);
   void Write(uint32_t address, uint32_t value);
 
-  static IremM92Driver* instance_;
+  static inline IremM92Driver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssGA20* ga20_ = nullptr;

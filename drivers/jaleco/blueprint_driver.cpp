@@ -54,8 +54,7 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   }
   psg_[0]->SetPortReadHandler(1, &BluePrintDriver::LatchPort);
 
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
 
   cpu_.Execute(kBootCycles);
   latch_ = kBootCode;

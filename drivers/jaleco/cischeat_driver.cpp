@@ -48,12 +48,9 @@ constexpr uint32_t kQuarter = 0x20000;
 
 }  // namespace
 
-CiscoHeatDriver* CiscoHeatDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(CiscoHeatDriver, kTag, kSubtypes, kRecords, 0);
 
 CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(kBoards[variant].clock), variant_(variant) {}
-
 
 const CiscoHeatDriver::Board& CiscoHeatDriver::GetBoard() const { return kBoards[variant_]; }
 
@@ -82,8 +79,7 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
   chips_.oki[1] = Own(new ssMSM6295());
   jaleco::StartChips(chips_, this, kIrqRelease, config, pcm_[0], pcm_[1]);
 
-  slice_timer_ = Own(new ssTimer(kSliceTimerId));
-  ssBoardArmTimer(*slice_timer_, kSlicePeriod);
+  slice_timer_ = OwnTimer(kSliceTimerId, kSlicePeriod);
 
   cpu_.Execute(kBootCycles);
   return true;

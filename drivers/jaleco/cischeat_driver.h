@@ -58,7 +58,7 @@ class CiscoHeatDriver : public ssBoardDriver {
   explicit CiscoHeatDriver(int variant);
   void SelectBanks(uint32_t address, uint32_t value);
 
-  static CiscoHeatDriver* instance_;
+  static inline CiscoHeatDriver* instance_ = nullptr;
 
   int variant_;
   int latch_ = 0;

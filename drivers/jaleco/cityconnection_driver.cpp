@@ -41,9 +41,7 @@ CityConnectionDriver::CityConnectionDriver()
     : ssBoardDriver(kCpuClock),
       psg_(Own(ssAY8910::Create(0, -1, 1, ssTaskChipSettings()))),
       opn_(Own(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
-      tick_(Own(new ssTimer(kTickId))) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
+      tick_(OwnTimer(kTickId, kTickPeriod)) {}
 
 
 bool CityConnectionDriver::Open(ssIfDriverConfig* config) {

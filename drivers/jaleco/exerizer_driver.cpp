@@ -44,9 +44,7 @@ constexpr double kIdleSamples = 4.0;
 
 SS_BOARD_FACTORY(ExerizerDriver, "jaleco", kSubtypes, kRecords);
 
-ExerizerDriver::ExerizerDriver() : Z80VectorBoard(kCpuClock), idle_(Own(new ssTimer(kIdleTimerId))) {
-  ssBoardArmTimer(*idle_, kIdleSamples / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-}
+ExerizerDriver::ExerizerDriver() : Z80VectorBoard(kCpuClock), idle_(OwnTimer(kIdleTimerId, kIdleSamples / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) {}
 
 
 bool ExerizerDriver::Open(ssIfDriverConfig* config) {

@@ -52,8 +52,7 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &FieldCombatDriver::PortRead, &FieldCombatDriver::PortWrite);
 
-  idle_ = Own(new ssTimer(kIdleTimerId));
-  ssBoardArmTimer(*idle_, kIdlePeriod);
+  idle_ = OwnTimer(kIdleTimerId, kIdlePeriod);
   const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   for (ssAY8910* psg : psg_) {
     task.StartChip(psg, psg_mix, kPsgClock, 0, 0);

@@ -51,10 +51,8 @@ GinganinDriver::GinganinDriver()
     : ssBoardDriver(kCpuClock),
       opl_(Own(new ssY8950(kTickId, kTickId, kBothSides))),
       psg_(Own(ssAY8910::Create(0, -1, 1, ssTaskChipSettings()))),
-      tick_(Own(new ssTimer(kTickId))),
-      dump_(Own(new ssMemoryDump(kDumpSize))) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
+      tick_(OwnTimer(kTickId, kTickPeriod)),
+      dump_(Own(new ssMemoryDump(kDumpSize))) {}
 
 
 bool GinganinDriver::Open(ssIfDriverConfig* config) {

@@ -56,9 +56,7 @@ constexpr double kIdlePeriod = 1.0 / 60.0;
 
 SS_BOARD_FACTORY_INDEXED(Jaleco2203Driver, "jaleco", kSubtypes, kRecords, 0);
 
-Jaleco2203Driver::Jaleco2203Driver(int variant) : Z80VectorBoard(kUpdateClock), variant_(variant), idle_(Own(new ssTimer(kIdleTimerId))) {
-  ssBoardArmTimer(*idle_, kIdlePeriod);
-}
+Jaleco2203Driver::Jaleco2203Driver(int variant) : Z80VectorBoard(kUpdateClock), variant_(variant), idle_(OwnTimer(kIdleTimerId, kIdlePeriod)) {}
 
 
 bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {

@@ -38,8 +38,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-Megasys1Driver* Megasys1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Megasys1Driver, kTag, kSubtypes, kRecords, 0);
 
 Megasys1Driver::Megasys1Driver(int variant)
@@ -48,10 +46,8 @@ Megasys1Driver::Megasys1Driver(int variant)
   chips_.opm = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   chips_.oki[0] = Own(new ssMSM6295());
   chips_.oki[1] = Own(new ssMSM6295());
-  slice_timer_ = Own(new ssTimer(kSliceTimerId));
-  ssBoardArmTimer(*slice_timer_, kSlicePeriod);
+  slice_timer_ = OwnTimer(kSliceTimerId, kSlicePeriod);
 }
-
 
 int Megasys1Driver::ClampCodeSize(int code_size) {
   if (code_size <= 0) return 0;

@@ -46,7 +46,7 @@ class Megasys1Driver : public ssBoardDriver {
  private:
   explicit Megasys1Driver(int variant);
 
-  static Megasys1Driver* instance_;
+  static inline Megasys1Driver* instance_ = nullptr;
 
   int variant_;
   int irq_line_;

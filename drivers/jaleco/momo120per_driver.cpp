@@ -45,9 +45,7 @@ Momo120PerDriver::Momo120PerDriver()
     : Z80VectorBoard(kCpuClock),
       opn_{Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
            Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))},
-      idle_(Own(new ssTimer(kIdleTimerId))) {
-  ssBoardArmTimer(*idle_, kIdlePeriod);
-}
+      idle_(OwnTimer(kIdleTimerId, kIdlePeriod)) {}
 
 
 bool Momo120PerDriver::Open(ssIfDriverConfig* config) {

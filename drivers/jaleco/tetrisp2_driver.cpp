@@ -36,16 +36,11 @@ constexpr uint8_t kPatch[48] = {0x4E, 0xB9, 0x00, 0x01, 0xD6, 0x7A, 0x46, 0xFC, 
 
 }  // namespace
 
-TetrisPlus2Driver* TetrisPlus2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(TetrisPlus2Driver, kTag, kSubtypes, kRecords);
 
 TetrisPlus2Driver::TetrisPlus2Driver()
     : ssBoardDriver(kCpuClock),
-      ymz_(Own(new ssYMZ280B())), frame_(Own(new ssTimer(kFrameTimerId))), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {
-  ssBoardArmTimer(*frame_, 1.0 / 60.0);
-}
-
+      ymz_(Own(new ssYMZ280B())), frame_(OwnTimer(kFrameTimerId, 1.0 / 60.0)), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {}
 
 bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -48,7 +48,7 @@ class TetrisPlus2Driver : public ssBoardDriver {
  private:
   TetrisPlus2Driver();
 
-  static TetrisPlus2Driver* instance_;
+  static inline TetrisPlus2Driver* instance_ = nullptr;
 
   ssYMZ280B* ymz_;
   ssTimer* frame_;

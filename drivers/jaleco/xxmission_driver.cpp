@@ -56,8 +56,7 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
   const int opn_mix = ssBoardOptionOr(config, "opn_mix", kOpnMix);
   const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", kSsgMix);
   for (int k = 0; k < 2; ++k) {

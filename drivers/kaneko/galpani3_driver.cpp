@@ -52,13 +52,9 @@ constexpr uint16_t kRts = 0x4E75;
 
 }  // namespace
 
-GalsPanic3Driver* GalsPanic3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(GalsPanic3Driver, kTag, kSubtypes, kRecords);
 
-GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(Own(new ssYMZ280B())), tick_(Own(new ssTimer(kTickTimerId))) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
+GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(Own(new ssYMZ280B())), tick_(OwnTimer(kTickTimerId, kTickPeriod)) {}
 
 bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

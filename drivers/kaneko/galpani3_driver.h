@@ -46,7 +46,7 @@ class GalsPanic3Driver : public ssBoardDriver {
  private:
   GalsPanic3Driver();
 
-  static GalsPanic3Driver* instance_;
+  static inline GalsPanic3Driver* instance_ = nullptr;
 
   ssYMZ280B* ymz_ = nullptr;
   ssTimer* tick_ = nullptr;  // id 1: the game's 60 Hz interrupt

@@ -63,14 +63,11 @@ constexpr uint32_t kSeedTo = 0x10497B;
 
 }  // namespace
 
-Kaneko16Driver* Kaneko16Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Kaneko16Driver, kTag, kSubtypes, kRecords);
 
-Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(Own(new ssTimer(kTickTimerId))) {
+Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(OwnTimer(kTickTimerId, kTickPeriod)) {
   oki_[0] = Own(new ssMSM6295());
   oki_[1] = Own(new ssMSM6295());
-  ssBoardArmTimer(*tick_timer_, kTickPeriod);
 }
 
 bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
@@ -118,8 +115,7 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn
 
-  slice_timer_ = Own(new ssTimer(kSliceTimerId));
-  ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
+  slice_timer_ = OwnTimer(kSliceTimerId, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

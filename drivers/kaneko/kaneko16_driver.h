@@ -56,7 +56,7 @@ class Kaneko16Driver : public ssBoardDriver {
   void SetOkiBank(int n, uint32_t value);
   void ArrangeBanks();
 
-  static Kaneko16Driver* instance_;
+  static inline Kaneko16Driver* instance_ = nullptr;
 
   ssMSM6295* oki_[2] = {};
   ssTimer* tick_timer_ = nullptr;   // id 1: the game's 60 Hz interrupt

@@ -54,8 +54,7 @@ constexpr int kPsgPorts[2] = {1, 2};
 SS_BOARD_FACTORY(MrJongDriver, kTag, kSubtypes, kRecords);
 
 MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
 }
 

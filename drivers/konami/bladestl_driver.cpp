@@ -35,15 +35,12 @@ constexpr uint16_t kUpdBusy = 0x4000;
 
 }  // namespace
 
-BladesOfSteelDriver* BladesOfSteelDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(BladesOfSteelDriver, kTag, kSubtypes, kRecords);
 
 BladesOfSteelDriver::BladesOfSteelDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   upd_ = Own(new ssuPD7759(ssuPD7759::kStandalone));
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 }
 
 bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {

@@ -55,7 +55,7 @@ class BladesOfSteelDriver : public ssKonamiBoard<BladesOfSteelDriver, 0, ssKonam
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static BladesOfSteelDriver* instance_;
+  static inline BladesOfSteelDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssuPD7759* upd_ = nullptr;

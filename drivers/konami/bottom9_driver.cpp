@@ -43,8 +43,6 @@ constexpr int kBothSides = 0x100;
 
 }  // namespace
 
-Bottom9Driver* Bottom9Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Bottom9Driver, kTag, kSubtypes, kRecords, 0);
 
 Bottom9Driver::Bottom9Driver(int variant)

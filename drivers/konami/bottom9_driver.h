@@ -44,7 +44,7 @@ class Bottom9Driver : public ssKonamiBoard<Bottom9Driver, 0xFF> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static Bottom9Driver* instance_;
+  static inline Bottom9Driver* instance_ = nullptr;
 
   int variant_;
   ss007232* k7232_[2] = {};

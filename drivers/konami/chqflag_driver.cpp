@@ -35,8 +35,6 @@ constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
-ChequeredFlagDriver* ChequeredFlagDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ChequeredFlagDriver, kTag, kSubtypes, kRecords);
 
 ChequeredFlagDriver::ChequeredFlagDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {

@@ -38,7 +38,7 @@ class ChequeredFlagDriver : public ssKonamiBoard<ChequeredFlagDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static ChequeredFlagDriver* instance_;
+  static inline ChequeredFlagDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_[2] = {};

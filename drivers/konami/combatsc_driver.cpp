@@ -48,8 +48,6 @@ constexpr uint8_t kOpenBus = 0xFF;
 
 }  // namespace
 
-CombatSchoolDriver* CombatSchoolDriver::instance_ = nullptr;
-
 void CombatSchoolDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kKonamiTag, &CombatSchoolDriver::Create, kRecords);
   registry.Register(kBootlegTag, &CombatSchoolDriver::Create, kRecords);
@@ -75,8 +73,7 @@ CombatSchoolDriver::CombatSchoolDriver(int variant) : ssBoardDriver(kCpuClock), 
     upd_ = Own(new ssuPD7759(ssuPD7759::kStandalone));
   } else {
     msm_ = Own(new ssMSM5205());
-    pulse_timer_ = Own(new ssTimer(kPulseTimerId));
-    ssBoardArmTimer(*pulse_timer_, kPulsePeriod);
+    pulse_timer_ = OwnTimer(kPulseTimerId, kPulsePeriod);
   }
 }
 

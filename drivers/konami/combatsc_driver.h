@@ -65,7 +65,7 @@ class CombatSchoolDriver : public ssBoardDriver {
   uint8_t ReadBootleg(uint16_t a);
   void WriteBootleg(uint16_t a, uint8_t d);
 
-  static CombatSchoolDriver* instance_;
+  static inline CombatSchoolDriver* instance_ = nullptr;
 
   const int variant_;
   ssYM2203* opn_ = nullptr;

@@ -35,8 +35,6 @@ constexpr uint16_t kHandshakeReply = 0x7C1A;
 
 }  // namespace
 
-ContraDriver* ContraDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(ContraDriver, kTag, kSubtypes, kRecords, 1);
 
 ContraDriver::ContraDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

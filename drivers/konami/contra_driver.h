@@ -52,7 +52,7 @@ class ContraDriver : public ssBoardDriver {
   // Jackal's start-up handshake, after the write of v to a.
   void StepHandshake(uint16_t a, uint8_t v);
 
-  static ContraDriver* instance_;
+  static inline ContraDriver* instance_ = nullptr;
 
   const int variant_;
   ssYM2151* opm_ = nullptr;

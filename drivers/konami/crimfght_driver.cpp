@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-CrimeFightersDriver* CrimeFightersDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(CrimeFightersDriver, kTag, kSubtypes, kRecords);
 
 CrimeFightersDriver::CrimeFightersDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {

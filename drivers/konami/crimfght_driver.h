@@ -45,7 +45,7 @@ class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static CrimeFightersDriver* instance_;
+  static inline CrimeFightersDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;

@@ -46,14 +46,11 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
 }  // namespace
 
-DiveBombDriver* DiveBombDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DiveBombDriver, kTag, kSubtypes, kRecords, 0);
 
 DiveBombDriver::DiveBombDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(kSn76489a));
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
 }
 
 bool DiveBombDriver::Open(ssIfDriverConfig* config) {

@@ -40,7 +40,7 @@ class DiveBombDriver : public ssBoardDriver {
   explicit DiveBombDriver(int variant);
   void WritePort(uint8_t port, uint8_t value);
 
-  static DiveBombDriver* instance_;
+  static inline DiveBombDriver* instance_ = nullptr;
 
   int variant_;
   ssSN76496* psg_[kPsgs] = {};

@@ -50,8 +50,7 @@ GreenBeretDriver::GreenBeretDriver(int variant) : ssBoardDriver(0.0), variant_(v
     return;
   }
   tick_counter_ = tick_reload_ = variant_ == kGreenBeret ? 31 : 15;
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
 }
 
 bool GreenBeretDriver::Open(ssIfDriverConfig* config) {

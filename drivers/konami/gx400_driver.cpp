@@ -52,10 +52,8 @@ Gx400Driver::Gx400Driver()
       code_(new uint8_t[kCodeSize]()),
       bubble_halves_(new uint8_t[kBubbleSize]()),
       bubble_(new uint8_t[kBubbleSize]()) {
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
-  frame_ = Own(new ssTimer(kFrameId));
-  ssBoardArmTimer(*frame_, kFramePeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
+  frame_ = OwnTimer(kFrameId, kFramePeriod);
 }
 
 Gx400Driver::~Gx400Driver() {

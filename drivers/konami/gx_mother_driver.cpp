@@ -53,8 +53,6 @@ int ChipRegister(uint32_t a) { return static_cast<int>((a >> 1) & 0x3FF); }
 
 }  // namespace
 
-GxMotherDriver* GxMotherDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(GxMotherDriver, kTag, kSubtypes, kRecords, 1);
 
 GxMotherDriver::GxMotherDriver(int variant)

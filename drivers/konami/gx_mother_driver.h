@@ -70,7 +70,7 @@ class GxMotherDriver : public ssBoardDriver {
   uint8_t Read(uint32_t a);
   void Write(uint32_t a, uint8_t d);
 
-  static GxMotherDriver* instance_;
+  static inline GxMotherDriver* instance_ = nullptr;
 
   int variant_;
   ss054539* chip_[2] = {};

@@ -68,8 +68,7 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
   MapZ80();
   StartSub(&GyrussDriver::SubPortRead, &GyrussDriver::SubPortWrite);
 
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
+  pace_ = OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   for (int i = 0; i < kPsgCount; ++i) {
     psg_[i] = Own(ssAY8910::Create(0, classic ? 1 : 0, kRealChipSlots[i], task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

@@ -47,15 +47,12 @@ int vector_byte = kVectorFF;
 
 }  // namespace
 
-HexionDriver* HexionDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HexionDriver, kTag, kSubtypes, kRecords);
 
 HexionDriver::HexionDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = Own(new ss051649(ss051649::kType051649));
   adpcm_ = Own(new ssMSM6295());
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
 }
 
 void HexionDriver::WriteBootLoop() {

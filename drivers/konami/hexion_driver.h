@@ -48,7 +48,7 @@ class HexionDriver : public ssBoardDriver {
   void WriteBootLoop();
   void MapBank(uint8_t value);
 
-  static HexionDriver* instance_;
+  static inline HexionDriver* instance_ = nullptr;
 
   ss051649* scc_ = nullptr;
   ssMSM6295* adpcm_ = nullptr;

@@ -42,16 +42,13 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-HornetDriver* HornetDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(HornetDriver, kTag, kSubtypes, kRecords, 0);
 
 HornetDriver::HornetDriver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant), program_(new uint8_t[kProgramSize]()), ram_(new uint8_t[kRamSize]()) {
   chip_ = Own(new ssRF5C400());
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
   for (ssMemoryDump*& view : view_) view = Own(new ssMemoryDump(kViewSize));
 }
 

@@ -57,7 +57,7 @@ class HornetDriver : public ssBoardDriver {
   uint32_t Read(uint32_t a);
   void Write(uint32_t a, uint32_t d);
 
-  static HornetDriver* instance_;
+  static inline HornetDriver* instance_ = nullptr;
 
   int variant_;
   ssRF5C400* chip_ = nullptr;

@@ -31,8 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-HotChaseDriver* HotChaseDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HotChaseDriver, kTag, kSubtypes, kRecords);
 
 HotChaseDriver::HotChaseDriver() : ssKonamiBoard(kCpuClock) {
@@ -40,8 +38,7 @@ HotChaseDriver::HotChaseDriver() : ssKonamiBoard(kCpuClock) {
     pcm_[n].reset(new uint8_t[kPcmSizes[n]]());
     k7232_[n] = Own(new ss007232());
   }
-  firq_timer_ = Own(new ssTimer(kFirqTimerId));
-  ssBoardArmTimer(*firq_timer_, kFirqPeriod);
+  firq_timer_ = OwnTimer(kFirqTimerId, kFirqPeriod);
 }
 
 bool HotChaseDriver::Open(ssIfDriverConfig* config) {

@@ -47,7 +47,7 @@ class HotChaseDriver : public ssKonamiBoard<HotChaseDriver, 0, ssKonamiAck::kRem
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
 
-  static HotChaseDriver* instance_;
+  static inline HotChaseDriver* instance_ = nullptr;
 
   ss007232* k7232_[kChips] = {};
   ssLowPassFilter filter_[kChips];

@@ -88,8 +88,7 @@ bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, sizeof(speech_rom_));
   ssKonamiAddChip(speech_, pcm_mix);
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 
   cpu_.Execute(kBootCycles);
   return true;

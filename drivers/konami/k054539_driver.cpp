@@ -48,8 +48,6 @@ bool InRange(uint16_t a, uint16_t lo, uint16_t hi) { return a >= lo && a <= hi; 
 
 }  // namespace
 
-K054539Driver* K054539Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(K054539Driver, kTag, kSubtypes, kRecords, 1);
 
 K054539Driver::K054539Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {

@@ -43,7 +43,7 @@ class K054539Driver : public ssKonamiBoard<K054539Driver> {
   void Write(uint16_t a, uint8_t d);
   uint8_t ReadIdle(uint16_t a);
 
-  static K054539Driver* instance_;
+  static inline K054539Driver* instance_ = nullptr;
 
   int variant_;
   ss054539* chip_ = nullptr;

@@ -51,8 +51,6 @@ int ChipAt(uint16_t a) {
 
 }  // namespace
 
-K054539x2Driver* K054539x2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(K054539x2Driver, kTag, kSubtypes, kRecords, 0);
 
 K054539x2Driver::K054539x2Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}

@@ -40,7 +40,7 @@ class K054539x2Driver : public ssKonamiBoard<K054539x2Driver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static K054539x2Driver* instance_;
+  static inline K054539x2Driver* instance_ = nullptr;
 
   int variant_;
   ss054539* chip_[2] = {};

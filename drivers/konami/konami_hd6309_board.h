@@ -55,8 +55,7 @@ class ssKonamiHd6309Board : public ssBoardDriver {
   }
   // The sound NMI's timer, armed at `period` seconds.
   void StartNmi(double period) {
-    nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-    ssBoardArmTimer(*nmi_timer_, period);
+    nmi_timer_ = OwnTimer(kNmiTimerId, period);
   }
 
   ssTimer* nmi_timer_ = nullptr;

@@ -49,8 +49,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-KonamiOPLDriver* KonamiOPLDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(KonamiOPLDriver, kTag, kSubtypes, kRecords, 1);
 
 KonamiOPLDriver::KonamiOPLDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {

@@ -41,7 +41,7 @@ class KonamiOPLDriver : public ssKonamiBoard<KonamiOPLDriver> {
   void Write(uint16_t a, uint8_t d);
   void WriteOpl(int n, uint16_t a, uint8_t d);
 
-  static KonamiOPLDriver* instance_;
+  static inline KonamiOPLDriver* instance_ = nullptr;
 
   int variant_;
   ssYM3812* opl_[2] = {};

@@ -61,10 +61,7 @@ constexpr Board kBoards[] = {
     {"SUPER CONTRA", "k7232", 0xA000, 0x80000, 0},
 };
 
-
 }  // namespace
-
-KonamiOPMDriver* KonamiOPMDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(KonamiOPMDriver, kTag, kSubtypes, kRecords, 1);
 

@@ -49,7 +49,7 @@ class KonamiOPMDriver : public ssKonamiBoard<KonamiOPMDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static KonamiOPMDriver* instance_;
+  static inline KonamiOPMDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

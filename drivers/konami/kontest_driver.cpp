@@ -38,8 +38,7 @@ SS_BOARD_FACTORY(KonamiTestDriver, kTag, kSubtypes, kRecords);
 KonamiTestDriver::KonamiTestDriver() : ssBoardDriver(kCpuClock) {
   psg_[0] = Own(new ssSN76496(2));
   psg_[1] = Own(new ssSN76496(2));
-  frame_ = Own(new ssTimer(kFrameId));
-  ssBoardArmTimer(*frame_, kFramePeriod);
+  frame_ = OwnTimer(kFrameId, kFramePeriod);
 }
 
 bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
@@ -63,8 +62,7 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg, sn_mix);
   }
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
+  pace_ = OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   std::copy(std::begin(kNmiEntry), std::end(kNmiEntry), image_ + kNmiAddress);
   return true;
 }

@@ -29,18 +29,14 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-
 }  // namespace
-
-MainEventDriver* MainEventDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(MainEventDriver, kTag, kSubtypes, kRecords);
 
 MainEventDriver::MainEventDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   k7232_ = Own(new ss007232());
   upd_ = Own(new ssuPD7759(1));
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 }
 
 bool MainEventDriver::Open(ssIfDriverConfig* config) {

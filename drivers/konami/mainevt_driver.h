@@ -39,7 +39,7 @@ class MainEventDriver : public ssKonamiBoard<MainEventDriver, 0> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static MainEventDriver* instance_;
+  static inline MainEventDriver* instance_ = nullptr;
 
   ss007232* k7232_ = nullptr;
   ssuPD7759* upd_ = nullptr;

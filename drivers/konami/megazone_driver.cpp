@@ -55,10 +55,8 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   MapZ80();
   StartSub(&MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);
 
-  frame_ = Own(new ssTimer(kFrameId));
-  ssBoardArmTimer(*frame_, kFramePeriod);
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, 4.0 / task.GetSettings().effective_sampling_rate());
+  frame_ = OwnTimer(kFrameId, kFramePeriod);
+  pace_ = OwnTimer(kPaceId, 4.0 / task.GetSettings().effective_sampling_rate());
 
   psg_ = Own(ssAY8910::Create(0, -1, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

@@ -59,8 +59,7 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   ssKonamiAddChip(psg_[0], ssBoardOptionOr(config, "dcsg1_mix", kPsgMix));
   psg_[1]->Init(kPsg2Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[1], ssBoardOptionOr(config, "dcsg2_mix", kPsgMix));
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, kPacePeriod);
+  pace_ = OwnTimer(kPaceId, kPacePeriod);
   return true;
 }
 

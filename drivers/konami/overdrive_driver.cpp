@@ -35,8 +35,6 @@ bool InRange(uint16_t a, uint16_t lo, uint16_t hi) { return a >= lo && a <= hi; 
 
 }  // namespace
 
-OverDriveDriver* OverDriveDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(OverDriveDriver, kTag, kSubtypes, kRecords);
 
 // The sample region is zeroed: memory no file fills stays silent.

@@ -36,7 +36,7 @@ class OverDriveDriver : public ssKonamiBoard<OverDriveDriver, 0xFF, ssKonamiAck:
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static OverDriveDriver* instance_;
+  static inline OverDriveDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ss053260* pcm_chip_[2] = {};

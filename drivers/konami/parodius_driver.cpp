@@ -69,15 +69,12 @@ bool RangeEnd(uint32_t start, uint32_t length, uint32_t& end) {
 
 }  // namespace
 
-ParodiusDriver* ParodiusDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(ParodiusDriver, kTag, kSubtypes, kRecords, 0);
 
 ParodiusDriver::ParodiusDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   if (variant_ == kOptionMap) opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   pcm_chip_ = Own(new ss053260(0));
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, variant_ == kOptionMap ? kOptionMapPeriod : kGolfPeriod);
+  timer_ = OwnTimer(kTimerId, variant_ == kOptionMap ? kOptionMapPeriod : kGolfPeriod);
 }
 
 bool ParodiusDriver::Open(ssIfDriverConfig* config) {

@@ -70,7 +70,7 @@ class ParodiusDriver : public ssKonamiBoard<ParodiusDriver> {
   void MapGolfingGreats();
   uint8_t ReadPcm(uint16_t a);
 
-  static ParodiusDriver* instance_;
+  static inline ParodiusDriver* instance_ = nullptr;
 
   int variant_;
   MapSettings map_;

@@ -56,8 +56,7 @@ const Patch kPatches[] = {
 SS_BOARD_FACTORY(PingPongDriver, kTag, kSubtypes, kRecords);
 
 PingPongDriver::PingPongDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 }
 
 bool PingPongDriver::Open(ssIfDriverConfig* config) {

@@ -38,8 +38,6 @@ constexpr uint16_t kOpmData = 0x6001;
 
 }  // namespace
 
-RocknRageDriver* RocknRageDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(RocknRageDriver, kTag, kSubtypes, kRecords);
 
 RocknRageDriver::RocknRageDriver() : ssKonamiBoard(kCpuClock) {

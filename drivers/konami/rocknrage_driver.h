@@ -40,7 +40,7 @@ class RocknRageDriver : public ssKonamiBoard<RocknRageDriver, 0, ssKonamiAck::kR
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
 
-  static RocknRageDriver* instance_;
+  static inline RocknRageDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssVLM5030* vlm_ = nullptr;

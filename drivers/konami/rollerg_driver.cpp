@@ -33,15 +33,12 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(RollerGamesDriver, kTag, kSubtypes, kRecords);
 
 RollerGamesDriver::RollerGamesDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
   pcm_chip_ = Own(new ss053260(0));
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 }
 
 bool RollerGamesDriver::Open(ssIfDriverConfig* config) {

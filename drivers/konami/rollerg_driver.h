@@ -42,7 +42,7 @@ class RollerGamesDriver : public ssKonamiBoard<RollerGamesDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static RollerGamesDriver* instance_;
+  static inline RollerGamesDriver* instance_ = nullptr;
 
   ssYM3812* opl_ = nullptr;
   ss053260* pcm_chip_ = nullptr;

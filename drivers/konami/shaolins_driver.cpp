@@ -50,8 +50,7 @@ SS_BOARD_FACTORY(ShaolinsDriver, kTag, kSubtypes, kRecords);
 ShaolinsDriver::ShaolinsDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
   psg_[0] = Own(new ssSN76496(ssSN76496::kSN76489A));
   psg_[1] = Own(new ssSN76496(ssSN76496::kSN76489A));
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 }
 
 bool ShaolinsDriver::Open(ssIfDriverConfig* config) {

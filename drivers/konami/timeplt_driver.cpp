@@ -115,8 +115,7 @@ bool IsFroggerShape(int variant) {
 SS_BOARD_FACTORY_INDEXED(TimePilotDriver, kTag, kSubtypes, kRecords, 0);
 
 TimePilotDriver::TimePilotDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, kPacePeriod);
+  pace_ = OwnTimer(kPaceId, kPacePeriod);
 }
 
 uint8_t TimePilotDriver::TableTimer(uint64_t cycles) { return kTimerTable[(cycles / 512) % 10]; }

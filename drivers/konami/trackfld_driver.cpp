@@ -71,8 +71,7 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   ssKonamiAddChip(speech_, ssBoardOptionOr(config, "pcm_mix", fallback.pcm));
-  pace_ = Own(new ssTimer(kPaceId));
-  ssBoardArmTimer(*pace_, kPacePeriod);
+  pace_ = OwnTimer(kPaceId, kPacePeriod);
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   using Row = Z80MapRow;

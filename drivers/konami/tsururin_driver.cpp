@@ -103,15 +103,12 @@ const Patch kPatches[] = {
 
 }  // namespace
 
-TsururinKunDriver* TsururinKunDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(TsururinKunDriver, kTag, kSubtypes, kRecords, 0);
 
 TsururinKunDriver::TsururinKunDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = Own(new ss051649(ss051649::kType051649));
   upd_ = Own(new ssuPD7759(1));
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / 60.0);
+  timer_ = OwnTimer(kTimerId, 1.0 / 60.0);
 }
 
 void TsururinKunDriver::MapBank(uint8_t d) {

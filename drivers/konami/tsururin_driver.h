@@ -44,7 +44,7 @@ class TsururinKunDriver : public ssKonamiBoard<TsururinKunDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static TsururinKunDriver* instance_;
+  static inline TsururinKunDriver* instance_ = nullptr;
 
   int variant_;
   int stop_code_ = 1;

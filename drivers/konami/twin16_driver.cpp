@@ -106,8 +106,6 @@ bool HasUpdAt9000(int variant) { return variant == Twin16Driver::kTwin16 || vari
 
 }  // namespace
 
-Twin16Driver* Twin16Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Twin16Driver, kTag, kSubtypes, kRecords, 1);
 
 Twin16Driver::Twin16Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {

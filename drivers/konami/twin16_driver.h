@@ -79,7 +79,7 @@ class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
   void Write(uint16_t a, uint8_t d);
   void WriteUpd0Port(uint8_t d);
 
-  static Twin16Driver* instance_;
+  static inline Twin16Driver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -31,10 +31,7 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-
 }  // namespace
-
-WecLeMansDriver* WecLeMansDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WecLeMansDriver, kTag, kSubtypes, kRecords);
 

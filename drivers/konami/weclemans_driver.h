@@ -37,7 +37,7 @@ class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static WecLeMansDriver* instance_;
+  static inline WecLeMansDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;

@@ -38,8 +38,6 @@ bool IsOpm(uint16_t a) { return (a & 0xFBFE) == 0xE800; }  // 0xE800-0xE801, 0xE
 
 }  // namespace
 
-XmenDriver* XmenDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(XmenDriver, kTag, kSubtypes, kRecords);
 
 XmenDriver::XmenDriver() : ssKonamiBoard(kCpuClock), code_(new uint8_t[kCodeSize]()) {}

@@ -41,7 +41,7 @@ class XmenDriver : public ssKonamiBoard<XmenDriver> {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
 
-  static XmenDriver* instance_;
+  static inline XmenDriver* instance_ = nullptr;
 
   ssMono2151* opm_ = nullptr;
   ss054539* chip_ = nullptr;

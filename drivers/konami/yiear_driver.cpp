@@ -45,10 +45,8 @@ SS_BOARD_FACTORY(YieArDriver, kTag, kSubtypes, kRecords);
 YieArDriver::YieArDriver() : ssBoardDriver(kCpuClock) {
   psg_ = Own(new ssSN76496(ssSN76496::kSN76489A));
   speech_ = Own(new ssVLM5030());
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 }
 
 bool YieArDriver::Open(ssIfDriverConfig* config) {

@@ -88,8 +88,7 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&KyugoDriver::PortWrite);
   cpumem_finish_map();
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 
   const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix),
                         ssBoardOptionOr(config, "psg2_mix", kPsgMix)};

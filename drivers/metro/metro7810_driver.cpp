@@ -109,8 +109,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
     const int opll_mix = ssBoardOptionOr(config, "opll_mix", 2048);
     opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
     task.StartChip(opll_, opll_mix, kFmClock, false);
-    pacing_ = Own(new ssTimer(kPacingTimerId));
-    ssBoardArmTimer(*pacing_, kPacingPeriod);
+    pacing_ = OwnTimer(kPacingTimerId, kPacingPeriod);
   } else {
     if (info) {
       info->SetTitle("DAI TORIDE");

@@ -132,8 +132,7 @@ MetroM68KSingleDriver::MetroM68KSingleDriver(int variant)
       patch_(new uint8_t[kPatchSize]()) {
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
   oki_ = Own(new ssMSM6295());
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 void MetroM68KSingleDriver::InstallRoutines() {
@@ -192,8 +191,7 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
     cpu_.Execute(static_cast<int>(board_.cpu_clock));  // the boot: one second of the board
   }
   // Keeps every Update slice at most four output samples long.
-  step_ = Own(new ssTimer(kStepTimerId));
-  ssBoardArmTimer(*step_, 4.0 / task.GetSettings().effective_sampling_rate());
+  step_ = OwnTimer(kStepTimerId, 4.0 / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

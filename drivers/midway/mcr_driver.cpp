@@ -61,8 +61,7 @@ McrDriver::DutyTable McrDriver::ComputeDutyTable(const uint8_t* prom) {
 SS_BOARD_FACTORY(McrDriver, kTag, kSubtypes, kRecords);
 
 McrDriver::McrDriver() : Z80VectorBoard(kCpuClock) {
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 }
 
 bool McrDriver::Open(ssIfDriverConfig* config) {

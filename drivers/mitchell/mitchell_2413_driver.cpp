@@ -89,8 +89,7 @@ SS_BOARD_FACTORY(Mitchell2413Driver, kTag, kSubtypes, kRecords);
 Mitchell2413Driver::Mitchell2413Driver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
   oki_ = Own(new ssMSM6295());
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 void Mitchell2413Driver::WriteLoop() {

@@ -79,8 +79,6 @@ std::string BaseName(const std::string& path) {
 
 // ---- Factory ---------------------------------------------------------------------
 
-KssDriver* KssDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(KssDriver, kTag, kSubtypes, kRecords);
 
 KssDriver::KssDriver()

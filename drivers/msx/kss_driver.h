@@ -90,7 +90,7 @@ class KssDriver : public ssBoardDriver {
   void WriteBoot();
   void SilenceChips();
 
-  static KssDriver* instance_;
+  static inline KssDriver* instance_ = nullptr;
 
   ssAY8910* psg_ = nullptr;
   ssSN76496* dcsg_ = nullptr;

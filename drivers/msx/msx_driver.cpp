@@ -101,8 +101,6 @@ std::unique_ptr<uint8_t[]> Filled(size_t size, uint8_t fill) {
 
 }  // namespace
 
-MsxDriver* MsxDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(MsxDriver, kTag, kSubtypes, kRecords, 0);
 
 MsxDriver::MsxDriver(int variant)

@@ -150,7 +150,7 @@ class MsxDriver : public ssBoardDriver {
   void CopyVoice(uint8_t number);
   uint8_t ReadChipPresence() const;
 
-  static MsxDriver* instance_;
+  static inline MsxDriver* instance_ = nullptr;
 
   int variant_;
   // Chips, each null unless made.

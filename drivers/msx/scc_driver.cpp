@@ -105,15 +105,12 @@ constexpr uint8_t kMixerRegister = 7;
 
 }  // namespace
 
-SccDriver* SccDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SccDriver, kTag, kSubtypes, kRecords, 1);
 
 // The ROM buffer is cleared too: bytes outside the code items read 0.
 SccDriver::SccDriver(int variant)
     : ssBoardDriver(0.0), variant_(variant), ram_(new uint8_t[kRamSize]()), rom_(new uint8_t[kRomSize]()) {
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
+  frame_timer_ = OwnTimer(kFrameTimerId, 1.0 / 60.0);
   slice_timer_ = Own(new ssTimer(kSliceTimerId));
   memory_view_ = Own(new ssMemoryDump(kViewSize));
 }

@@ -75,7 +75,7 @@ class SccDriver : public ssBoardDriver {
   void WritePsg(uint8_t reg, uint8_t value);
   void SetRegister(int n, int value);
 
-  static SccDriver* instance_;
+  static inline SccDriver* instance_ = nullptr;
 
   int variant_;
   ssAY8910* psg_ = nullptr;

@@ -18,8 +18,7 @@ int AcknowledgeNone(int) { return 0; }
 
 NamcoC352Board::NamcoC352Board(int variant, int clock, int timer_id)
     : ssBoardDriver(0.0), variant_(variant), clock_(clock), code_(new uint8_t[kCodeSize]()) {
-  timer_ = Own(new ssTimer(timer_id));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(timer_id, kTimerPeriod);
 }
 
 NamcoC352Board::~NamcoC352Board() { emutimer_free_all(); }

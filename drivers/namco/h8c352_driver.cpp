@@ -48,8 +48,6 @@ bool InQuietIo(uint32_t a) { return (a >= 0x300000 && a <= 0x300003) || (a >= 0x
 
 }  // namespace
 
-NamcoH8C352Driver* NamcoH8C352Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(NamcoH8C352Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoH8C352Driver::NamcoH8C352Driver(int variant)

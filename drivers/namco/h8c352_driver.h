@@ -50,7 +50,7 @@ class NamcoH8C352Driver : public NamcoC352Board {
   void BuildMap();
   bool InChip(uint32_t a) const { return a >= chip_base_ && a < chip_base_ + 0x8000; }
 
-  static NamcoH8C352Driver* instance_;
+  static inline NamcoH8C352Driver* instance_ = nullptr;
 
   uint32_t chip_base_;
   uint8_t shared_[kSharedSize] = {};

@@ -132,8 +132,6 @@ int AcknowledgeNone(int) { return 0; }
 
 }  // namespace
 
-NamcoNA1Driver* NamcoNA1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(NamcoNA1Driver, kTag, kSubtypes, kRecords);
 
 NamcoNA1Driver::NamcoNA1Driver()

@@ -70,7 +70,7 @@ class NamcoNA1Driver : public ssSoundDriver {
   void CopyForSong(uint8_t n);
   void RunSlice(int cycles);
 
-  static NamcoNA1Driver* instance_;
+  static inline NamcoNA1Driver* instance_ = nullptr;
 
   ssBoardCpu cpu_;
   int32_t* icount_ = nullptr;

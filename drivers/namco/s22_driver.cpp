@@ -47,8 +47,6 @@ constexpr uint8_t kIdleLoop[2] = {0xF0, 0xFC};
 
 }  // namespace
 
-NamcoS22Driver* NamcoS22Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(NamcoS22Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoS22Driver::NamcoS22Driver(int variant)

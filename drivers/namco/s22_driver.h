@@ -55,7 +55,7 @@ class NamcoS22Driver : public NamcoC352Board {
   bool IdleAt(uint32_t address, uint8_t value);
   int Base() const { return nstx_ ? kNstxBase : 0; }
 
-  static NamcoS22Driver* instance_;
+  static inline NamcoS22Driver* instance_ = nullptr;
 
   int32_t* icount_ = nullptr;
   bool nb_bios_ = false;

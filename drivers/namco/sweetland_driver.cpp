@@ -35,13 +35,10 @@ uint8_t PortAZero() { return 0; }
 
 }  // namespace
 
-SweetLandDriver* SweetLandDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SweetLandDriver, kTag, kSubtypes, kRecords);
 
 SweetLandDriver::SweetLandDriver() : ssBoardDriver(kCpuClock) {
-  timer_ = Own(new ssTimer(kPacingTimerId));
-  ssBoardArmTimer(*timer_, kPacingPeriod);
+  timer_ = OwnTimer(kPacingTimerId, kPacingPeriod);
 }
 
 bool SweetLandDriver::Open(ssIfDriverConfig* config) {

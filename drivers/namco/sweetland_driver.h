@@ -46,7 +46,7 @@ class SweetLandDriver : public ssBoardDriver {
   SweetLandDriver();
   void Restart();
 
-  static SweetLandDriver* instance_;
+  static inline SweetLandDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssTimer* timer_ = nullptr;

@@ -31,8 +31,6 @@ constexpr uint16_t kWaveRegisters = 0x5100;
 
 }  // namespace
 
-System1Driver* System1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(System1Driver, kTag, kSubtypes, kRecords);
 
 System1Driver::System1Driver() : ssBoardDriver(kCpuClock) {
@@ -68,8 +66,7 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
   memory_[0x5000] = 0xA6;
   memory_[0x7000] = 0xA6;
 
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, kIrqPeriod);
+  timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 
   NamcoOpmStart(opm_, this, config, kBoardFmIrqRelease, 256);
   task.StartChip(wave_, 256, kWaveClock, memory_ + kWaveArea, kWaveAreaSize);

@@ -56,7 +56,7 @@ class System1Driver : public ssBoardDriver {
   System1Driver();
   void MapBank(int bank);
 
-  static System1Driver* instance_;
+  static inline System1Driver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssC30* wave_ = nullptr;

@@ -51,8 +51,6 @@ constexpr RequestSlot kSlots[] = {{0x100, 0x00}, {0x100, 0x80}, {0x000, -1}, {0x
 
 }  // namespace
 
-System2Driver* System2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(System2Driver, kTag, kSubtypes, kRecords, 1);
 
 System2Driver::System2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
@@ -89,8 +87,7 @@ bool System2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xC000, 0xC001, &System2Driver::BankWrite);
   StartCpu();
 
-  timer_ = Own(new ssTimer(kFirqTimerId));
-  ssBoardArmTimer(*timer_, kFirqPeriod);
+  timer_ = OwnTimer(kFirqTimerId, kFirqPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, opm_mix);
   pcm_ = Own(new ssC140(kPcmTypes[variant_]));

@@ -57,7 +57,7 @@ class System2Driver : public ssBoardDriver {
   // A store of Play: addresses outside the 64 KB memory are dropped.
   void Store(int64_t address, uint8_t value);
 
-  static System2Driver* instance_;
+  static inline System2Driver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -37,8 +37,6 @@ constexpr int kWaveMix = 384;
 
 }  // namespace
 
-System86Driver* System86Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(System86Driver, kTag, kSubtypes, kRecords);
 
 System86Driver::System86Driver() : ssBoardDriver(kCpuClock) {
@@ -69,8 +67,7 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(opm_address_, static_cast<uint16_t>(opm_address_ + 1), &System86Driver::OpmWrite);
   StartCpu();
 
-  timer_ = Own(new ssTimer(kPacingTimerId));
-  ssBoardArmTimer(*timer_, kPacingPeriod);
+  timer_ = OwnTimer(kPacingTimerId, kPacingPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, 256);
   task.StartChip(wave_, kWaveMix, kWaveClock, memory_ + kWaveRam, kWaveRamSize);

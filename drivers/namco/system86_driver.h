@@ -54,7 +54,7 @@ class System86Driver : public ssBoardDriver {
  private:
   System86Driver();
 
-  static System86Driver* instance_;
+  static inline System86Driver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssC30* wave_ = nullptr;

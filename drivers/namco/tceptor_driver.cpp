@@ -45,8 +45,6 @@ constexpr int kVoiceFixBytes = 16;
 
 }  // namespace
 
-TceptorDriver* TceptorDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(TceptorDriver, kTag, kSubtypes, kRecords);
 
 TceptorDriver::TceptorDriver() {

@@ -69,7 +69,7 @@ class TceptorDriver : public ssSoundDriver {
   // second of each with its top bit inverted.
   void FixVoiceRom();
 
-  static TceptorDriver* instance_;
+  static inline TceptorDriver* instance_ = nullptr;
 
   ssBoardCpu main_cpu_;  // the 6502
   ssBoardCpu mcu_cpu_;   // the HD63701

@@ -32,8 +32,6 @@ constexpr uint16_t kBaradukeFlag = 0x1183;
 
 }  // namespace
 
-WSG63701Driver* WSG63701Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(WSG63701Driver, kTag, kSubtypes, kRecords);
 
 WSG63701Driver::WSG63701Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ssC30(ssC30::kC30Mono)); }
@@ -57,8 +55,7 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &WSG63701Driver::WaveWrite);
   StartCpu();
 
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, kIrqPeriod);
+  timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   task.StartChip(wave_, kWaveMix, kWaveClock, image_ + kWaveArea, kWaveAreaSize);
 
   cpu_.Execute(kBootCycles);

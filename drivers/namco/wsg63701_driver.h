@@ -47,7 +47,7 @@ class WSG63701Driver : public ssBoardDriver {
  private:
   WSG63701Driver();
 
-  static WSG63701Driver* instance_;
+  static inline WSG63701Driver* instance_ = nullptr;
 
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;

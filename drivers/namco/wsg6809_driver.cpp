@@ -35,8 +35,6 @@ constexpr uint16_t kPhozonRequest = 0x50;
 
 }  // namespace
 
-WSG6809Driver* WSG6809Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(WSG6809Driver, kTag, kSubtypes, kRecords);
 
 WSG6809Driver::WSG6809Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ssC30(ssC30::kC15)); }
@@ -73,8 +71,7 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   }
   StartCpu();
 
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, kIrqPeriod);
+  timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   task.StartChip(wave_, kWaveMix, kWaveClock, wave_rom_, sizeof(wave_rom_));
 
   irq_enabled_ = irq_enable_addr_ ? 0 : 1;

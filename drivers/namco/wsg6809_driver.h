@@ -57,7 +57,7 @@ class WSG6809Driver : public ssBoardDriver {
   // first + `distance` to `value`.
   void ClearFlags(uint16_t first, int distance, uint8_t value);
 
-  static WSG6809Driver* instance_;
+  static inline WSG6809Driver* instance_ = nullptr;
 
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;

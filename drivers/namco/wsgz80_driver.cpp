@@ -100,8 +100,6 @@ void ExchangeBlocks(uint8_t* image, uint16_t a, uint16_t b, size_t size) {
 
 }  // namespace
 
-WSGZ80Driver* WSGZ80Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(WSGZ80Driver, kTag, kSubtypes, kRecords, 0);
 
 WSGZ80Driver::WSGZ80Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

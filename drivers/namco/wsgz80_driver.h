@@ -62,7 +62,7 @@ class WSGZ80Driver : public ssBoardDriver {
   void PlayPacman(int code);
   void PlayPolePosition(int code);
 
-  static WSGZ80Driver* instance_;
+  static inline WSGZ80Driver* instance_ = nullptr;
 
   int variant_;
   ssC30* wave_ = nullptr;

@@ -120,8 +120,7 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   } else {
     if (info) info->SetChipNames("AY-3-8910 x3", "", "");
     MakePsgs(config);
-    pacing_timer_ = Own(new ssTimer(kPacingTimerId));
-    ssBoardArmTimer(*pacing_timer_, board.pacing_samples / double(task.GetSettings().effective_sampling_rate()));
+    pacing_timer_ = OwnTimer(kPacingTimerId, board.pacing_samples / double(task.GetSettings().effective_sampling_rate()));
   }
   ssBoardArmTimer(*tick_timer_, board.tick_period);
   cpu_.Execute(static_cast<int>(clock_));

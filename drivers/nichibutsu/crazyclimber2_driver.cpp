@@ -43,15 +43,12 @@ constexpr uint16_t kRamStart[] = {0xC000, 0xF800};
 
 }  // namespace
 
-CrazyClimber2Driver* CrazyClimber2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(CrazyClimber2Driver, kTag, kSubtypes, kRecords, 0);
 
 CrazyClimber2Driver::CrazyClimber2Driver(int variant)
     : NichibutsuFmDacBoard(kCpuClock), variant_(variant), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides))) {
   MakeIrqTimer(kIrqTimerId);
 }
-
 
 bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -36,7 +36,7 @@ class CrazyClimber2Driver : public NichibutsuFmDacBoard {
  private:
   explicit CrazyClimber2Driver(int variant);
 
-  static CrazyClimber2Driver* instance_;
+  static inline CrazyClimber2Driver* instance_ = nullptr;
 
   int variant_;
   ssYM3812* opl_ = nullptr;

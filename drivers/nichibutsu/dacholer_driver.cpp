@@ -104,8 +104,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);
   }
-  timer_ = Own(new ssTimer(map.timer_id));
-  ssBoardArmTimer(*timer_, map.timer_period);
+  timer_ = OwnTimer(map.timer_id, map.timer_period);
   cpu_.Execute(kBootCycles);
   return true;
 }

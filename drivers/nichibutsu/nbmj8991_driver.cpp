@@ -44,8 +44,6 @@ constexpr uint8_t kKeepLatch = 0x80;
 
 }  // namespace
 
-Nbmj8991Driver* Nbmj8991Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Nbmj8991Driver, kTag, kSubtypes, kRecords);
 
 // RAM and ports never written read 0xFF.
@@ -55,7 +53,6 @@ Nbmj8991Driver::Nbmj8991Driver()
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
-
 
 bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -86,8 +83,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);
   }
-  if (!irq_timer_) irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  if (!irq_timer_) irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   cpu_.Execute(kBootCycles);
   return true;
 }

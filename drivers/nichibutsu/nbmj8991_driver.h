@@ -46,7 +46,7 @@ class Nbmj8991Driver : public ssBoardDriver {
   Nbmj8991Driver();
   void SelectPage(int page);
 
-  static Nbmj8991Driver* instance_;
+  static inline Nbmj8991Driver* instance_ = nullptr;
 
   ssYM3812* opl_ = nullptr;
   ssDAC* dac_[2] = {};

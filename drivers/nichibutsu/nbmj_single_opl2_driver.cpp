@@ -60,8 +60,6 @@ static_assert(sizeof(kStub) == 40 && sizeof(kIrq) == 22);
 
 }  // namespace
 
-NbmjSingleOpl2Driver* NbmjSingleOpl2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(NbmjSingleOpl2Driver, kTag, kSubtypes, kRecords);
 
 const NbmjSingleOpl2Driver::Version* NbmjSingleOpl2Driver::FindVersion(uint32_t crc) {
@@ -72,7 +70,6 @@ const NbmjSingleOpl2Driver::Version* NbmjSingleOpl2Driver::FindVersion(uint32_t 
 
 NbmjSingleOpl2Driver::NbmjSingleOpl2Driver()
     : NbmjSingleBoard(kCpuClock), opl_(Own(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides))) {}
-
 
 bool NbmjSingleOpl2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

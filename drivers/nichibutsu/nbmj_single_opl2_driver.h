@@ -44,7 +44,7 @@ class NbmjSingleOpl2Driver : public NbmjSingleBoard {
   void WriteChip(uint8_t port, uint8_t value) override;
   void OnChipTimer(int id) override;
 
-  static NbmjSingleOpl2Driver* instance_;
+  static inline NbmjSingleOpl2Driver* instance_ = nullptr;
 
   ssYM3812* opl_;
 };

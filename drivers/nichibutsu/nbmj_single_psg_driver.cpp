@@ -157,8 +157,6 @@ constexpr int kPsgRealChip = 1;
 
 }  // namespace
 
-NbmjSinglePSGDriver* NbmjSinglePSGDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(NbmjSinglePSGDriver, kTag, kSubtypes, kRecords);
 
 const NbmjSinglePSGDriver::Game* NbmjSinglePSGDriver::FindGame(uint32_t crc) {
@@ -177,7 +175,6 @@ NbmjSinglePSGDriver::NbmjSinglePSGDriver()
     : NbmjSingleBoard(kCpuClock), psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kPsgRealChip, ssTaskChipSettings()))) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
-
 
 bool NbmjSinglePSGDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -62,7 +62,7 @@ class NbmjSinglePSGDriver : public NbmjSingleBoard {
   uint8_t ReadChip(uint8_t port) override;
   void WriteChip(uint8_t port, uint8_t value) override;
 
-  static NbmjSinglePSGDriver* instance_;
+  static inline NbmjSinglePSGDriver* instance_ = nullptr;
 
   ssAY8910* psg_;
 };

@@ -22,8 +22,7 @@ void NichibutsuFmDacBoard::AddDacs(int level) {
 }
 
 void NichibutsuFmDacBoard::MakeIrqTimer(int id) {
-  if (!irq_timer_) irq_timer_ = Own(new ssTimer(id));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  if (!irq_timer_) irq_timer_ = OwnTimer(id, kIrqPeriod);
 }
 
 void NichibutsuFmDacBoard::PulseIrq() {

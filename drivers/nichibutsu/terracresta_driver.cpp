@@ -46,10 +46,7 @@ constexpr int kOpnRealChip = 1;
 
 }  // namespace
 
-TerraCrestaDriver* TerraCrestaDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(TerraCrestaDriver, kTag, kSubtypes, kRecords, 0);
-
 
 bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -39,7 +39,7 @@ class TerraCrestaDriver : public NichibutsuFmDacBoard {
   explicit TerraCrestaDriver(int variant) : NichibutsuFmDacBoard(kCpuClock), variant_(variant) {}
   void MakeFmChip(ssIfDriverConfig* config, int opl_mix, int opn_mix);
 
-  static TerraCrestaDriver* instance_;
+  static inline TerraCrestaDriver* instance_ = nullptr;
 
   int variant_;
   int stop_code_ = kDefaultStop;

@@ -35,8 +35,6 @@ constexpr int kOpmRealChip = 1;
 
 }  // namespace
 
-NicsDriver* NicsDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(NicsDriver, kTag, kSubtypes, kRecords);
 
 // The chips exist from the start; RAM, program memory and the ports are

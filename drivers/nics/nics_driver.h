@@ -37,7 +37,7 @@ class NicsDriver : public PortOkiBoard {
   friend void nics_port_write(uint16_t port, uint8_t value);
   friend int nics_irq_ack(int line);
 
-  static NicsDriver* instance_;
+  static inline NicsDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
 };

@@ -76,8 +76,6 @@ std::string base_name(const std::string& path) {
 
 // ---- Registration, factory, instance ---------------------------------------------
 
-NSFDriver* NSFDriver::instance_ = nullptr;
-
 void NSFDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kGb, &NSFDriver::Create, kRecords);
   registry.Register(kNes, &NSFDriver::Create, kRecords);

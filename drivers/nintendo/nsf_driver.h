@@ -62,7 +62,7 @@ class NSFDriver : public ssSoundDriver {
   bool OpenGb(ssIfDriverConfig* config);
   void NameFile(ssDriverConfig* entry);
 
-  static NSFDriver* instance_;
+  static inline NSFDriver* instance_ = nullptr;
 
   ssNESAPU* nes_ = nullptr;
   ssDMG* dmg_ = nullptr;

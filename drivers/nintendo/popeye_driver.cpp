@@ -77,9 +77,7 @@ SS_BOARD_FACTORY(PopEyeDriver, kTag, kSubtypes, kRecords);
 PopEyeDriver::PopEyeDriver()
     : Z80VectorBoard(kCpuClock),
       psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()))),
-      timer_(Own(new ssTimer(kTimerId))) {
-  ssBoardArmTimer(*timer_, kTimerPeriod);
-}
+      timer_(OwnTimer(kTimerId, kTimerPeriod)) {}
 
 bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

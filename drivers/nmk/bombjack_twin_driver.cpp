@@ -111,8 +111,6 @@ constexpr int kPacingSamples = 4;
 
 }  // namespace
 
-BombjackTwinDriver* BombjackTwinDriver::instance_ = nullptr;
-
 // The same factory and records under both tags.
 void BombjackTwinDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kNmk, &BombjackTwinDriver::Create, kRecords);
@@ -161,8 +159,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   MapBoard();
   StartCpu();
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, 1.0 / rate_);
+  irq_timer_ = OwnTimer(kIrqTimerId, 1.0 / rate_);
   for (int n = 0; n < 2; ++n) {
     if (!oki_[n]) continue;
     task.StartChip(oki_[n], pcm_mix[n], kOkiRate, view_[n], kViewSize);
@@ -172,8 +169,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
 
   // OnTimer ignores it: it keeps the program within four samples of the
   // chips' rendering.
-  pacing_timer_ = Own(new ssTimer(kPacingTimerId));
-  ssBoardArmTimer(*pacing_timer_, double(kPacingSamples) / task.GetSettings().effective_sampling_rate());
+  pacing_timer_ = OwnTimer(kPacingTimerId, double(kPacingSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

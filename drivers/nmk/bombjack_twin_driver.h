@@ -66,7 +66,7 @@ class BombjackTwinDriver : public ssBoardDriver {
   void SelectBank(int chip, int section, int data);
   uint32_t WorkBase() const;
 
-  static BombjackTwinDriver* instance_;
+  static inline BombjackTwinDriver* instance_ = nullptr;
 
   int variant_;
   int line_ = 1;

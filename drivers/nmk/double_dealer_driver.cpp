@@ -51,8 +51,6 @@ constexpr uint8_t kOpenBus = 0xFF;
 
 }  // namespace
 
-DoubleDealerDriver* DoubleDealerDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(DoubleDealerDriver, kTag, kSubtypes, kRecords);
 
 DoubleDealerDriver::DoubleDealerDriver() : ssBoardDriver(kCpuClock) {
@@ -84,8 +82,7 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kHandlers, kHandlersEnd, &DoubleDealerDriver::HandlerWrite);
   StartCpu();
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -45,7 +45,7 @@ class DoubleDealerDriver : public ssBoardDriver {
  private:
   DoubleDealerDriver();
 
-  static DoubleDealerDriver* instance_;
+  static inline DoubleDealerDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssTimer* irq_timer_ = nullptr;

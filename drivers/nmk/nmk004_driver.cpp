@@ -69,8 +69,6 @@ void OnChipWrite(uint32_t address, uint32_t value) {
 
 }  // namespace
 
-Nmk004Driver* Nmk004Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Nmk004Driver, kTag, kSubtypes, kRecords);
 
 Nmk004Driver::~Nmk004Driver() {

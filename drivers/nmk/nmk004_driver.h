@@ -60,7 +60,7 @@ class Nmk004Driver : public ssSoundDriver {
   void SelectBank(int n, int data);
   int Run(int cycles);
 
-  static Nmk004Driver* instance_;
+  static inline Nmk004Driver* instance_ = nullptr;
 
   ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;

@@ -44,8 +44,6 @@ constexpr uint32_t kCodeLatch = 0xF000;
 
 }  // namespace
 
-ThunderDragon2Driver* ThunderDragon2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ThunderDragon2Driver, kTag, kSubtypes, kRecords);
 
 // The chips exist from construction; phrase addresses stay within a 64 KB

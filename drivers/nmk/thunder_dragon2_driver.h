@@ -52,7 +52,7 @@ class ThunderDragon2Driver : public ssBoardDriver {
   void MapPage(int page);
   void SelectBlock(int n, int data);
 
-  static ThunderDragon2Driver* instance_;
+  static inline ThunderDragon2Driver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};

@@ -76,8 +76,7 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &ZodiackDriver::PortRead, &ZodiackDriver::PortWrite);
 
-  if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
+  if (!nmi_timer_) nmi_timer_ = OwnTimer(kNmiTimerId, kFirstNmiFactor / frame_rate_);
 
   const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));

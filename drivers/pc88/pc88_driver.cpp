@@ -110,8 +110,6 @@ struct PC88Driver::Options {
   int gain_2203, gain_2608, gain_rhythm, gain_2151;
 };
 
-PC88Driver* PC88Driver::instance_ = nullptr;
-
 int PC88Driver::ModelOf(const char* family, const char* subtype) {
   if (!family || !subtype) return -1;
   for (int m = 0; m < int(std::size(kModels)); ++m)

@@ -107,7 +107,7 @@ class PC88Driver : public ssBoardDriver {
   void WriteChip(uint8_t port, uint8_t value);
   uint8_t ReadChip(uint8_t port);
 
-  static PC88Driver* instance_;
+  static inline PC88Driver* instance_ = nullptr;
 
   const int model_;
   Pc88InterruptController pic_{&cpu_};

@@ -79,8 +79,6 @@ constexpr uint8_t kNop = 0xEA, kStaAbs = 0x8D, kLdaImm = 0xA9, kJsr = 0x20, kJmp
 
 }  // namespace
 
-HesDriver* HesDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HesDriver, kTag, kSubtypes, kRecords);
 
 HesDriver::HesDriver() { view_ = new ssMemoryDump(512); }

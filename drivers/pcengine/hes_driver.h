@@ -97,7 +97,7 @@ class HesDriver : public ssSoundDriver {
   void RaiseTimerIrq();
   void WriteAdpcmControl(uint8_t value);
 
-  static HesDriver* instance_;
+  static inline HesDriver* instance_ = nullptr;
 
   // The interval timer of the HuC6280, counted in CPU cycles.
   struct IntervalTimer {

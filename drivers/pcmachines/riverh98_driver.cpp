@@ -59,8 +59,6 @@ void load_real_segment(int n, uint16_t v) {
 
 }  // namespace
 
-RiverH98* RiverH98::instance_ = nullptr;
-
 RiverH98::Calls RiverH98::CallsOf(int variant) { return kCalls[variant == kBurai ? 1 : 0]; }
 
 SS_BOARD_FACTORY_INDEXED(RiverH98, kPc98Tag, kSubtypes, kRecords, 0);

@@ -74,7 +74,7 @@ class RiverH98 : public ssSoundDriver {
   // Copies a slot to the load address, cut at the end of the memory.
   void CopySlot(uint32_t slot);
 
-  static RiverH98* instance_;
+  static inline RiverH98* instance_ = nullptr;
   int variant_;
   Calls calls_;
   std::unique_ptr<ssYM2608> chip_;

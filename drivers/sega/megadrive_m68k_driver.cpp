@@ -644,8 +644,6 @@ std::vector<ssDriverOptionSlot> RecordOptions(const char*) {
 
 }  // namespace
 
-MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::instance_ = nullptr;
-
 // ---- Registration and factory ----------------------------------------------
 
 void MegaDriveM68kAndZ80Driver::Register(ssDriverRegistry& registry) {
@@ -726,8 +724,7 @@ void MegaDriveM68kAndZ80Driver::ApplySettings() {
   if (title_ == T("hyperdunk") && !HeaderIs(m, 0x180, "GM T-95083")) export_ = pal_ = 1;
   for (const TitleTimer& t : kTitleTimers) {
     if (t.title != title_) continue;
-    title_timer_ = Own(new ssTimer(kTitleTimerId));
-    ssBoardArmTimer(*title_timer_, t.period);
+    title_timer_ = OwnTimer(kTitleTimerId, t.period);
   }
 }
 
@@ -799,11 +796,9 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
 
   if (!In(kNoBoot, title_)) cpu_.Execute(kBootCycles);
 
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, 1.0 / frame_rate_);
+  frame_timer_ = OwnTimer(kFrameTimerId, 1.0 / frame_rate_);
   if (pacing_) {
-    pacing_timer_ = Own(new ssTimer(kPacingTimerId));
-    ssBoardArmTimer(*pacing_timer_, kPacingPeriod);
+    pacing_timer_ = OwnTimer(kPacingTimerId, kPacingPeriod);
   }
   return true;
 }
@@ -1065,7 +1060,6 @@ uint32_t MegaDriveM68kAndZ80Driver::Z80ReadYm(uint32_t address) {
 void MegaDriveM68kAndZ80Driver::Z80WriteIo(uint32_t address, uint32_t value) {
   if (instance_) instance_->Z80Write(address & 0xFFFF, static_cast<uint8_t>(value));
 }
-
 
 uint8_t MegaDriveM68kAndZ80Driver::Z80PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0; }
 

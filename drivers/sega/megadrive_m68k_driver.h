@@ -139,7 +139,7 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   void PutByte(uint32_t address, uint8_t value);
   void PutWord(uint32_t address, uint16_t value);
 
-  static MegaDriveM68kAndZ80Driver* instance_;
+  static inline MegaDriveM68kAndZ80Driver* instance_ = nullptr;
 
   int title_;
   int master_ = kNtscClock;

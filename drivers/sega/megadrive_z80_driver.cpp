@@ -112,8 +112,6 @@ std::vector<ssDriverOptionSlot> RecordOptions(const char* key) {
 
 }  // namespace
 
-MegaDriveZ80Driver* MegaDriveZ80Driver::instance_ = nullptr;
-
 // ---- Registration and factory ----------------------------------------------
 
 void MegaDriveZ80Driver::Register(ssDriverRegistry& registry) {
@@ -142,8 +140,7 @@ MegaDriveZ80Driver::MegaDriveZ80Driver(int variant)
       cart_(new uint8_t[kCartSize]()),
       z80_mem_(new uint8_t[kZ80Size]()) {
   SetBankImage(cart_.get(), kCartSize);
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, kFramePeriod);
+  frame_timer_ = OwnTimer(kFrameTimerId, kFramePeriod);
 }
 
 MegaDriveZ80Driver::~MegaDriveZ80Driver() { instance_ = nullptr; }
@@ -211,8 +208,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
 
   if (!ssMegaDriveLoadImage(*this, config, cart_.get(), kCartSize)) return false;
 
-  pacing_timer_ = Own(new ssTimer(kPacingTimerId));
-  ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
+  pacing_timer_ = OwnTimer(kPacingTimerId, 8.0 / settings.effective_sampling_rate());
 
   int default_stop = 0;
   if (variant_ < 3)

@@ -97,7 +97,7 @@ class MegaDriveZ80Driver : public MegaDriveBoard {
   void PlayVixen(int c);
   void PlayDaviscup(int c);
 
-  static MegaDriveZ80Driver* instance_;
+  static inline MegaDriveZ80Driver* instance_ = nullptr;
 
   int variant_;
   std::unique_ptr<uint8_t[]> cart_;

@@ -59,8 +59,6 @@ uint16_t Low(uint32_t v) { return static_cast<uint16_t>(v); }
 
 }  // namespace
 
-SegaPicoDriver* SegaPicoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SegaPicoDriver, kTag, kSubtypes, kRecords);
 
 void SegaPicoDriver::SetTitles(const PicoTitleEntry* titles) { g_titles = titles ? titles : kBuiltInTitles; }

@@ -72,7 +72,7 @@ class SegaPicoDriver : public ssBoardDriver {
   void PutWords(uint32_t address, std::initializer_list<uint16_t> words);
   void PutLong(uint32_t address, uint32_t value);
 
-  static SegaPicoDriver* instance_;
+  static inline SegaPicoDriver* instance_ = nullptr;
 
   bool recognised_ = false;
   int status_ = 0;  // bit 3 toggles on each read of 0xC00005

@@ -70,8 +70,6 @@ constexpr int kMultiLowCode = 0xE700;
 
 }  // namespace
 
-Sega32mDriver* Sega32mDriver::instance_ = nullptr;
-
 void Sega32mDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kCapcomTag, &Sega32mDriver::Create, kRecords);
   registry.Register(kSegaTag, &Sega32mDriver::Create, kRecords);

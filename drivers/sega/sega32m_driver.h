@@ -70,7 +70,7 @@ class Sega32mDriver : public ssBoardDriver {
   void UpdateLine();
   void PutRam(int address, uint8_t value);
 
-  static Sega32mDriver* instance_;
+  static inline Sega32mDriver* instance_ = nullptr;
 
   int variant_;
   std::unique_ptr<ssYM2612> opn_[2];

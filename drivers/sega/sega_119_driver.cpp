@@ -49,8 +49,7 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   };
   MapZ80(rows, std::size(rows), &Sega119Driver::PortRead, &Sega119Driver::PortWrite);
 
-  if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  if (!nmi_timer_) nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
 
   if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);

@@ -51,8 +51,6 @@ enum Handshake : uint8_t { kIdle = 0, kPending = 1, kAcknowledged = 2, kDropping
 
 }  // namespace
 
-AngelKidsDriver* AngelKidsDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_BODY(AngelKidsDriver, kTag, kSubtypes, kRecords, new AngelKidsDriver(kVariants[index]));
 
 AngelKidsDriver::AngelKidsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}

@@ -51,7 +51,7 @@ class AngelKidsDriver : public ssBoardDriver {
 
   void AdvanceHandshake();
 
-  static AngelKidsDriver* instance_;
+  static inline AngelKidsDriver* instance_ = nullptr;
 
   int variant_;
   std::unique_ptr<ssYM2203> opn_[2];

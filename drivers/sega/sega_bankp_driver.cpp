@@ -69,9 +69,8 @@ constexpr uint8_t kIdleCombatHawk[] = {0xDB, 0x10, 0xB7, 0x20, 0x04, 0xD3, 0x10,
 SS_BOARD_FACTORY_INDEXED(BankPanicDriver, kTag, kSubtypes, kRecords, 0);
 
 BankPanicDriver::BankPanicDriver(int variant)
-    : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(Own(new ssTimer(kNmiTimerId))) {
+    : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(OwnTimer(kNmiTimerId, kNmiPeriod)) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 }
 
 bool BankPanicDriver::Open(ssIfDriverConfig* config) {

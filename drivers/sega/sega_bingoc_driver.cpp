@@ -38,8 +38,6 @@ constexpr uint16_t kRamStart = 0xF800;
 
 }  // namespace
 
-BingoCDriver* BingoCDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(BingoCDriver, kTag, kSubtypes, kRecords);
 
 BingoCDriver::BingoCDriver()

@@ -53,7 +53,7 @@ class BingoCDriver : public ssBoardDriver {
   void SwitchBank(uint8_t value);
   static int Acknowledge(int line);
 
-  static BingoCDriver* instance_;
+  static inline BingoCDriver* instance_ = nullptr;
 
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<ssuPD7759> pcm_;

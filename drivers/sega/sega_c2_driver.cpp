@@ -105,8 +105,6 @@ bool IsPcmData(uint32_t a) { return a >= 0x880000 && a <= 0x9BFEFF && (a & 0x100
 
 }  // namespace
 
-SegaC2Driver* SegaC2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SegaC2Driver, kTag, kSubtypes, kRecords, 1);
 
 SegaC2Driver::SegaC2Driver(int variant)

@@ -66,7 +66,7 @@ class SegaC2Driver : public ssBoardDriver {
   void WriteRegister(int i, uint32_t value);
   uint32_t MailboxWord(uint32_t address) const;
 
-  static SegaC2Driver* instance_;
+  static inline SegaC2Driver* instance_ = nullptr;
 
   const int variant_;
   std::unique_ptr<ssYM2612> opn_;

@@ -27,10 +27,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(CalorieDriver, kTag, kSubtypes, kRecords);
 
-CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(Own(new ssTimer(kTickTimerId))) {
+CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(OwnTimer(kTickTimerId, kTickPeriod)) {
   for (ssAY8910*& psg : psg_)
     psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
-  ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 bool CalorieDriver::Open(ssIfDriverConfig* config) {

@@ -60,8 +60,7 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, layout_.tick_period);
+  if (!tick_) tick_ = OwnTimer(kTickTimerId, layout_.tick_period);
 
   const int mixes[2] = {ssBoardOptionOr(config, "dcsg1_mix", kPsgMix), ssBoardOptionOr(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, layout_.psg2_clock};

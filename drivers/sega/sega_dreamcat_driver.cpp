@@ -35,8 +35,6 @@ constexpr uint16_t kWaveEnd = 0xDFFF;
 
 }  // namespace
 
-DreamCatchDriver* DreamCatchDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(DreamCatchDriver, kTag, kSubtypes, kRecords);
 
 DreamCatchDriver::DreamCatchDriver()

@@ -56,7 +56,7 @@ class DreamCatchDriver : public ssBoardDriver {
   void MapBank(uint32_t offset);
   static int Acknowledge(int line);
 
-  static DreamCatchDriver* instance_;
+  static inline DreamCatchDriver* instance_ = nullptr;
 
   std::unique_ptr<ssRF5C68> pcm_;
   std::unique_ptr<ssTimer> tick_;

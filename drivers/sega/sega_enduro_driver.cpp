@@ -50,8 +50,6 @@ constexpr PcmSetup kPcmSetups[] = {{0, 0x10000, 8000000}, {1, 0x18000, 16000000}
 
 }  // namespace
 
-EnduroRacerDriver* EnduroRacerDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(EnduroRacerDriver, kTag, kSubtypes, kRecords, 1);
 
 EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(kZ80Clock), variant_(variant) {}

@@ -50,7 +50,7 @@ class EnduroRacerDriver : public ssBoardDriver {
   void MapTwoOpn();
   ssYM2203* OpnAtPort(uint8_t port) const;
 
-  static EnduroRacerDriver* instance_;
+  static inline EnduroRacerDriver* instance_ = nullptr;
 
   const int variant_;
   std::unique_ptr<ssYM2203> opn_[2];

@@ -17,8 +17,6 @@ constexpr uint8_t kCodePort = 0x40;
 
 }  // namespace
 
-HangOnDriver* HangOnDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HangOnDriver, kTag, kSubtypes, kRecords);
 
 void HangOnDriver::MapMemory() {

@@ -31,5 +31,5 @@ class HangOnDriver : public SegaOpnBoard {
  private:
   HangOnDriver() = default;
 
-  static HangOnDriver* instance_;
+  static inline HangOnDriver* instance_ = nullptr;
 };

@@ -52,8 +52,6 @@ int OpnPort(uint32_t a) { return static_cast<int>((a >> 1) & 3); }
 
 }  // namespace
 
-Model2Driver* Model2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Model2Driver, kTag, kSubtypes, kRecords);
 
 Model2Driver::Model2Driver()

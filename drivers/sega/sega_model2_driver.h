@@ -69,7 +69,7 @@ class Model2Driver : public ssBoardDriver {
   uint8_t TakeCommand();
   void WriteBoard(uint32_t address, uint8_t value);
 
-  static Model2Driver* instance_;
+  static inline Model2Driver* instance_ = nullptr;
 
   std::unique_ptr<ssSEGAPCM2> pcm_[2];
   std::unique_ptr<ssYM2612> opn_;

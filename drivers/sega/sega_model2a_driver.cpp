@@ -46,8 +46,6 @@ constexpr uint32_t kBankBit = 0x20;
 
 }  // namespace
 
-Model2ADriver* Model2ADriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Model2ADriver, kTag, kSubtypes, kRecords);
 
 Model2ADriver::Model2ADriver()

@@ -49,7 +49,7 @@ class Model2ADriver : public SegaScspBoard {
   void SelectBank(uint32_t value) override;
   static uint32_t RamOffset(uint32_t address);
 
-  static Model2ADriver* instance_;
+  static inline Model2ADriver* instance_ = nullptr;
 
   std::vector<uint8_t> board_area_;
   std::unique_ptr<ssMemoryDump> view_;

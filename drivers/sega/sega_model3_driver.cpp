@@ -30,8 +30,6 @@ constexpr uint32_t kBankedFrom = 0x800000;
 
 }  // namespace
 
-Model3Driver* Model3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Model3Driver, kTag, kSubtypes, kRecords);
 
 Model3Driver::Model3Driver()

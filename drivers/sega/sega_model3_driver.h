@@ -40,7 +40,7 @@ class Model3Driver : public SegaScspBoard {
   Model3Driver();
   void SelectBank(uint32_t value) override;
 
-  static Model3Driver* instance_;
+  static inline Model3Driver* instance_ = nullptr;
 
   std::vector<uint8_t> program_;
   std::vector<uint8_t> ram_;

@@ -70,8 +70,6 @@ constexpr uint8_t kStartPage = 0x18;
 
 }  // namespace
 
-PengoDriver* PengoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(PengoDriver, kTag, kSubtypes, kRecords);
 
 PengoDriver::PengoDriver()

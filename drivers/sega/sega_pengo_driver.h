@@ -66,7 +66,7 @@ class PengoDriver : public ssBoardDriver {
   uint8_t& Ram(uint32_t address) { return ram_[(address - kRamBase) % kRamSize]; }
   static int Acknowledge(int line);
 
-  static PengoDriver* instance_;
+  static inline PengoDriver* instance_ = nullptr;
 
   std::unique_ptr<ssC30> wsg_;
   std::unique_ptr<ssTimer> tick_;

@@ -56,8 +56,6 @@ int SubAcknowledge(int) { return 0; }
 
 }  // namespace
 
-SegaS16ADriver* SegaS16ADriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SegaS16ADriver, kTag, kSubtypes, kRecords);
 
 SegaS16ADriver::SegaS16ADriver() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}

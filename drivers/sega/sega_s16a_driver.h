@@ -76,7 +76,7 @@ class SegaS16ADriver : public ssSoundDriver {
   uint8_t ReadSub(uint16_t port) const;
   void WriteSub(uint16_t port, uint8_t value);
 
-  static SegaS16ADriver* instance_;
+  static inline SegaS16ADriver* instance_ = nullptr;
 
   ssBoardCpu z80_;
   ssBoardCpu sub_;

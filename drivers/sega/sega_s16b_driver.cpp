@@ -48,8 +48,6 @@ constexpr uint32_t kPatchCrc = 0xB83183F8;
 
 }  // namespace
 
-SegaS16BDriver* SegaS16BDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SegaS16BDriver, kTag, kSubtypes, kRecords);
 
 SegaS16BDriver::SegaS16BDriver()

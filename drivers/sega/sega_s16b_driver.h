@@ -67,7 +67,7 @@ class SegaS16BDriver : public ssBoardDriver {
   void WritePort(uint8_t port, uint8_t value);
   void ApplyProgramFixes();
 
-  static SegaS16BDriver* instance_;
+  static inline SegaS16BDriver* instance_ = nullptr;
 
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<ssuPD7759> pcm_;

@@ -18,8 +18,6 @@ constexpr uint8_t kCodeMirror = 0xC0;
 
 }  // namespace
 
-ShrDriver* ShrDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ShrDriver, kTag, kSubtypes, kRecords);
 
 void ShrDriver::MapMemory() {

@@ -29,5 +29,5 @@ class ShrDriver : public SegaOpnBoard {
  private:
   ShrDriver() = default;
 
-  static ShrDriver* instance_;
+  static inline ShrDriver* instance_ = nullptr;
 };

@@ -32,8 +32,6 @@ constexpr uint8_t kCodeFlag = 0x80;
 
 }  // namespace
 
-SuperMonacoGPDriver* SuperMonacoGPDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SuperMonacoGPDriver, kTag, kSubtypes, kRecords);
 
 SuperMonacoGPDriver::SuperMonacoGPDriver() {

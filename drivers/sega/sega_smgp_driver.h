@@ -33,7 +33,7 @@ class SuperMonacoGPDriver : public SegaOpmBoard {
  private:
   SuperMonacoGPDriver();
 
-  static SuperMonacoGPDriver* instance_;
+  static inline SuperMonacoGPDriver* instance_ = nullptr;
 
   std::unique_ptr<ssTimer> nmi_timer_;
 };

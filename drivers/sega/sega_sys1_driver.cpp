@@ -52,8 +52,7 @@ SS_BOARD_FACTORY_INDEXED(SegaSys1Driver, kTag, kSubtypes, kRecords, 0);
 
 SegaSys1Driver::SegaSys1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489A));
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
   view_ = Own(new ssMemoryDump(kViewSize));
 }
 

@@ -48,8 +48,6 @@ int OpnOf(uint8_t port) {
 
 }  // namespace
 
-System18Driver* System18Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(System18Driver, kTag, kSubtypes, kRecords);
 
 System18Driver::System18Driver()

@@ -55,7 +55,7 @@ class System18Driver : public ssBoardDriver {
   System18Driver();
   void SelectBank(uint8_t bank);
 
-  static System18Driver* instance_;
+  static inline System18Driver* instance_ = nullptr;
 
   std::unique_ptr<ssYM2612> opn_[2];
   std::unique_ptr<ssRF5C68> pcm_;

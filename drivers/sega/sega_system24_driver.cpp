@@ -96,8 +96,6 @@ void PutLong(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-SegaSys24Driver* SegaSys24Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SegaSys24Driver, kTag, kSubtypes, kRecords);
 
 SegaSys24Driver::SegaSys24Driver()

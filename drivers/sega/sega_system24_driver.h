@@ -62,7 +62,7 @@ class SegaSys24Driver : public ssBoardDriver {
   SegaSys24Driver();
   uint32_t MailboxWord(uint32_t address) const;
 
-  static SegaSys24Driver* instance_;
+  static inline SegaSys24Driver* instance_ = nullptr;
 
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<S98Writer> s98_;

@@ -69,8 +69,6 @@ size_t LastCodeOffset(ssIfDriverConfig* config) {
 
 }  // namespace
 
-SegaSysEDriver* SegaSysEDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SegaSysEDriver, kTag, kSubtypes, kRecords);
 
 const SegaSysEDriver::Game& SegaSysEDriver::GameFor(uint32_t crc) {

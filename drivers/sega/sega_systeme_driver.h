@@ -54,7 +54,7 @@ class SegaSysEDriver : public ssBoardDriver {
   SegaSysEDriver();
   void InstallResidentProgram(uint16_t sound_routine);
 
-  static SegaSysEDriver* instance_;
+  static inline SegaSysEDriver* instance_ = nullptr;
 
   std::unique_ptr<ssSN76496> psg_[2];
   std::unique_ptr<ssTimer> frame_timer_;

@@ -48,8 +48,6 @@ constexpr uint8_t kInterrupt[] = {0xF3, 0xF5, 0xE5, 0xD5, 0xC5, 0xDD, 0xE5, 0xFD
 
 }  // namespace
 
-SegaUfoCatcherDriver* SegaUfoCatcherDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SegaUfoCatcherDriver, kTag, kSubtypes, kRecords, 1);
 
 SegaUfoCatcherDriver::SegaUfoCatcherDriver(int variant)

@@ -55,7 +55,7 @@ class SegaUfoCatcherDriver : public ssBoardDriver {
   void InstallResidentProgram();
   uint8_t ReadRequest();
 
-  static SegaUfoCatcherDriver* instance_;
+  static inline SegaUfoCatcherDriver* instance_ = nullptr;
 
   const int variant_;
   std::unique_ptr<ssYM2612> opn_;

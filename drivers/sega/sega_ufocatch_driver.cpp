@@ -36,8 +36,7 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 SS_BOARD_FACTORY(UfoCatcherDriver, kTag, kSubtypes, kRecords);
 
 UfoCatcherDriver::UfoCatcherDriver() : ssBoardDriver(kCpuClock) {
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {

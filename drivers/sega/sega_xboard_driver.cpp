@@ -81,8 +81,6 @@ const char* BoardTitle(int variant) {
 
 }  // namespace
 
-SegaDriver* SegaDriver::instance_ = nullptr;
-
 void SegaDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kSegaTag, &SegaDriver::Create, kRecords);
   registry.Register(kBootlegTag, &SegaDriver::Create, kRecords);

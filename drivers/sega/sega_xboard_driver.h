@@ -68,7 +68,7 @@ class SegaDriver : public SegaOpmBoard {
   void CopyBank(size_t source, size_t length, uint16_t target);
   bool PolledCode() const;
 
-  static SegaDriver* instance_;
+  static inline SegaDriver* instance_ = nullptr;
 
   const int variant_;
   std::unique_ptr<ssMemoryDump> view_;

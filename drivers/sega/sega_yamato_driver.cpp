@@ -49,8 +49,7 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   MapZ80(rows, std::size(rows), &YamatoDriver::PortRead, &YamatoDriver::PortWrite);
 
   // Its expiry does nothing: it only keeps the Update slices short.
-  if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  if (!tick_) tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 
   const int mixes[2] = {ssBoardOptionOr(config, "psg1_mix", kPsgMix), ssBoardOptionOr(config, "psg2_mix", kPsgMix)};
   for (int i = 0; i < 2; ++i) {

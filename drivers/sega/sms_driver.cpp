@@ -96,8 +96,6 @@ constexpr int kPsgTypes[3] = {ssSN76496::kSN76489A, ssSN76496::kSegaPsgMasterSys
 
 }  // namespace
 
-SMSDriver* SMSDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SMSDriver, kTag, kSubtypes, kRecords, 0);
 
 void SMSDriver::SetTitles(int variant, const SmsTitleEntry* titles) {

@@ -113,7 +113,7 @@ class SMSDriver : public ssBoardDriver {
   static void PortWriteHandler(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);
 
-  static SMSDriver* instance_;
+  static inline SMSDriver* instance_ = nullptr;
 
   int variant_ = kSg1000;
   bool playing_ = false;

@@ -62,8 +62,6 @@ constexpr int kAdpcmVolume = 15;
 
 }  // namespace
 
-DeadAngleDriver* DeadAngleDriver::instance_ = nullptr;
-
 void DeadAngleDriver::Register(ssDriverRegistry& registry) {
   SeibuRegister(registry, kTags, std::size(kTags), &DeadAngleDriver::Create, kRecords);
 }

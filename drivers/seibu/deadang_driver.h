@@ -45,7 +45,7 @@ class DeadAngleDriver : public SeibuSoundBoard<SeibuVectorIrq> {
   void StartAdpcm(int n, uint32_t rate, int mix);
   void VoiceControl(int n, uint8_t data);
 
-  static DeadAngleDriver* instance_;
+  static inline DeadAngleDriver* instance_ = nullptr;
 
   int variant_;
   double cpu_clock_ = 3579545.0;

@@ -85,8 +85,7 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
     adpcm_->ssSoundChip::SetVolume(0, 0, ssBoardOptionOr(config, "pcm_mix", kPcmMix));
     task.AddChip(adpcm_);
   }
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   return true;
 }
 

@@ -85,8 +85,6 @@ constexpr size_t kGodzillaBank = 0x40000;
 
 }  // namespace
 
-RaidenDriver* RaidenDriver::instance_ = nullptr;
-
 void RaidenDriver::Register(ssDriverRegistry& registry) {
   SeibuRegister(registry, kTags, std::size(kTags), &RaidenDriver::Create, kRecords);
 }

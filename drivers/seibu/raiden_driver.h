@@ -51,7 +51,7 @@ class RaidenDriver : public SeibuSoundBoard<SeibuFlagIrq> {
   void CopyPcm(size_t to, size_t from, size_t length);
   void TickFmTimer(int id) override;
 
-  static RaidenDriver* instance_;
+  static inline RaidenDriver* instance_ = nullptr;
 
   int variant_;
   int32_t pcm_size_ = 0;

@@ -70,8 +70,7 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
     if (!psg) continue;
     task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -50,8 +50,7 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &VastarDriver::PortRead, &VastarDriver::PortWrite);
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   // The row's "ssg_mix"; title lists written for the older name "psg_mix"
   // still set it.
   psg_mix_ = ssBoardOptionOr(config, "ssg_mix", ssBoardOptionOr(config, "psg_mix", 64));

@@ -57,16 +57,12 @@ constexpr uint16_t kReturns[] = {0x1495, 0x14D3};
 
 }  // namespace
 
-HanaAwaseDriver* HanaAwaseDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HanaAwaseDriver, kTag, kSubtypes, kRecords);
 
 HanaAwaseDriver::HanaAwaseDriver()
     : ssBoardDriver(kCpuClock),
       psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()))),
-      irq_timer_(Own(new ssTimer(kIrqTimerId))) {
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
+      irq_timer_(OwnTimer(kIrqTimerId, kIrqPeriod)) {}
 
 bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

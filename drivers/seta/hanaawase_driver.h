@@ -47,7 +47,7 @@ class HanaAwaseDriver : public ssBoardDriver {
 
   void PlantPatches();
 
-  static HanaAwaseDriver* instance_;
+  static inline HanaAwaseDriver* instance_ = nullptr;
 
   ssAY8910* psg_;
   ssTimer* irq_timer_;

@@ -98,8 +98,6 @@ void PutWord(uint8_t* p, uint16_t w) {
 
 }  // namespace
 
-SetaX1Driver* SetaX1Driver::instance_ = nullptr;
-
 void SetaX1Driver::Register(ssDriverRegistry& registry) {
   for (const char* tag : kTags) registry.Register(tag, &SetaX1Driver::Create, kRecords);
 }

@@ -123,7 +123,7 @@ class SetaX1Driver : public ssBoardDriver {
   bool InBankRange(uint32_t address) const;
   static void TmpLine(void* context, int line, int state);
 
-  static SetaX1Driver* instance_;
+  static inline SetaX1Driver* instance_ = nullptr;
 
   const seta::Board* board_;
   ssX1_010* x1_ = nullptr;

@@ -60,8 +60,6 @@ bool ReadWhole(ssRawFile& file, std::vector<uint8_t>& out, int32_t limit) {
 
 }  // namespace
 
-Mxdrv* Mxdrv::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Mxdrv, kTag, kSubtypes, kRecords);
 
 Mxdrv::Mxdrv() : program_(new uint8_t[kProgramSize]()), areas_(new uint8_t[kAreasSize]()) {

@@ -96,7 +96,7 @@ class Mxdrv : public ssSoundDriver {
   void Pcm8Call();
   int64_t Reg(int n) const;
 
-  static Mxdrv* instance_;
+  static inline Mxdrv* instance_ = nullptr;
 
   ssBoardCpu cpu_;
   bool cpu_ready_ = false;

@@ -114,8 +114,6 @@ void CopyInside(uint8_t* dst, size_t dst_size, size_t to, const uint8_t* src, si
 
 }  // namespace
 
-X1Driver* X1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(X1Driver, kTag, kSubtypes, kRecords, 0);
 
 X1Driver::X1Driver(int variant)

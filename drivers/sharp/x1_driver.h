@@ -109,7 +109,7 @@ class X1Driver : public ssBoardDriver {
   void Log(int c, int phase, int value);
   static void CtcLine(void* context, int state);
 
-  static X1Driver* instance_;
+  static inline X1Driver* instance_ = nullptr;
 
   const Variant variant_;
   Z80Ctc ctc_;

@@ -81,8 +81,6 @@ constexpr uint32_t kViewPointer = 0x000800;
 
 }  // namespace
 
-X68kDriver* X68kDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(X68kDriver, kTag, kSubtypes, kRecords, 0);
 
 X68kDriver::X68kDriver(int variant) : ssBoardDriver(0.0), variant_(static_cast<Variant>(variant)), image_(new uint8_t[kImageSize]()) {

@@ -199,7 +199,7 @@ class X68kDriver : public ssBoardDriver {
   void MpcmCall();
   void Trace(uint32_t text_address);
 
-  static X68kDriver* instance_;
+  static inline X68kDriver* instance_ = nullptr;
 
   const Variant variant_;
   std::unique_ptr<uint8_t[]> image_;

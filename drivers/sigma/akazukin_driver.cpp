@@ -79,8 +79,7 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, kVectorFF, &AkazukinDriver::PortRead, &AkazukinDriver::PortWrite);
 
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, b.timer_period);
+  timer_ = OwnTimer(kTimerId, b.timer_period);
   const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
   stop_code_ = static_cast<uint32_t>(ssBoardOptionOr(config, "stop", static_cast<int>(stop_code_)));
   for (ssAY8910* psg : psg_) {

@@ -79,8 +79,6 @@ constexpr const char* kSharedScript = "65816";
 
 }  // namespace
 
-SPCDriver* SPCDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(SPCDriver, kTag, kSubtypes, kRecords);
 
 SPCDriver::SPCDriver() : snapshot_(new uint8_t[kSnapshotSize]()) {

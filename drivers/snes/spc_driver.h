@@ -71,7 +71,7 @@ class SPCDriver : public ssSoundDriver {
   std::vector<char> ReadScript(const Script& script, ssSevenZip* archive);
   const char* ScriptText() const { return script_.empty() ? nullptr : script_.data(); }
 
-  static SPCDriver* instance_;
+  static inline SPCDriver* instance_ = nullptr;
 
   plat::CriticalSection apu_lock_;  // held by the chip while it renders
   ssSNESAPU* apu_ = nullptr;

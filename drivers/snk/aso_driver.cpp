@@ -33,9 +33,7 @@ constexpr int kTimerB = 3;
 SS_BOARD_FACTORY(ASO_Driver, kTag, kSubtypes, kRecords);
 
 ASO_Driver::ASO_Driver()
-    : Z80VectorBoard(kCpuClock), opl_(Own(new ssYM3526(kTimerA, kTimerB))), frame_(Own(new ssTimer(kFrameTimerId))) {
-  ssBoardArmTimer(*frame_, kFramePeriod);
-}
+    : Z80VectorBoard(kCpuClock), opl_(Own(new ssYM3526(kTimerA, kTimerB))), frame_(OwnTimer(kFrameTimerId, kFramePeriod)) {}
 
 bool ASO_Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -35,8 +35,6 @@ constexpr uint8_t kStatusRead = 0x04;  // cleared when the program reads the lat
 
 }  // namespace
 
-Hal21Driver* Hal21Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Hal21Driver, kTag, kSubtypes, kRecords, 1);
 
 Hal21Driver::Hal21Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), dump_(Own(new ssMemoryDump(kDumpSize))) {}
@@ -53,8 +51,7 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
     psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings()));
     task.StartChip(psg, psg_mix, kPsgClock, 0, 0);
   }
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, 1.0 / (jcross ? kJumpingCrossRate : kHal21Rate));
+  timer_ = OwnTimer(kTimerId, 1.0 / (jcross ? kJumpingCrossRate : kHal21Rate));
   dump_->SetMemory(memory_ + 0x8000, kDumpSize);
   task.AddChip(dump_);
 

@@ -47,7 +47,7 @@ class Hal21Driver : public ssBoardDriver {
   void SendCommand(uint8_t code);
   void UpdateNmi();
 
-  static Hal21Driver* instance_;
+  static inline Hal21Driver* instance_ = nullptr;
 
   int variant_;
   uint32_t latch_ = 0;

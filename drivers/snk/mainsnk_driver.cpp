@@ -39,9 +39,7 @@ SNKMainEvent::SNKMainEvent()
     : Z80VectorBoard(kCpuClock),
       psg_{Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings())),
            Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings()))},
-      timer_(Own(new ssTimer(kTimerId))) {
-  ssBoardArmTimer(*timer_, kTimerPeriod);
-}
+      timer_(OwnTimer(kTimerId, kTimerPeriod)) {}
 
 bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

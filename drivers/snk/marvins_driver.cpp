@@ -76,8 +76,7 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
   }
   wave_ = Own(new ssSNKWave());
   task.StartChip(wave_, wsg_mix, kWaveClock);
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
 
   // The acknowledge answers 0xFF.
   const Z80MapRow rows[] = {

@@ -93,8 +93,7 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     opm_ = Own(ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
     task.StartChip(opm_, ssBoardOptionOr(config, "opm_mix", 160), kOpmClock);
     // Its expiries do nothing but bound every Update step.
-    pace_ = Own(new ssTimer(kPaceTimerId));
-    ssBoardArmTimer(*pace_, kPacePeriod);
+    pace_ = OwnTimer(kPaceTimerId, kPacePeriod);
   }
   io_[latch_] = static_cast<uint8_t>(ssBoardOptionOr(config, "init_code", 0));
   return true;

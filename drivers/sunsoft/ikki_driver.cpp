@@ -69,8 +69,7 @@ SS_BOARD_FACTORY_INDEXED(IkkiDriver, kTag, kSubtypes, kRecords, 0);
 
 IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 bool IkkiDriver::Open(ssIfDriverConfig* config) {

@@ -38,8 +38,7 @@ SS_BOARD_FACTORY(MarkhamDriver, kTag, kSubtypes, kRecords);
 
 MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
   for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 bool MarkhamDriver::Open(ssIfDriverConfig* config) {

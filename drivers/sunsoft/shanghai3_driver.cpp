@@ -69,8 +69,7 @@ SS_BOARD_FACTORY(Shanghai3Driver, kTag, kSubtypes, kRecords);
 Shanghai3Driver::Shanghai3Driver() : ssBoardDriver(kCpuClock) {
   psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings()));
   oki_ = Own(new ssMSM6295());
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
@@ -105,8 +104,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);  // from the first idle turn on, each run ends there
 
   // Keeps the program's chip writes within four output samples of their time.
-  slice_timer_ = Own(new ssTimer(kSliceTimerId));
-  ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
+  slice_timer_ = OwnTimer(kSliceTimerId, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

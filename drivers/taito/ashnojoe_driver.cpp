@@ -84,8 +84,7 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   pcm_ = Own(new ssMSM5205());
   task.StartChip(pcm_, pcm_mix, kPcmRate, pcm_rom_.get(), kPcmSize);
 
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiTickPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiTickPeriod);
 
   program_[kBootMark] = 1;
   ports_[kCodePort] = kFirstCode;

@@ -92,8 +92,7 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
   for (int output = 1; output <= 3; ++output) opn_->SetVolume(output, 0, ssg_mix);
   task.AddChip(opn_);
 
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
 
   stop_code_ = 0;
   if (game) {

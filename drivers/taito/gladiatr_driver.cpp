@@ -82,8 +82,7 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
 
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kFirstTick);
+  tick_ = OwnTimer(kTickId, kFirstTick);
   return true;
 }
 

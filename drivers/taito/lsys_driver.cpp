@@ -97,10 +97,8 @@ TaitoLsysZ80Driver::TaitoLsysZ80Driver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
       opn_(Own(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
-      tick_(Own(new ssTimer(kTickId))),
-      program_(new uint8_t[kProgramSize]()) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
+      tick_(OwnTimer(kTickId, kTickPeriod)),
+      program_(new uint8_t[kProgramSize]()) {}
 
 TaitoLsysZ80Driver::~TaitoLsysZ80Driver() {
   delete[] program_;

@@ -69,8 +69,7 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
 
   const int opll_mix = ssBoardOptionOr(config, "opll_mix", kOpllMix);
   const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
 
   opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
   task.StartChip(opll_, opll_mix, kOpllClock, false);

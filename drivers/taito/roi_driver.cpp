@@ -60,8 +60,7 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   // The board's NMI timer starts once the program has booted.
-  tick_ = Own(new ssTimer(kTickId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickId, kTickPeriod);
   return true;
 }
 

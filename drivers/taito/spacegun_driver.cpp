@@ -44,8 +44,6 @@ void PutLong(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-SpacegunDriver* SpacegunDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SpacegunDriver, "taito", kSubtypes, kRecords, 0);
 
 SpacegunDriver::SpacegunDriver(int variant)
@@ -56,8 +54,7 @@ SpacegunDriver::SpacegunDriver(int variant)
       ram_(new uint8_t[kRamSize]()),
       adpcm_a_(new uint8_t[kAdpcmSize]()),
       adpcm_b_(new uint8_t[kAdpcmSize]()) {
-  tick_timer_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_timer_, 1.0 / 60.0);
+  tick_timer_ = OwnTimer(kTickTimerId, 1.0 / 60.0);
 }
 
 void SpacegunDriver::Patch() {

@@ -65,7 +65,7 @@ class SpacegunDriver : public ssBoardDriver {
   bool AtChip(uint32_t address) const { return (address & ~0xFu) == chip_base_; }
   bool AtVolume(uint32_t address) const { return (address & ~0xFu) == volume_base_; }
 
-  static SpacegunDriver* instance_;
+  static inline SpacegunDriver* instance_ = nullptr;
 
   int variant_;
   bool pending_ = false;

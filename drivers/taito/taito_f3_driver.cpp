@@ -63,8 +63,6 @@ bool HasRegion(ssIfDriverConfig* config, const char* name) {
 
 }  // namespace
 
-TaitoF3Driver* TaitoF3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(TaitoF3Driver, kTag, kSubtypes, kRecords);
 
 TaitoF3Driver::TaitoF3Driver() : ssBoardDriver(kCpuClock), duart_(kTimerId, &cpu_, kVectorAtStart), esp_(std::make_unique<ES5510>()) {}

@@ -113,7 +113,7 @@ class TaitoF3Driver : public ssBoardDriver {
   uint8_t MainByte(uint64_t address) const { return address < kMainSize ? main_[address] : 0; }
   static int PairSlot(uint8_t a0, uint8_t a2);
 
-  static TaitoF3Driver* instance_;
+  static inline TaitoF3Driver* instance_ = nullptr;
 
   Duart68681Timer duart_;
   std::unique_ptr<ES5510> esp_;

@@ -67,8 +67,6 @@ void SwapPairs(uint8_t* p, size_t size) {
 
 }  // namespace
 
-TaitoZSG2Driver* TaitoZSG2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(TaitoZSG2Driver, kTag, kSubtypes, kRecords, 0);
 
 TaitoZSG2Driver::TaitoZSG2Driver(int variant)

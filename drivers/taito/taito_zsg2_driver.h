@@ -82,7 +82,7 @@ class TaitoZSG2Driver : public ssBoardDriver {
   uint8_t Read(uint32_t a);
   void Write(uint32_t a, uint8_t d);
 
-  static TaitoZSG2Driver* instance_;
+  static inline TaitoZSG2Driver* instance_ = nullptr;
 
   int variant_;
   bool executing_ = false;

@@ -81,9 +81,7 @@ TnzsDriver::TnzsDriver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
       opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
-      tick_(Own(new ssTimer(kTickId))) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
+      tick_(OwnTimer(kTickId, kTickPeriod)) {}
 
 bool TnzsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -38,8 +38,6 @@ bool IsChipAddress(uint32_t a) { return a >= 0x600000 && a <= 0x600006 && (a & 1
 
 }  // namespace
 
-TwoMinuteDrillDriver* TwoMinuteDrillDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(TwoMinuteDrillDriver, "taito", kSubtypes, kRecords);
 
 TwoMinuteDrillDriver::TwoMinuteDrillDriver()
@@ -90,8 +88,7 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x600000, 0x6FFFFF, &TwoMinuteDrillDriver::Write);
   StartCpu();
 
-  frame_timer_ = Own(new ssTimer(kFrameTimerId));
-  ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
+  frame_timer_ = OwnTimer(kFrameTimerId, 1.0 / 60.0);
 
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -56,7 +56,7 @@ class TwoMinuteDrillDriver : public ssBoardDriver {
   void Patch();
   static int AcknowledgeIrq(int level);
 
-  static TwoMinuteDrillDriver* instance_;
+  static inline TwoMinuteDrillDriver* instance_ = nullptr;
 
   ssYM2610B* chip_ = nullptr;
   ssTimer* frame_timer_ = nullptr;

@@ -49,8 +49,6 @@ bool IsRam(uint32_t a) { return a <= kRamEnd || (a >= kRam2Start && a <= kRam2En
 
 }  // namespace
 
-Apache3Driver* Apache3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Apache3Driver, kTag, kSubtypes, kRecords);
 
 Apache3Driver::Apache3Driver()

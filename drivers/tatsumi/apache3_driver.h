@@ -49,7 +49,7 @@ class Apache3Driver : public ssSoundDriver {
   uint8_t OpmStatus();
   uint8_t OkiStatus();
 
-  static Apache3Driver* instance_;
+  static inline Apache3Driver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;

@@ -42,8 +42,6 @@ void IgnoreWrite(uint32_t, uint32_t) {}
 
 }  // namespace
 
-LockOnDriver* LockOnDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(LockOnDriver, kTag, kSubtypes, kRecords);
 
 LockOnDriver::LockOnDriver() : ssBoardDriver(kCpuClock) {}

@@ -41,7 +41,7 @@ class LockOnDriver : public ssBoardDriver {
  private:
   LockOnDriver();
 
-  static LockOnDriver* instance_;
+  static inline LockOnDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   uint8_t latch_ = 0;

@@ -40,8 +40,6 @@ constexpr uint16_t kChipsStart = 0xFFF0, kOki = 0xFFF4;
 
 }  // namespace
 
-TatsumiOpmDriver* TatsumiOpmDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(TatsumiOpmDriver, kTag, kSubtypes, kRecords, 1);
 
 TatsumiOpmDriver::TatsumiOpmDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}

@@ -49,7 +49,7 @@ class TatsumiOpmDriver : public ssBoardDriver {
   explicit TatsumiOpmDriver(int variant);
   void PatchProgram();
 
-  static TatsumiOpmDriver* instance_;
+  static inline TatsumiOpmDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

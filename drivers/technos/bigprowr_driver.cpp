@@ -81,8 +81,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(program_, kViewSize);
   task.AddChip(view_);
 
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
   return true;
 }
 

@@ -103,8 +103,7 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
   for (size_t i = 0; i < board.patch_count; ++i)
     std::memcpy(program_ + board.patches[i].address, board.patches[i].bytes, board.patches[i].size);
   latch_address_ = board.latch;
-  timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*timer_, board.timer_period);
+  timer_ = OwnTimer(kIrqTimerId, board.timer_period);
 
   const int psg_mix = ssTechnosOption(config, "psg_mix", kPsgMix);
   view_->SetMemory(registers_, kViewSize);

@@ -75,8 +75,6 @@ void PutBe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-HyperDuelDriver* HyperDuelDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(HyperDuelDriver, kTag, kSubtypes, kRecords, 0);
 
 HyperDuelDriver::HyperDuelDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_ = Own(new ssMSM6295()); }
@@ -201,8 +199,7 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&m68000_info, variant_ == kMagicalError ? &HyperDuelDriver::AcknowledgeMagicalError : nullptr);
   MapBoard();
   if (variant_ == kMagicalError) {
-    tick_ = Own(new ssTimer(kTickTimerId));
-    ssBoardArmTimer(*tick_, kTickPeriod);
+    tick_ = OwnTimer(kTickTimerId, kTickPeriod);
   }
   cpu_.Reset();
   opened_ = true;

@@ -75,7 +75,7 @@ class HyperDuelDriver : public ssBoardDriver {
   uint8_t ReadByte(uint32_t offset);
   void WriteByte(uint32_t offset, uint8_t value);
 
-  static HyperDuelDriver* instance_;
+  static inline HyperDuelDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

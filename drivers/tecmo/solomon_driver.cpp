@@ -36,8 +36,7 @@ SolomonDriver::SolomonDriver()
     : TecmoBoardOf(kCpuClock), psg_{Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings())),
            Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings())),
            Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3, ssTaskChipSettings()))},
-      tick_(Own(new ssTimer(kTickId))) {
-  ssBoardArmTimer(*tick_, kTickPeriod);
+      tick_(OwnTimer(kTickId, kTickPeriod)) {
   stop_code_ = kStopCode;
 }
 

@@ -39,8 +39,6 @@ constexpr uint8_t kCounterPort = 0x0A;
 
 }  // namespace
 
-StarforceDriver* StarforceDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(StarforceDriver, kTehkanTag, kSubtypes, kRecords);
 
 StarforceDriver::StarforceDriver() : ssBoardDriver(kCpuClock) {
@@ -84,8 +82,7 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_ + 0x4000, kViewSize);
   task.AddChip(view_);
 
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
   return true;
 }
 

@@ -59,7 +59,7 @@ class StarforceDriver : public ssBoardDriver {
   void WriteCounter(uint8_t d);
   void SetToneOutput(int level);
 
-  static StarforceDriver* instance_;
+  static inline StarforceDriver* instance_ = nullptr;
 
   ssSN76496* psg_[3] = {};
   ssSingleTone* tone_ = nullptr;

@@ -80,8 +80,7 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(psg_[1]);
   task.StartChip(adpcm_, pcm_mix, kAdpcmRate, pcm_, sizeof(pcm_));
 
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  timer_ = OwnTimer(kTimerId, kTimerPeriod);
   cpu_.Execute(kBootCycles);
   return true;
 }

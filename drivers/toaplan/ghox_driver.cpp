@@ -26,8 +26,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-GhoxDriver* GhoxDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(GhoxDriver, kTag, kSubtypes, kRecords);
 
 GhoxDriver::GhoxDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]) {

@@ -39,7 +39,7 @@ class GhoxDriver : public ssBoardDriver {
  private:
   GhoxDriver();
 
-  static GhoxDriver* instance_;
+  static inline GhoxDriver* instance_ = nullptr;
 
   ssYM2151* opm_ = nullptr;
   std::unique_ptr<uint8_t[]> image_;

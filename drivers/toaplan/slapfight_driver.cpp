@@ -56,8 +56,6 @@ ssAY8910* MakePsg(ssIfDriverConfig* config, const char* option) {
 
 }  // namespace
 
-SlapFightDriver* SlapFightDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SlapFightDriver, kTag, kSubtypes, kRecords, 0);
 
 SlapFightDriver::SlapFightDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), mailbox_(kBoards[variant].mailbox) {}

@@ -47,7 +47,7 @@ class SlapFightDriver : public ssBoardDriver {
   void Handshake(int cycles);
   static int Acknowledge(int line);
 
-  static SlapFightDriver* instance_;
+  static inline SlapFightDriver* instance_ = nullptr;
 
   int variant_;
   uint16_t mailbox_;

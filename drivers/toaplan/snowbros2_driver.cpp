@@ -79,8 +79,6 @@ constexpr Patch kPatches[2][2] = {
 
 }  // namespace
 
-SnowBros2Driver* SnowBros2Driver::instance_ = nullptr;
-
 void SnowBros2Driver::Register(ssDriverRegistry& registry) {
   registry.Register(kHanaframTag, &SnowBros2Driver::Create, kRecords);
   registry.Register(kToaplanTag, &SnowBros2Driver::Create, kRecords);
@@ -139,8 +137,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Write16);
   StartCpu();
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, 1.0 / 60.0);
+  irq_timer_ = OwnTimer(kIrqTimerId, 1.0 / 60.0);
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, fm_mix);
@@ -150,8 +147,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   // Its expiries keep every scheduler step, and so every Update, short.
-  step_timer_ = Own(new ssTimer(kStepTimerId));
-  ssBoardArmTimer(*step_timer_, 1.0 / 6000.0);
+  step_timer_ = OwnTimer(kStepTimerId, 1.0 / 6000.0);
   return true;
 }
 

@@ -61,7 +61,7 @@ class SnowBros2Driver : public ssBoardDriver {
   void PlantProgram();
   void MapBank(uint32_t bank);
 
-  static SnowBros2Driver* instance_;
+  static inline SnowBros2Driver* instance_ = nullptr;
 
   int variant_;
   uint32_t mailbox_ = 0;

@@ -38,8 +38,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-Toaplan1Driver* Toaplan1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Toaplan1Driver, kTag, kSubtypes, kRecords, 0);
 
 Toaplan1Driver::Toaplan1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {

@@ -44,7 +44,7 @@ class Toaplan1Driver : public ssBoardDriver {
   // The YM3812 port (0 or 1) at I/O port p on this variant, or -1.
   int ChipPort(uint8_t p) const;
 
-  static Toaplan1Driver* instance_;
+  static inline Toaplan1Driver* instance_ = nullptr;
 
   int variant_;
   ssYM3812* opl_ = nullptr;

@@ -96,8 +96,6 @@ constexpr int kLastKept = V30_DS0;
 
 }  // namespace
 
-ToaplanTPDriver* ToaplanTPDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ToaplanTPDriver, kTag, kSubtypes, kRecords);
 
 ToaplanTPDriver::ToaplanTPDriver() {

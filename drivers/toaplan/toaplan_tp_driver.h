@@ -84,7 +84,7 @@ class ToaplanTPDriver : public ssSoundDriver {
   uint32_t ReadStatusPort(uint32_t address);
   uint32_t Chip(uint32_t address, bool write, uint32_t value);
 
-  static ToaplanTPDriver* instance_;
+  static inline ToaplanTPDriver* instance_ = nullptr;
 
   ssBoardCpu v25_;
   ssBoardCpu main_;

@@ -56,8 +56,6 @@ constexpr uint32_t kMainAt = 0x000100, kTickAt = 0x07FF00;
 
 }  // namespace
 
-Truxton2Driver* Truxton2Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Truxton2Driver, kTag, kSubtypes, kRecords);
 
 // The YM2151's timers give no ids: the 60 Hz tick paces the program.
@@ -65,9 +63,7 @@ Truxton2Driver::Truxton2Driver()
     : ssBoardDriver(kCpuClock),
       opm_(Own(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings()))),
       oki_(Own(new ssMSM6295())),
-      tick_(Own(new ssTimer(kTickTimerId))) {
-  ssBoardArmTimer(*tick_, 1.0 / 60.0);
-}
+      tick_(OwnTimer(kTickTimerId, 1.0 / 60.0)) {}
 
 bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

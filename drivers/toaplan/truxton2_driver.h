@@ -52,7 +52,7 @@ class Truxton2Driver : public ssBoardDriver {
   void PlantProgram();
   void Post(uint32_t value);
 
-  static Truxton2Driver* instance_;
+  static inline Truxton2Driver* instance_ = nullptr;
 
   ssYM2151* opm_;
   ssMSM6295* oki_;

@@ -58,8 +58,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("SN76489A x4", "", "");
   }
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 
   for (int i = 0; i < kChips; ++i) {
     const int level = ssBoardOptionOr(config, kMixNames[i], kPsgMix);

@@ -34,8 +34,7 @@ constexpr uint16_t kPsgPorts[2] = {0x9801, 0x9802};
 SS_BOARD_FACTORY(MrDoDriver, kTag, kSubtypes, kRecords);
 
 MrDoDriver::MrDoDriver() : Z80VectorBoard(kCpuClock) {
-  tick_ = Own(new ssTimer(kTickTimerId));
-  ssBoardArmTimer(*tick_, kTickPeriod);
+  tick_ = OwnTimer(kTickTimerId, kTickPeriod);
 }
 
 bool MrDoDriver::Open(ssIfDriverConfig* config) {

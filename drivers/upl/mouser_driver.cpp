@@ -53,8 +53,7 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
 
-  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  nmi_timer_ = OwnTimer(kNmiTimerId, kNmiPeriod);
   const char* mixes[2] = {"psg1_mix", "psg2_mix"};
   for (int i = 0; i < 2; ++i) {
     const int level = ssBoardOptionOr(config, mixes[i], kPsgMix);

@@ -94,8 +94,7 @@ bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
 
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
   return true;
 }
 

@@ -44,8 +44,7 @@ SS_BOARD_FACTORY(SuperElephantDriver, kTag, kSubtypes, kRecords);
 
 SuperElephantDriver::SuperElephantDriver() : UplBoardOf(kCpuClock) {
   psg_ = Own(ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings()));
-  irq_timer_ = Own(new ssTimer(kIrqTimerId));
-  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  irq_timer_ = OwnTimer(kIrqTimerId, kIrqPeriod);
 }
 
 bool SuperElephantDriver::Open(ssIfDriverConfig* config) {

@@ -35,8 +35,6 @@ bool ChipPort(uint8_t p) { return p == 0x02 || p == 0x03 || (p >= 0x08 && p <= 0
 
 }  // namespace
 
-HatrisDriver* HatrisDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HatrisDriver, kTag, kSubtypes, kRecords);
 
 HatrisDriver::HatrisDriver() : VsOpnaBoard(kCpuClock) {}

@@ -37,6 +37,6 @@ class HatrisDriver : public VsOpnaBoard {
   void WritePort(uint8_t port, uint8_t value);
   static int Acknowledge(int line);
 
-  static HatrisDriver* instance_;
+  static inline HatrisDriver* instance_ = nullptr;
   std::unique_ptr<S98Writer> log_;
 };

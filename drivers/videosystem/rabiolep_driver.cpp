@@ -32,8 +32,6 @@ constexpr int kInterruptVector = 0;
 
 }  // namespace
 
-RabioLepDriver* RabioLepDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(RabioLepDriver, kTag, kSubtypes, kRecords);
 
 RabioLepDriver::RabioLepDriver()

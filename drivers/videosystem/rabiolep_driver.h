@@ -54,7 +54,7 @@ class RabioLepDriver : public ssBoardDriver {
   void Raise();
   static int Acknowledge(int line);
 
-  static RabioLepDriver* instance_;
+  static inline RabioLepDriver* instance_ = nullptr;
   ssYM2151* opm_;
   ssuPD7759* pcm_;
   bool pending_ = false;

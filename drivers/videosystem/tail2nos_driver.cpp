@@ -28,8 +28,6 @@ constexpr int kSsgPortB = 1;
 
 }  // namespace
 
-Tail2nosDriver* Tail2nosDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Tail2nosDriver, kTag, kSubtypes, kRecords);
 
 Tail2nosDriver::Tail2nosDriver() : VsOpnaBoard(kCpuClock) {}

@@ -36,6 +36,6 @@ class Tail2nosDriver : public VsOpnaBoard {
   void MoveWindow(uint32_t offset);
   static int Acknowledge(int line);
 
-  static Tail2nosDriver* instance_;
+  static inline Tail2nosDriver* instance_ = nullptr;
   uint32_t window_ = kUpperCode;
 };

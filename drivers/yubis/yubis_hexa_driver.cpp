@@ -40,8 +40,6 @@ constexpr uint8_t kTakePort = 0x86;
 
 }  // namespace
 
-YubisHexaDriver* YubisHexaDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(YubisHexaDriver, kTag, kSubtypes, kRecords, 0);
 
 YubisHexaDriver::YubisHexaDriver(int variant)
@@ -102,8 +100,7 @@ void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
   ymz_->Init(kYmzClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, &YubisHexaDriver::YmzInterrupt);
   ymz_->SetVolume(0, 0, pcm_mix);
   ssSoundTask::GetInstance().AddChip(ymz_);
-  pace_ = Own(new ssTimer(kPaceTimerId));
-  ssBoardArmTimer(*pace_, kPacePeriod);
+  pace_ = OwnTimer(kPaceTimerId, kPacePeriod);
   stop_code_ = 0;
 }
 

@@ -59,7 +59,7 @@ class YubisHexaDriver : public ssBoardDriver {
   void OpenOpnb(ssIfDriverConfig* config);
   void OpenYmz(ssIfDriverConfig* config);
 
-  static YubisHexaDriver* instance_;
+  static inline YubisHexaDriver* instance_ = nullptr;
 
   int variant_;
   ssYM2610* opnb_ = nullptr;

@@ -77,8 +77,7 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   task.StartChip(pcm_, pcm_mix, kPcmRate, samples_.get(), kSampleSize);
-  pace_ = Own(new ssTimer(kPaceTimerId));
-  ssBoardArmTimer(*pace_, kPacePeriod);
+  pace_ = OwnTimer(kPaceTimerId, kPacePeriod);
   task.AddChip(view_.get());
 
   cpu_.Execute(kBootCycles);

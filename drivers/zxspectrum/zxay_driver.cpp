@@ -58,8 +58,6 @@ void PutWord(uint8_t* at, uint16_t w) {
 
 }  // namespace
 
-ZxayDriver* ZxayDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ZxayDriver, kTag, kSubtypes, kRecords);
 
 ZxayDriver::ZxayDriver() : ssBoardDriver(0.0), file_(new uint8_t[kFileLimit]()), memory_(new uint8_t[0x10000]()) {

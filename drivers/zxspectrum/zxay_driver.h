@@ -66,7 +66,7 @@ class ZxayDriver : public ssBoardDriver {
   void InitCpu();
   void WriteAy(int port, int data);
 
-  static ZxayDriver* instance_;
+  static inline ZxayDriver* instance_ = nullptr;
 
   ssAY8910* psg_ = nullptr;
   ssDAC* beeper_ = nullptr;

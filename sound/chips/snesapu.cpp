@@ -39,8 +39,6 @@ constexpr uint8_t kEmuCountsFrames = 1;
 
 }  // namespace
 
-ssSNESAPU* ssSNESAPU::instance_ = nullptr;
-
 ssSNESAPU* ssSNESAPU::Instance(const ssChipSettings& settings) {
   if (!instance_) new ssSNESAPU(settings.snesapu_dll, snesapu::kNoteLibrary);
   return instance_;

@@ -102,7 +102,7 @@ class ssSNESAPU : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
   static void PublishedGetSPCRegs(uint16_t* pc, uint8_t* a, uint8_t* y, uint8_t* x, uint8_t* psw,
                                   uint8_t* sp);
 
-  static ssSNESAPU* instance_;
+  static inline ssSNESAPU* instance_ = nullptr;
 
   ssChannelInfo channels_[snesapu::kVoices];
   std::string apu_library_name_;
