@@ -151,6 +151,21 @@ void cpumem_map_write(uint32_t start, uint32_t end, void* memory) {
   map_pages(cpumem_active->write_pages, start, end, memory);
 }
 
+void cpumem_map_rom(uint32_t start, uint32_t end, const void* memory) {
+  cpumem_map_fetch(start, end, memory);
+  cpumem_map_read(start, end, memory);
+}
+
+void cpumem_map_ram(uint32_t start, uint32_t end, void* memory) {
+  cpumem_map_read(start, end, memory);
+  cpumem_map_write(start, end, memory);
+}
+
+void cpumem_map_code_ram(uint32_t start, uint32_t end, void* memory) {
+  cpumem_map_rom(start, end, memory);
+  cpumem_map_write(start, end, memory);
+}
+
 void cpumem_install_read(uint32_t start, uint32_t end, int is_function, void* target) {
   install_all(false, start, end, is_function, target);
 }

@@ -100,6 +100,11 @@ void cpumem_map_fetch(uint32_t start, uint32_t end, const void* memory);  // opc
 void cpumem_map_arg(uint32_t start, uint32_t end, const void* memory);    // argument pages only
 void cpumem_map_read(uint32_t start, uint32_t end, const void* memory);
 void cpumem_map_write(uint32_t start, uint32_t end, void* memory);
+// The usual regions in one call: ROM (fetches and reads), RAM (reads and
+// writes) and RAM the program also runs from (fetches, reads and writes).
+void cpumem_map_rom(uint32_t start, uint32_t end, const void* memory);
+void cpumem_map_ram(uint32_t start, uint32_t end, void* memory);
+void cpumem_map_code_ram(uint32_t start, uint32_t end, void* memory);
 
 // Install a range: the covered pages' handlers become range dispatchers and
 // the range is appended to the lists. `target` is a handler when is_function

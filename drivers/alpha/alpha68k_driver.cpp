@@ -71,10 +71,8 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &Alpha68kDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x8000, 0x87FF, ram_);
-  cpumem_map_write(0x8000, 0x87FF, ram_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
+  cpumem_map_ram(0x8000, 0x87FF, ram_);
   SelectBank(kStartBank);
   cpumem_set_port_read(&Alpha68kDriver::PortRead);
   cpumem_set_port_write(&Alpha68kDriver::PortWrite);
@@ -124,8 +122,7 @@ bool Alpha68kDriver::Stop() { return Play(kStopCode); }
 void Alpha68kDriver::SelectBank(uint8_t value) {
   bank_ = value & (kBanks - 1);
   const uint8_t* bank = code_.get() + size_t(bank_) * kBankSize;
-  cpumem_map_fetch(0xC000, 0xFFFF, bank);
-  cpumem_map_read(0xC000, 0xFFFF, bank);
+  cpumem_map_rom(0xC000, 0xFFFF, bank);
 }
 
 uint8_t Alpha68kDriver::ReadSoundCode() { return instance_ ? instance_->ports_[kPortCode] : 0; }

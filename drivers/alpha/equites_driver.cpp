@@ -115,12 +115,10 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
 
 void EquitesDriver::MapMemory() {
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, image_);
-  cpumem_map_read(0x0000, 0xBFFF, image_);
+  cpumem_map_rom(0x0000, 0xBFFF, image_);
   cpumem_install_read(kLatchRead, kBusEnd, &EquitesDriver::ReadHandler);
   cpumem_install_write(kLatchRead, kBusEnd, &EquitesDriver::WriteHandler);
-  cpumem_map_read(0xE000, 0xE0FF, image_ + 0xE000);
-  cpumem_map_write(0xE000, 0xE0FF, image_ + 0xE000);
+  cpumem_map_ram(0xE000, 0xE0FF, image_ + 0xE000);
   cpumem_finish_map();
   cpumem_set_port_write(&EquitesDriver::PortWrite);
 }

@@ -61,10 +61,8 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x8FFF, image_);
-  cpumem_map_read(0x0000, 0x8FFF, image_);
-  cpumem_map_read(0xA000, 0xA7FF, image_ + 0xA000);
-  cpumem_map_write(0xA000, 0xA7FF, image_ + 0xA000);
+  cpumem_map_rom(0x0000, 0x8FFF, image_);
+  cpumem_map_ram(0xA000, 0xA7FF, image_ + 0xA000);
   cpumem_install_read(kLatchRead, kLatchRead, &ExctSccrDriver::ReadHandler);
   cpumem_install_write(0xC008, 0xC00C, &ExctSccrDriver::WriteHandler);
   cpumem_finish_map();

@@ -119,10 +119,8 @@ void KyrosDriver::MapBoard() {
   clear_address_ = b.clear;
   dac_address_ = b.dac;
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, b.code_end, code_);
-  cpumem_map_read(0x0000, b.code_end, code_);
-  cpumem_map_read(b.ram_start, b.ram_end, ram_);
-  cpumem_map_write(b.ram_start, b.ram_end, ram_);
+  cpumem_map_rom(0x0000, b.code_end, code_);
+  cpumem_map_ram(b.ram_start, b.ram_end, ram_);
   if (b.handlers) {
     cpumem_install_read(b.handlers, b.handlers + 0x0FFF, &KyrosDriver::ReadHandler);
     cpumem_install_write(b.handlers, b.handlers + 0x0FFF, &KyrosDriver::WriteHandler);

@@ -58,12 +58,10 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x07FF, image_);
-  cpumem_map_write(0x0000, 0x07FF, image_);
+  cpumem_map_ram(0x0000, 0x07FF, image_);
   cpumem_install_read(0x0800, 0x1FFF, &JediDriver::BusRead);
   cpumem_install_write(0x0800, 0x1FFF, &JediDriver::BusWrite);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_rom(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_finish_map();
   cpu_.Reset();
 

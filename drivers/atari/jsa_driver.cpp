@@ -99,14 +99,11 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x1FFF, ram_);
-  cpumem_map_write(0x0000, 0x1FFF, ram_);
+  cpumem_map_ram(0x0000, 0x1FFF, ram_);
   cpumem_install_read(0x2000, 0x2FFF, &AtraiJsaDriver::BusRead);
   cpumem_install_write(0x2000, 0x2FFF, &AtraiJsaDriver::BusWrite);
-  cpumem_map_fetch(0x3000, 0x3FFF, bank_);
-  cpumem_map_read(0x3000, 0x3FFF, bank_);
-  cpumem_map_fetch(0x4000, 0xFFFF, code_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, code_ + 0x4000);
+  cpumem_map_rom(0x3000, 0x3FFF, bank_);
+  cpumem_map_rom(0x4000, 0xFFFF, code_ + 0x4000);
   cpumem_finish_map();
   std::memcpy(bank_, code_, kBankSize);
   cpu_.Reset();

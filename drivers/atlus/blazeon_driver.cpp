@@ -61,12 +61,9 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0xC000, 0xDFFF, ram_ + 0xC000);
-  cpumem_map_write(0xC000, 0xDFFF, ram_ + 0xC000);
-  cpumem_map_fetch(0xE000, 0xFFFF, code_ + 0xE000);
-  cpumem_map_read(0xE000, 0xFFFF, code_ + 0xE000);
+  cpumem_map_rom(0x0000, 0xBFFF, code_);
+  cpumem_map_ram(0xC000, 0xDFFF, ram_ + 0xC000);
+  cpumem_map_rom(0xE000, 0xFFFF, code_ + 0xE000);
   cpumem_set_port_read(&BlazeOnDriver::PortRead);
   cpumem_set_port_write(&BlazeOnDriver::PortWrite);
   StartCpu();

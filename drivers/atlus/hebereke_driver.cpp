@@ -89,9 +89,7 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &HeberekeDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_.get());
-  cpumem_map_read(0x0000, 0xFFFF, image_.get());
-  cpumem_map_write(0x0000, 0xFFFF, image_.get());
+  cpumem_map_code_ram(0x0000, 0xFFFF, image_.get());
   cpumem_set_port_read(&HeberekeDriver::PortRead);
   cpumem_set_port_write(&HeberekeDriver::PortWrite);
   StartCpu();

@@ -108,10 +108,8 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, 0x0FFFFF, main_);
-  cpumem_map_read(0x000000, 0x0FFFFF, main_);
-  cpumem_map_read(kRamBase, kRamBase + 0xFFFF, main_ + kProgramSize);
-  cpumem_map_write(kRamBase, kRamBase + 0xFFFF, main_ + kProgramSize);
+  cpumem_map_rom(0x000000, 0x0FFFFF, main_);
+  cpumem_map_ram(kRamBase, kRamBase + 0xFFFF, main_ + kProgramSize);
   cpumem_install_read8(0x900000, 0xE0FFFF, &OhMyGodDriver::Read8);
   cpumem_install_read16(0x900000, 0xE0FFFF, &OhMyGodDriver::Read16);
   cpumem_install_write8(0x900000, 0xE0FFFF, &OhMyGodDriver::Write8);

@@ -88,16 +88,12 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &PowerInstinctDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
   if (variant_ == kPwrInst1) {
-    cpumem_map_fetch(0x0000, 0xBFFF, code_);
-    cpumem_map_read(0x0000, 0xBFFF, code_);
-    cpumem_map_read(0xC000, 0xEFFF, ram_ + 0xC000);
-    cpumem_map_write(0xC000, 0xEFFF, ram_ + 0xC000);
+    cpumem_map_rom(0x0000, 0xBFFF, code_);
+    cpumem_map_ram(0xC000, 0xEFFF, ram_ + 0xC000);
   } else {
-    cpumem_map_fetch(0x0000, 0x7FFF, code_);
-    cpumem_map_read(0x0000, 0x7FFF, code_);
+    cpumem_map_rom(0x0000, 0x7FFF, code_);
     cpumem_map_read(0x8000, 0xBFFF, window_);
-    cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
-    cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
+    cpumem_map_ram(0xE000, 0xFFFF, ram_ + 0xE000);
   }
   cpumem_set_port_read(&PowerInstinctDriver::PortRead);
   cpumem_set_port_write(&PowerInstinctDriver::PortWrite);

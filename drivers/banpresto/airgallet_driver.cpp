@@ -121,18 +121,14 @@ const AirGalletDriver::Board& AirGalletDriver::GetBoard() const { return kBoards
 void AirGalletDriver::MapRam() {
   switch (subtype_) {
     case kAgallet:  // two windows on the same 8 KB
-      cpumem_map_read(0xC000, 0xDFFF, ram_ + 0xE000);
-      cpumem_map_write(0xC000, 0xDFFF, ram_ + 0xE000);
-      cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
-      cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
+      cpumem_map_ram(0xC000, 0xDFFF, ram_ + 0xE000);
+      cpumem_map_ram(0xE000, 0xFFFF, ram_ + 0xE000);
       break;
     case kHotdogst:
-      cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
-      cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
+      cpumem_map_ram(0xE000, 0xFFFF, ram_ + 0xE000);
       break;
     default:
-      cpumem_map_read(0xC000, 0xFFFF, ram_ + 0xC000);
-      cpumem_map_write(0xC000, 0xFFFF, ram_ + 0xC000);
+      cpumem_map_ram(0xC000, 0xFFFF, ram_ + 0xC000);
       break;
   }
 }
@@ -162,8 +158,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
   MapRam();
   cpumem_set_port_read(&AirGalletDriver::PortRead);
   cpumem_set_port_write(&AirGalletDriver::PortWrite);
@@ -334,8 +329,7 @@ void AirGalletDriver::SelectRomBank(uint8_t value) {
       break;
   }
   const uint8_t* rom = code_ + size_t(bank) * 0x4000;
-  cpumem_map_fetch(0x4000, 0x7FFF, rom);
-  cpumem_map_read(0x4000, 0x7FFF, rom);
+  cpumem_map_rom(0x4000, 0x7FFF, rom);
 }
 
 // The window's two halves from 128 KB pages of the sample ROM; fields of at

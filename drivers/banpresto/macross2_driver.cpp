@@ -72,12 +72,10 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Macross2Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
   SelectBank(2);
   cpumem_install_read(kUnmappedRead, kUnmappedRead, &Macross2Driver::ReadHandler);
-  cpumem_map_read(0xC000, 0xDFFF, ram_);
-  cpumem_map_write(0xC000, 0xDFFF, ram_);
+  cpumem_map_ram(0xC000, 0xDFFF, ram_);
   cpumem_install_write(0xE000, 0xF000, &Macross2Driver::WriteHandler);
   cpumem_install_read(kLatchAddress, kLatchAddress, &Macross2Driver::ReadHandler);
   cpumem_set_port_read(&Macross2Driver::PortRead);
@@ -113,8 +111,7 @@ bool Macross2Driver::Stop() { return Play(0); }
 
 void Macross2Driver::SelectBank(uint8_t value) {
   const uint8_t* bank = code_ + (value & 7) * kBankSize;
-  cpumem_map_fetch(0x8000, 0xBFFF, bank);
-  cpumem_map_read(0x8000, 0xBFFF, bank);
+  cpumem_map_rom(0x8000, 0xBFFF, bank);
 }
 
 // Port bit 2 picks the chip; the bank covers all 128 phrases.

@@ -54,11 +54,8 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0, kProgramSize - 1, program_.data());
-  cpumem_map_read(0, kProgramSize - 1, program_.data());
-  cpumem_map_write(0, kProgramSize - 1, program_.data());
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_.data());
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.data());
+  cpumem_map_code_ram(0, kProgramSize - 1, program_.data());
+  cpumem_map_ram(kRamBase, kRamBase + kRamSize - 1, ram_.data());
   cpumem_install_read(kChipBase, kChipBase + 0xFFFF, &MacrossPlusDriver::ReadHandler);
   cpumem_install_write(kChipBase, kChipBase + 0xFFFF, &MacrossPlusDriver::WriteHandler);
   cpumem_install_read(kLatchBase, kLatchBase + 0xFFFF, &MacrossPlusDriver::ReadHandler);

@@ -72,10 +72,8 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &ULTRAMANDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0xBFFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0xBFFF, image_ + 0x8000);
+  cpumem_map_rom(0x0000, 0x7FFF, image_);
+  cpumem_map_ram(0x8000, 0xBFFF, image_ + 0x8000);
   cpumem_install_read(0xC000, 0xFFFF, &ULTRAMANDriver::ReadHandler);
   cpumem_install_write(0xC000, 0xFFFF, &ULTRAMANDriver::WriteHandler);
   cpumem_set_port_read(&ULTRAMANDriver::PortRead);

@@ -54,12 +54,9 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &UtoukonDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xDFFF, code_.get());
-  cpumem_map_read(0x0000, 0xDFFF, code_.get());
+  cpumem_map_rom(0x0000, 0xDFFF, code_.get());
   uint8_t* ram = image_.get() + 0xE000;
-  cpumem_map_fetch(0xE000, 0xEFFF, ram);
-  cpumem_map_read(0xE000, 0xEFFF, ram);
-  cpumem_map_write(0xE000, 0xEFFF, ram);
+  cpumem_map_code_ram(0xE000, 0xEFFF, ram);
   cpumem_install_read(kX1Base, 0xFFFF, &UtoukonDriver::ReadHandler);
   cpumem_install_write(kX1Base, 0xFFFF, &UtoukonDriver::WriteHandler);
   cpumem_set_port_read(&UtoukonDriver::PortRead);

@@ -79,12 +79,10 @@ bool CapcomDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   if (board.window_start > 0) {
-    cpumem_map_read(0x0000, board.window_start - 1u, image_);
-    cpumem_map_write(0x0000, board.window_start - 1u, image_);
+    cpumem_map_ram(0x0000, board.window_start - 1u, image_);
   }
   if (board.window_end < 0xFFFF) {
-    cpumem_map_read(board.window_end + 1u, 0xFFFF, image_ + board.window_end + 1);
-    cpumem_map_write(board.window_end + 1u, 0xFFFF, image_ + board.window_end + 1);
+    cpumem_map_ram(board.window_end + 1u, 0xFFFF, image_ + board.window_end + 1);
   }
   cpumem_install_read(board.window_start, board.window_end, &CapcomDriver::WindowRead);
   cpumem_install_write(board.window_start, board.window_end, &CapcomDriver::WindowWrite);

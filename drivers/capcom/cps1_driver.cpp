@@ -76,13 +76,10 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
     if (cpu_set_info_fn set = cpu_get_info(&z80_info, CPU_INFO_SET_INFO).set_info) set(CPU_INFO_IRQ_CALLBACK, &v);
   }
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_fetch(0x8000, 0xBFFF, code_ + 0x8000);  // bank 0
-  cpumem_map_read(0x8000, 0xBFFF, code_ + 0x8000);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x8000, 0xBFFF, code_ + 0x8000);  // bank 0
   cpumem_map_fetch(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_map_read(0xC000, 0xEFFF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xEFFF, image_ + 0xC000);
+  cpumem_map_ram(0xC000, 0xEFFF, image_ + 0xC000);
   cpumem_install_read(0xF000, 0xFFFF, &Cps1Driver::ReadHandler);
   cpumem_install_write(0xF000, 0xFFFF, &Cps1Driver::WriteHandler);
   cpumem_finish_map();
@@ -196,8 +193,7 @@ void Cps1Driver::SelectBank(uint8_t value) {
   // The 64 KB region holds two 16 KB banks; higher values keep their bit 0.
   bank_ = value & 1;
   const uint8_t* bank = code_ + 0x8000 + 0x4000 * bank_;
-  cpumem_map_fetch(0x8000, 0xBFFF, bank);
-  cpumem_map_read(0x8000, 0xBFFF, bank);
+  cpumem_map_rom(0x8000, 0xBFFF, bank);
 }
 
 uint32_t Cps1Driver::ReadHandler(uint32_t address) {

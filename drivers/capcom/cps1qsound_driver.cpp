@@ -57,8 +57,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
 
   cpumem_set_bus16_be();
   cpu_.Init(&z80_info, &Cps1QSoundDriver::AcknowledgeIrq);
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
   // Bank 0 reads at first; the window is fetched from only once the program
   // selects a bank.
   cpumem_map_read(0x8000, 0xBFFF, code_ + 0x8000);
@@ -67,8 +66,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xCF00, 0xCFFF, &Cps1QSoundDriver::WriteHandler);
   cpumem_install_read(0xD000, 0xD00F, &Cps1QSoundDriver::ReadHandler);
   cpumem_install_write(0xD000, 0xD00F, &Cps1QSoundDriver::WriteHandler);
-  cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
-  cpumem_map_write(0xF000, 0xFFFF, image_ + 0xF000);
+  cpumem_map_ram(0xF000, 0xFFFF, image_ + 0xF000);
   StartCpu();
 
   if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;

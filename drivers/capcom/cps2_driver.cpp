@@ -99,13 +99,10 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Cps2Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
   cps_qsound::MapBank(code_ + 0x8000);
-  cpumem_map_fetch(0xC000, 0xCFFF, image_ + 0xC000);
-  cpumem_map_read(0xC000, 0xCFFF, image_ + 0xC000);
-  cpumem_map_fetch(0xF000, 0xFFFF, image_ + 0xF000);
-  cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
+  cpumem_map_rom(0xC000, 0xCFFF, image_ + 0xC000);
+  cpumem_map_rom(0xF000, 0xFFFF, image_ + 0xF000);
   cpumem_install_read(0xD000, 0xDFFF, &Cps2Driver::ReadHandler);
   cpumem_install_write(0xC000, 0xCFFF, &Cps2Driver::WriteHandler);
   cpumem_install_write(0xD000, 0xDFFF, &Cps2Driver::WriteHandler);

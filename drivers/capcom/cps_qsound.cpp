@@ -67,8 +67,7 @@ int WriteBus(uint8_t* image, ssQSound& chip, uint16_t address, uint8_t value) {
 }
 
 void MapBank(const uint8_t* bank) {
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, bank);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, bank);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, bank);
 }
 
 bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config) {

@@ -50,9 +50,7 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   for (int32_t& state : line_state_) state = CPU_LINE_CLEAR;
   cpu_.Init(&m6809_info, &SonsonDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0xFFFF, image_);
-  cpumem_map_write(0x0000, 0xFFFF, image_);
+  cpumem_map_code_ram(0x0000, 0xFFFF, image_);
   cpumem_install_read(kLatch, kLatch, &SonsonDriver::LatchRead);
   cpumem_install_write(0x2000, 0x4001, &SonsonDriver::WriteHandler);
   StartCpu();

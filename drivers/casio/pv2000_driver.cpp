@@ -146,15 +146,10 @@ bool PV2000Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &stub_return_zero<int, int>);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x4000, 0x40FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x40FF, image_ + 0x4000);
-  cpumem_map_fetch(0x7000, 0xBFFF, image_ + 0x7000);
-  cpumem_map_read(0x7000, 0xBFFF, image_ + 0x7000);
-  cpumem_map_write(0x7000, 0xBFFF, image_ + 0x7000);
-  cpumem_map_fetch(kCartridgeBase, 0xFFFF, image_ + kCartridgeBase);
-  cpumem_map_read(kCartridgeBase, 0xFFFF, image_ + kCartridgeBase);
+  cpumem_map_rom(0x0000, 0x3FFF, image_);
+  cpumem_map_ram(0x4000, 0x40FF, image_ + 0x4000);
+  cpumem_map_code_ram(0x7000, 0xBFFF, image_ + 0x7000);
+  cpumem_map_rom(kCartridgeBase, 0xFFFF, image_ + kCartridgeBase);
   cpumem_finish_map();
   cpumem_set_port_read(&PV2000Driver::PortRead);
   cpumem_set_port_write(&PV2000Driver::PortWrite);

@@ -182,10 +182,8 @@ void Cave68kDriver::InstallLoop() {
 
 void Cave68kDriver::MapMemory() {
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kMainSize - 1, main_);
-  cpumem_map_read(0x000000, kMainSize - 1, main_);
-  cpumem_map_read(ram_.first, ram_.last, work_);
-  cpumem_map_write(ram_.first, ram_.last, work_);
+  cpumem_map_rom(0x000000, kMainSize - 1, main_);
+  cpumem_map_ram(ram_.first, ram_.last, work_);
   for (const Window& w : kBoards[subtype_].handlers) {
     if (w.last == 0) continue;
     cpumem_install_read8(w.first, w.last, &Cave68kDriver::Read8);

@@ -103,11 +103,8 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, 0x07FFFF, main_);
-  cpumem_map_read(0x000000, 0x07FFFF, main_);
-  cpumem_map_fetch(kWorkBase, kWorkBase + 0xFFFF, work_);
-  cpumem_map_read(kWorkBase, kWorkBase + 0xFFFF, work_);
-  cpumem_map_write(kWorkBase, kWorkBase + 0xFFFF, work_);
+  cpumem_map_rom(0x000000, 0x07FFFF, main_);
+  cpumem_map_code_ram(kWorkBase, kWorkBase + 0xFFFF, work_);
   cpumem_install_read8(0xB00000, 0xB1FFFF, &DonPachiDriver::Read8);
   cpumem_install_write8(0xB00000, 0xB1FFFF, &DonPachiDriver::Write8);
   cpumem_install_read16(0xB00000, 0xB1FFFF, &DonPachiDriver::Read16);

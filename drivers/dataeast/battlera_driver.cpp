@@ -62,14 +62,11 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&h6280_info, &battlera_irq_ack);
   cpumem_set_bus21_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
   // The YM2203's range; its status is read at the same addresses.
   cpumem_install_read(0x040000, 0x080001, &battlera_read);
   cpumem_install_write(0x040000, 0x080001, &battlera_write);
-  cpumem_map_fetch(kRamStart, kRamStart + kRamMapped - 1, ram_);
-  cpumem_map_read(kRamStart, kRamStart + kRamMapped - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamMapped - 1, ram_);
+  cpumem_map_code_ram(kRamStart, kRamStart + kRamMapped - 1, ram_);
   cpumem_install_read(0x1FE800, 0x1FF403, &battlera_read);
   cpumem_install_write(0x1FE800, 0x1FF403, &battlera_write);
   StartCpu();

@@ -71,17 +71,14 @@ BrkthruDriver::BrkthruDriver(int board) : ssBoardDriver(0.0), board_(board) {
 void BrkthruDriver::MapMemory() {
   const BoardMap& m = MapOf(board_);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, m.ram_end, image_);
-  cpumem_map_read(0x0000, m.ram_end, image_);
-  cpumem_map_write(0x0000, m.ram_end, image_);
+  cpumem_map_code_ram(0x0000, m.ram_end, image_);
   for (const auto& range : m.handlers) {
     if (range[1] == 0) continue;
     cpumem_install_read(range[0], range[1], &brkthru_read);
     cpumem_install_write(range[0], range[1], &brkthru_write);
   }
   if (board_ == kBrkthru) cpumem_map_read(0x4000, 0x4FFF, image_ + 0x4000);
-  cpumem_map_fetch(m.rom_start, 0xFFFF, image_ + m.rom_start);
-  cpumem_map_read(m.rom_start, 0xFFFF, image_ + m.rom_start);
+  cpumem_map_rom(m.rom_start, 0xFFFF, image_ + m.rom_start);
 }
 
 bool BrkthruDriver::Open(ssIfDriverConfig* config) {

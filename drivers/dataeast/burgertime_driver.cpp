@@ -102,33 +102,25 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
 void BurgerTimeDriver::MapMemory() {
   switch (subtype_) {
     case kBtime:
-      cpumem_map_fetch(0x0000, 0x03FF, image_);
-      cpumem_map_read(0x0000, 0x03FF, image_);
-      cpumem_map_write(0x0000, 0x03FF, image_);
+      cpumem_map_code_ram(0x0000, 0x03FF, image_);
       // 0x0400-0x0FFF mirrors the top of the ROM.
-      cpumem_map_fetch(0x0400, 0x0FFF, image_ + 0xF400);
-      cpumem_map_read(0x0400, 0x0FFF, image_ + 0xF400);
+      cpumem_map_rom(0x0400, 0x0FFF, image_ + 0xF400);
       cpumem_install_read(0xA000, 0xAFFF, &BurgerTimeDriver::ReadHandler);
       cpumem_install_write(0x2000, 0x8FFF, &BurgerTimeDriver::WriteHandler);
       cpumem_install_write(0xC000, 0xCFFF, &BurgerTimeDriver::WriteHandler);
-      cpumem_map_fetch(0xF000, 0xFFFF, image_ + 0xF000);
-      cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
+      cpumem_map_rom(0xF000, 0xFFFF, image_ + 0xF000);
       break;
     case kDisco:
-      cpumem_map_read(0x0000, 0x03FF, image_);
-      cpumem_map_write(0x0000, 0x03FF, image_);
+      cpumem_map_ram(0x0000, 0x03FF, image_);
       cpumem_install_read(0x8000, 0x8FFF, &BurgerTimeDriver::ReadHandler);
       cpumem_install_write(0x4000, 0x8FFF, &BurgerTimeDriver::WriteHandler);
-      cpumem_map_fetch(0xF000, 0xFFFF, image_ + 0xF000);
-      cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
+      cpumem_map_rom(0xF000, 0xFFFF, image_ + 0xF000);
       break;
     default:  // Zero Target, Counter Steer
-      cpumem_map_read(0x0000, 0x01FF, image_);
-      cpumem_map_write(0x0000, 0x01FF, image_);
+      cpumem_map_ram(0x0000, 0x01FF, image_);
       cpumem_install_read(0x2000, 0xAFFF, &BurgerTimeDriver::ReadHandler);
       cpumem_install_write(0x2000, 0xDFFF, &BurgerTimeDriver::WriteHandler);
-      cpumem_map_fetch(0xE000, 0xFFFF, image_ + 0xE000);
-      cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+      cpumem_map_rom(0xE000, 0xFFFF, image_ + 0xE000);
       break;
   }
 }

@@ -98,12 +98,10 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   cpumem_set_bus21_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
   cpumem_install_read(kChipStart, kChipEnd, &decohu_read);
   cpumem_install_write(kChipStart, kChipEnd, &decohu_write);
-  cpumem_map_read(kRamStart, kRamStart + kRamMapped - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamMapped - 1, ram_);
+  cpumem_map_ram(kRamStart, kRamStart + kRamMapped - 1, ram_);
   cpumem_install_read(kIoStart, kIoEnd, &decohu_read);
   cpumem_install_write(kIoStart, kIoEnd, &decohu_write);
   StartCpu();

@@ -299,8 +299,7 @@ constexpr MapRow kMaps[] = {
 };
 
 void MapRom(uint8_t* image, uint16_t first, uint16_t last, uint32_t image_offset) {
-  cpumem_map_fetch(first, last, image + image_offset);
-  cpumem_map_read(first, last, image + image_offset);
+  cpumem_map_rom(first, last, image + image_offset);
 }
 
 }  // namespace
@@ -308,8 +307,7 @@ void MapRom(uint8_t* image, uint16_t first, uint16_t last, uint32_t image_offset
 void KarnovDriver::MapMemory() {
   const MapRow& m = kMaps[board_ - 1];
   if (m.ram_fetch) cpumem_map_fetch(0x0000, m.ram_last, image_);
-  cpumem_map_read(0x0000, m.ram_last, image_);
-  cpumem_map_write(0x0000, m.ram_last, image_);
+  cpumem_map_ram(0x0000, m.ram_last, image_);
   if (m.read_last >= m.read_first) cpumem_install_read(m.read_first, m.read_last, &karnov_read);
   cpumem_install_write(m.write_first, m.write_last, &karnov_write);
   if (m.write2_last >= m.write2_first) cpumem_install_write(m.write2_first, m.write2_last, &karnov_write);

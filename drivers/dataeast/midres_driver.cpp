@@ -73,14 +73,12 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   cpumem_set_bus21_be();
   if (variant_ == kSlyspy) code_[kSlyspyPatch] = code_[kSlyspyPatch + 1] = kNop;
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
   cpumem_install_read(0x090000, 0x14FFFF, &midres_read);
   cpumem_install_write(0x090000, 0x14FFFF, &midres_write);
   cpumem_install_read(0x1FE000, 0x1FFFFF, &midres_read);
   cpumem_install_write(0x1FE000, 0x1FFFFF, &midres_write);
-  cpumem_map_read(kRamStart, kRamStart + kRamMapped - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamMapped - 1, ram_);
+  cpumem_map_ram(kRamStart, kRamStart + kRamMapped - 1, ram_);
   cpumem_finish_map();
   cpu_.Reset();
 

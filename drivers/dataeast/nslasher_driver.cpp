@@ -62,10 +62,8 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &NightSlashersDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x8000, 0x87FF, ram_);
-  cpumem_map_write(0x8000, 0x87FF, ram_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
+  cpumem_map_ram(0x8000, 0x87FF, ram_);
   cpumem_install_read(0xA000, 0xDFFF, &NightSlashersDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xDFFF, &NightSlashersDriver::WriteHandler);
   cpumem_finish_map();

@@ -52,10 +52,8 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRamStart - 1, code_);
-  cpumem_map_read(0x0000, kRamStart - 1, code_);
-  cpumem_map_read(kRamStart, 0xFFFF, work_ + kRamStart);
-  cpumem_map_write(kRamStart, 0xFFFF, work_ + kRamStart);
+  cpumem_map_rom(0x0000, kRamStart - 1, code_);
+  cpumem_map_ram(kRamStart, 0xFFFF, work_ + kRamStart);
   cpumem_set_port_read(&deniam_port_read);
   cpumem_set_port_write(&deniam_port_write);
   StartCpu();

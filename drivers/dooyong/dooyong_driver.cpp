@@ -140,13 +140,10 @@ bool DooyongDriver::Open(ssIfDriverConfig* config) {
 
 void DooyongDriver::MapBoard() {
   const Board& board = kBoards[variant_ - 1];
-  cpumem_map_fetch(0x0000, board.program_end, code_);
-  cpumem_map_read(0x0000, board.program_end, code_);
+  cpumem_map_rom(0x0000, board.program_end, code_);
   if (board.program_writable) cpumem_map_write(0x0000, board.program_end, code_);
   const uint32_t ram_end = board.ram_start + kRamSpan - 1u;
-  cpumem_map_fetch(board.ram_start, ram_end, ram_ + board.ram_start);
-  cpumem_map_read(board.ram_start, ram_end, ram_ + board.ram_start);
-  cpumem_map_write(board.ram_start, ram_end, ram_ + board.ram_start);
+  cpumem_map_code_ram(board.ram_start, ram_end, ram_ + board.ram_start);
   if (board.latch_at_c800) cpumem_install_read(kC800Latch, kC800Latch, &DooyongDriver::HandlerRead);
   cpumem_install_read(board.read_start, board.read_end, &DooyongDriver::HandlerRead);
   cpumem_install_write(board.write_start, board.write_end, &DooyongDriver::HandlerWrite);

@@ -91,13 +91,9 @@ bool GundealrDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_fetch(0x8000, 0xBFFF, code_ + 0x8000);
-  cpumem_map_read(0x8000, 0xBFFF, code_ + 0x8000);
-  cpumem_map_fetch(0xC400, 0xFFFF, ram_ + 0xC400);
-  cpumem_map_read(0xC400, 0xFFFF, ram_ + 0xC400);
-  cpumem_map_write(0xC400, 0xFFFF, ram_ + 0xC400);
+  cpumem_map_rom(0x0000, 0x7FFF, code_);
+  cpumem_map_rom(0x8000, 0xBFFF, code_ + 0x8000);
+  cpumem_map_code_ram(0xC400, 0xFFFF, ram_ + 0xC400);
   cpumem_finish_map();
   cpumem_set_port_read(&GundealrDriver::PortRead);
   cpumem_set_port_write(&GundealrDriver::PortWrite);

@@ -134,17 +134,13 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramSize - 1, program_.get());
-  cpumem_map_read(0x000000, kProgramSize - 1, program_.get());
-  cpumem_map_fetch(kStubBase, kStubBase + kStubSize - 1, stub_.get());
-  cpumem_map_read(kStubBase, kStubBase + kStubSize - 1, stub_.get());
+  cpumem_map_rom(0x000000, kProgramSize - 1, program_.get());
+  cpumem_map_rom(kStubBase, kStubBase + kStubSize - 1, stub_.get());
   for (uint32_t base : {0x300000u, 0xE00000u}) {
     cpumem_install_read(base, base + 0xFFFFF, &DynaxM68KSingleDriver::Read);
     cpumem_install_write(base, base + 0xFFFFF, &DynaxM68KSingleDriver::Write);
   }
-  cpumem_map_fetch(0xFF0000, 0xFFFFFF, ram_.get());
-  cpumem_map_read(0xFF0000, 0xFFFFFF, ram_.get());
-  cpumem_map_write(0xFF0000, 0xFFFFFF, ram_.get());
+  cpumem_map_code_ram(0xFF0000, 0xFFFFFF, ram_.get());
   StartCpu();
 
   task.StartChip(opll_, pcm_mix, kOpllClock, false);

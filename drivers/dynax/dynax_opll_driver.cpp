@@ -276,10 +276,8 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &DynaxOpllDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, program_.get());
-  cpumem_map_read(0x0000, 0x5FFF, program_.get());
-  cpumem_map_read(0x6000, 0x7FFF, ram_.get() + 0x6000);
-  cpumem_map_write(0x6000, 0x7FFF, ram_.get() + 0x6000);
+  cpumem_map_rom(0x0000, 0x5FFF, program_.get());
+  cpumem_map_ram(0x6000, 0x7FFF, ram_.get() + 0x6000);
   MapRomBank(1);
   cpumem_set_port_read(&DynaxOpllDriver::PortReadHandler);
   cpumem_set_port_write(&DynaxOpllDriver::PortWriteHandler);
@@ -331,8 +329,7 @@ void DynaxOpllDriver::MapRomBank(int bank) {
   // Banks reach at most 0x1F x 32 KB: the last one ends at the end of program
   // memory.
   const uint8_t* base = program_.get() + static_cast<size_t>(bank) * 0x8000;
-  cpumem_map_fetch(0x8000, 0xFFFF, base);
-  cpumem_map_read(0x8000, 0xFFFF, base);
+  cpumem_map_rom(0x8000, 0xFFFF, base);
 }
 
 void DynaxOpllDriver::SelectRomBank(uint8_t value, int bank) {

@@ -85,8 +85,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
 
 void BattelBakraidDriver::MapMemory() {
   cpumem_set_bus16_le();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_rom(0x0000, 0x7FFF, program_);
   cpumem_map_read(0x8000, 0xBFFF, program_ + 0x8000);
   cpumem_install_read(kRamBase, kRamBase + 0xFF, &BattelBakraidDriver::RamRead);
   cpumem_map_read(kRamBase + 0x100, 0xFFFF, ram_ + 0x100);

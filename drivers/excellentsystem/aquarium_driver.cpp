@@ -59,10 +59,8 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x7800, 0x7FFF, ram_ + 0x7800);
-  cpumem_map_write(0x7800, 0x7FFF, ram_ + 0x7800);
+  cpumem_map_rom(0x0000, 0x3FFF, program_);
+  cpumem_map_ram(0x7800, 0x7FFF, ram_ + 0x7800);
   cpumem_set_port_read(&AquariumDriver::PortRead);
   cpumem_set_port_write(&AquariumDriver::PortWrite);
   StartCpu();
@@ -121,8 +119,7 @@ int AquariumDriver::BankOf(uint8_t value) {
 void AquariumDriver::SelectBank(uint8_t value) {
   bank_ = BankOf(value);
   const uint8_t* bank = program_ + bank_ * kBankSize;
-  cpumem_map_fetch(0x8000, 0xFFFF, bank);
-  cpumem_map_read(0x8000, 0xFFFF, bank);
+  cpumem_map_rom(0x8000, 0xFFFF, bank);
 }
 
 uint8_t AquariumDriver::PortRead(uint16_t port) {

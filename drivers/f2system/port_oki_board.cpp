@@ -34,11 +34,8 @@ bool PortOkiBoard::LoadAndStart(ssIfDriverConfig* config, int (*acknowledge)(int
   vector_ = 0xFF;
   cpu_.Init(&z80_info, acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, ram_start_ - 1, code_);
-  cpumem_map_read(0x0000, ram_start_ - 1, code_);
-  cpumem_map_fetch(ram_start_, ram_start_ + kRamSize - 1, ram_);
-  cpumem_map_read(ram_start_, ram_start_ + kRamSize - 1, ram_);
-  cpumem_map_write(ram_start_, ram_start_ + kRamSize - 1, ram_);
+  cpumem_map_rom(0x0000, ram_start_ - 1, code_);
+  cpumem_map_code_ram(ram_start_, ram_start_ + kRamSize - 1, ram_);
   cpumem_set_port_read(read);
   cpumem_set_port_write(write);
   StartCpu();

@@ -96,16 +96,13 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &SandScorpionDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
   if (variant_ == kMagicalCat) {
-    cpumem_map_fetch(0x0000, 0x3FFF, code_.get());
-    cpumem_map_read(0x0000, 0x3FFF, code_.get());
+    cpumem_map_rom(0x0000, 0x3FFF, code_.get());
     MapBank(0x4000, 0xBFFF, 1);
   } else {
-    cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-    cpumem_map_read(0x0000, 0x7FFF, code_.get());
+    cpumem_map_rom(0x0000, 0x7FFF, code_.get());
     MapBank(0x8000, 0xBFFF, 2);
   }
-  cpumem_map_read(0xC000, 0xDFFF, image_.get() + 0xC000);
-  cpumem_map_write(0xC000, 0xDFFF, image_.get() + 0xC000);
+  cpumem_map_ram(0xC000, 0xDFFF, image_.get() + 0xC000);
   if (variant_ == kMagicalCat) {
     cpumem_install_read(0xE000, 0xF000, &SandScorpionDriver::ReadHandler);
     cpumem_install_write(0xE000, 0xF000, &SandScorpionDriver::WriteHandler);
@@ -158,8 +155,7 @@ bool SandScorpionDriver::FinishStart() {
 
 void SandScorpionDriver::MapBank(uint16_t start, uint16_t end, uint32_t bank) {
   const uint8_t* bytes = code_.get() + bank * kBankSize;
-  cpumem_map_fetch(start, end, bytes);
-  cpumem_map_read(start, end, bytes);
+  cpumem_map_rom(start, end, bytes);
 }
 
 void SandScorpionDriver::OnTimer(int id) {

@@ -7,8 +7,7 @@
 void MapFm7Memory(uint8_t* ram, uint16_t io_start, cpumem_read_handler read, cpumem_write_handler write) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, io_start - 1, ram);
-  cpumem_map_write(0x0000, io_start - 1, ram);
+  cpumem_map_ram(0x0000, io_start - 1, ram);
   cpumem_install_read(io_start, 0xFFFF, read);
   cpumem_install_write(io_start, 0xFFFF, write);
 }

@@ -266,8 +266,7 @@ bool FM7Driver::Stop() {
 
 void FM7Driver::MapInitiateRom(bool rom) {
   const uint8_t* base = rom ? rom_.get() : ram_.get() + kRomWindow;
-  cpumem_map_fetch(kRomWindow, kRomWindow + kRomSize - 1, base);
-  cpumem_map_read(kRomWindow, kRomWindow + kRomSize - 1, base);
+  cpumem_map_rom(kRomWindow, kRomWindow + kRomSize - 1, base);
 }
 
 void FM7Driver::WriteChips(uint8_t reg, uint8_t value) {

@@ -63,10 +63,8 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &FuukiFg2Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, code_.get());
-  cpumem_map_read(0x0000, 0x5FFF, code_.get());
-  cpumem_map_read(0x6000, 0x7FFF, image_.get() + 0x6000);
-  cpumem_map_write(0x6000, 0x7FFF, image_.get() + 0x6000);
+  cpumem_map_rom(0x0000, 0x5FFF, code_.get());
+  cpumem_map_ram(0x6000, 0x7FFF, image_.get() + 0x6000);
   MapBank(0);
   cpumem_set_port_read(&FuukiFg2Driver::PortRead);
   cpumem_set_port_write(&FuukiFg2Driver::PortWrite);
@@ -101,8 +99,7 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
 // address wraps, so bank 3 shows the start of the region again.
 void FuukiFg2Driver::MapBank(uint8_t value) {
   bank_offset_ = (((value & 3) + 1) * kBankSize) % kCodeSize;
-  cpumem_map_fetch(0x8000, 0xFFFF, code_.get() + bank_offset_);
-  cpumem_map_read(0x8000, 0xFFFF, code_.get() + bank_offset_);
+  cpumem_map_rom(0x8000, 0xFFFF, code_.get() + bank_offset_);
 }
 
 void FuukiFg2Driver::CopySampleBank(uint8_t value) {

@@ -95,8 +95,7 @@ bool BlazingTornadoDriver::FinishStart() {
 // Only the low two bits count: value 4 is bank 0 again.
 void BlazingTornadoDriver::MapBank(uint8_t value) {
   const uint8_t* bank = code_.get() + kBankBase + (value & 3) * kBankSize;
-  cpumem_map_fetch(0x8000, 0xBFFF, bank);
-  cpumem_map_read(0x8000, 0xBFFF, bank);
+  cpumem_map_rom(0x8000, 0xBFFF, bank);
 }
 
 void BlazingTornadoDriver::OnTimer(int id) {

@@ -61,8 +61,7 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_install_read(0x0000, 0x1FFF, &IremM62Driver::ReadHandler);
   cpumem_install_write(0x0000, 0x1FFF, &IremM62Driver::WriteHandler);
-  cpumem_map_fetch(0x4000, 0xFFFF, memory_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, memory_ + 0x4000);
+  cpumem_map_rom(0x4000, 0xFFFF, memory_ + 0x4000);
   cpumem_set_port_read(&IremM62Driver::PortRead);
   cpumem_set_port_write(&IremM62Driver::PortWrite);
   StartCpu();

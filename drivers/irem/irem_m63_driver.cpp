@@ -55,8 +55,7 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
 
   cpumem_set_bus16_be();
   cpu_.InitWithAck(&i8039_info, &ReturnZero);
-  cpumem_map_fetch(0x0000, 0x0FFF, code_);
-  cpumem_map_read(0x0000, 0x0FFF, code_);
+  cpumem_map_rom(0x0000, 0x0FFF, code_);
   cpumem_set_port_read(&IremM63Driver::PortRead);
   cpumem_set_port_write(&IremM63Driver::WritePort);
   StartCpu();

@@ -130,9 +130,7 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &IremM72Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
-  cpumem_map_read(0x0000, 0xFFFF, memory_);
-  cpumem_map_write(0x0000, 0xFFFF, memory_);
+  cpumem_map_code_ram(0x0000, 0xFFFF, memory_);
   cpumem_set_port_read(&IremM72Driver::PortRead);
   cpumem_set_port_write(&IremM72Driver::PortWrite);
   StartCpu();

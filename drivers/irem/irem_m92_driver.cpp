@@ -70,14 +70,11 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
 
   cpumem_set_bus20_le();
   cpu_.InitWithAck(&v30_info, &IremM92Driver::AcknowledgeIrq);
-  cpumem_map_fetch(0x00000, 0x1FFFF, code_region_);
-  cpumem_map_read(0x00000, 0x1FFFF, code_region_);
-  cpumem_map_read(0xA0000, 0xA3FFF, work_);
-  cpumem_map_write(0xA0000, 0xA3FFF, work_);
+  cpumem_map_rom(0x00000, 0x1FFFF, code_region_);
+  cpumem_map_ram(0xA0000, 0xA3FFF, work_);
   cpumem_install_read(kIoStart, kIoEnd, &IremM92Driver::ReadHandler);
   cpumem_install_write(kIoStart, kIoEnd, &IremM92Driver::WriteHandler);
-  cpumem_map_fetch(0xF0000, 0xFFFFF, code_region_ + 0x20000);
-  cpumem_map_read(0xF0000, 0xFFFFF, code_region_ + 0x20000);
+  cpumem_map_rom(0xF0000, 0xFFFFF, code_region_ + 0x20000);
   cpumem_finish_map();
   std::memcpy(code_region_ + kResetCopy, code_region_ + kResetSource, kResetBytes);
   cpu_.Reset();

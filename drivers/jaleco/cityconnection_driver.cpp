@@ -54,12 +54,10 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &CityConnectionDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x0FFF, image_);
-  cpumem_map_write(0x0000, 0x0FFF, image_);
+  cpumem_map_ram(0x0000, 0x0FFF, image_);
   cpumem_install_read(0x4000, 0x6FFF, &CityConnectionDriver::HandlerRead);
   cpumem_install_write(0x4000, 0x6FFF, &CityConnectionDriver::HandlerWrite);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_rom(0x8000, 0xFFFF, image_ + 0x8000);
   StartCpu();
 
   const int psg_mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);

@@ -66,8 +66,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &GinganinDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x07FF, ram_);
-  cpumem_map_write(0x0000, 0x07FF, ram_);
+  cpumem_map_ram(0x0000, 0x07FF, ram_);
   cpumem_install_read(0x0800, 0x0803, &GinganinDriver::HandlerRead);
   cpumem_install_write(0x0800, 0x0803, &GinganinDriver::HandlerWrite);
   cpumem_map_read(kLatch, kLatch, ram_ + kLatch);
@@ -75,9 +74,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x2000, 0x2001, &GinganinDriver::HandlerWrite);
   cpumem_install_read(0x2800, 0x2801, &GinganinDriver::HandlerRead);
   cpumem_install_write(0x2800, 0x2801, &GinganinDriver::HandlerWrite);
-  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_code_ram(0x4000, 0xFFFF, image_ + 0x4000);
   StartCpu();
 
   task.StartChip(opl_, opl_mix, kOplClock, adpcm_, kAdpcmSize);

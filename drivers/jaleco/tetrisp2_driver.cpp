@@ -59,11 +59,8 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_.data());
-  cpumem_map_read(0x000000, kCodeSize - 1, code_.data());
-  cpumem_map_fetch(kWorkStart, kWorkStart + kWorkSize - 1, work_.data());
-  cpumem_map_read(kWorkStart, kWorkStart + kWorkSize - 1, work_.data());
-  cpumem_map_write(kWorkStart, kWorkStart + kWorkSize - 1, work_.data());
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_.data());
+  cpumem_map_code_ram(kWorkStart, kWorkStart + kWorkSize - 1, work_.data());
   cpumem_install_read8(kIoStart, kIoEnd, &TetrisPlus2Driver::Read);
   cpumem_install_read16(kIoStart, kIoEnd, &TetrisPlus2Driver::Read);
   cpumem_install_write8(kIoStart, kIoEnd, &TetrisPlus2Driver::Write);

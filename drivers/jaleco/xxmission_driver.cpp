@@ -92,8 +92,7 @@ bool XXMissionDriver::Stop() {
 void XXMissionDriver::SelectBank(int bank) {
   bank_ = bank & (kBanks - 1);
   uint8_t* base = banks_ + bank_ * kBankSize;
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, base);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, base);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, base);
 }
 
 uint32_t XXMissionDriver::HandlerRead(uint32_t address) {

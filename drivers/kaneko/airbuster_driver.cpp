@@ -125,8 +125,7 @@ bool AirbusterDriver::Stop() { return Play(0); }
 void AirbusterDriver::SelectBank(int bank) {
   bank_ = bank;
   const uint8_t* base = code_ + static_cast<uint32_t>(bank) * kBankSize;
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, base);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, base);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, base);
 }
 
 uint8_t AirbusterDriver::PortRead(uint16_t port) {

@@ -73,10 +73,8 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_);
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
+  cpumem_map_ram(kRamBase, kRamBase + kRamSize - 1, ram_);
   cpumem_install_write8(0xF00000, 0xFFFFFF, &GalsPanic3Driver::Write8);
   cpumem_install_write16(0xF00000, 0xFFFFFF, &GalsPanic3Driver::Write16);
   StartCpu();

@@ -96,10 +96,8 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(kRamBase, kRamEnd, ram_);
-  cpumem_map_write(kRamBase, kRamEnd, ram_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
+  cpumem_map_ram(kRamBase, kRamEnd, ram_);
   cpumem_install_read8(0x400000, 0xE8FFFF, &Kaneko16Driver::Read8);
   cpumem_install_read16(0x400000, 0xE8FFFF, &Kaneko16Driver::Read16);
   cpumem_install_write8(0x400000, 0xE8FFFF, &Kaneko16Driver::Write8);

@@ -67,10 +67,8 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &mrjong_irq_ack);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, memory_);
-  cpumem_map_read(0x0000, 0x7FFF, memory_);
-  cpumem_map_read(0x8000, 0xFFFF, memory_ + 0x8000);
-  cpumem_map_write(0x8000, 0xFFFF, memory_ + 0x8000);
+  cpumem_map_rom(0x0000, 0x7FFF, memory_);
+  cpumem_map_ram(0x8000, 0xFFFF, memory_ + 0x8000);
   cpumem_set_port_read(&mrjong_port_read);
   cpumem_set_port_write(&mrjong_port_write);
   cpumem_finish_map();

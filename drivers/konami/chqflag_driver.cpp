@@ -66,8 +66,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xA01C, 0xA01C, &ChequeredFlagDriver::WriteHandler);
   InstallBus(0xB000, 0xB00D);
   InstallBus(0xC000, 0xC001);
-  cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
-  cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
+  cpumem_map_ram(0xD000, 0xFFFF, image_ + 0xD000);
   StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);

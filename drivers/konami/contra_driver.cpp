@@ -55,13 +55,11 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kContra) {
     cpumem_install_read(0x0000, 0x5FFF, &ContraDriver::ReadHandler);
     cpumem_install_write(0x0000, 0x5FFF, &ContraDriver::WriteHandler);
-    cpumem_map_read(0x6000, 0x67FF, image_ + 0x6000);
-    cpumem_map_write(0x6000, 0x67FF, image_ + 0x6000);
+    cpumem_map_ram(0x6000, 0x67FF, image_ + 0x6000);
   } else {
     cpumem_install_read(0x2000, 0x3FFF, &ContraDriver::ReadHandler);
     cpumem_install_write(0x2000, 0x3FFF, &ContraDriver::WriteHandler);
-    cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
-    cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
+    cpumem_map_ram(0x4000, 0x43FF, image_ + 0x4000);
     cpumem_install_read(0x6000, 0x7FFF, &ContraDriver::ReadHandler);
     cpumem_install_write(0x6000, 0x7FFF, &ContraDriver::WriteHandler);
   }

@@ -70,14 +70,9 @@ bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   // flag reset (OnTimer 3) drops it.
   cpu_.InitWithAck(&m68000_info, &CueBrickDriver::AcknowledgeAutovector);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, 0x01FFFF, program_.get());
-  cpumem_map_read(0x000000, 0x01FFFF, program_.get());
-  cpumem_map_fetch(0x040000, 0x040000 + kRamWindow - 1, ram_a_.get());
-  cpumem_map_read(0x040000, 0x040000 + kRamWindow - 1, ram_a_.get());
-  cpumem_map_write(0x040000, 0x040000 + kRamWindow - 1, ram_a_.get());
-  cpumem_map_fetch(0x060000, 0x060000 + kRamWindow - 1, ram_b_.get());
-  cpumem_map_read(0x060000, 0x060000 + kRamWindow - 1, ram_b_.get());
-  cpumem_map_write(0x060000, 0x060000 + kRamWindow - 1, ram_b_.get());
+  cpumem_map_rom(0x000000, 0x01FFFF, program_.get());
+  cpumem_map_code_ram(0x040000, 0x040000 + kRamWindow - 1, ram_a_.get());
+  cpumem_map_code_ram(0x060000, 0x060000 + kRamWindow - 1, ram_b_.get());
   cpumem_install_read8(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoRead);
   cpumem_install_read16(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoRead);
   cpumem_install_write8(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoWrite);

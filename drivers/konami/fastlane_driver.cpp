@@ -95,12 +95,10 @@ bool FastLaneDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartProcessor();
-  cpumem_map_read(0x0000, 0x07FF, work_);
-  cpumem_map_write(0x0000, 0x07FF, work_);
+  cpumem_map_ram(0x0000, 0x07FF, work_);
   cpumem_install_read(0x0800, 0x0FFF, &FastLaneDriver::PageRead);
   cpumem_install_write(0x0800, 0x0FFF, &FastLaneDriver::PageWrite);
-  cpumem_map_read(0x1000, 0x3FFF, work_ + 0x1000);
-  cpumem_map_write(0x1000, 0x3FFF, work_ + 0x1000);
+  cpumem_map_ram(0x1000, 0x3FFF, work_ + 0x1000);
   StartProgram();
   PatchProgram();
 
@@ -138,8 +136,7 @@ bool FastLaneDriver::Play(int code) {
 
 void FastLaneDriver::SelectBank(uint8_t value) {
   const uint32_t offset = (((value >> 2) & 3) + 4) * kBankSize;
-  cpumem_map_fetch(kWindow, 0x7FFF, program_ + offset);
-  cpumem_map_read(kWindow, 0x7FFF, program_ + offset);
+  cpumem_map_rom(kWindow, 0x7FFF, program_ + offset);
   const int bank = (value >> 4) & 1;
   k7232_[1]->SetBank(0, bank);
   k7232_[1]->SetBank(1, bank + 2);

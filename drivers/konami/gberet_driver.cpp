@@ -89,12 +89,9 @@ bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GreenBeretDriver::MapGame() {
-  cpumem_map_fetch(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0xC000, 0xDFFF, ram_);
-  cpumem_map_write(0xC000, 0xDFFF, ram_);
-  cpumem_map_read(0xE000, 0xE03F, ram_ + 0x2000);
-  cpumem_map_write(0xE000, 0xE03F, ram_ + 0x2000);
+  cpumem_map_rom(0x0000, 0xBFFF, code_);
+  cpumem_map_ram(0xC000, 0xDFFF, ram_);
+  cpumem_map_ram(0xE000, 0xE03F, ram_ + 0x2000);
   cpumem_install_write(0xE040, 0xE044, &GreenBeretDriver::GameWrite);
   cpumem_install_write(0xF000, 0xF000, &GreenBeretDriver::GameWrite);
   cpumem_install_read(0xF200, 0xF200, &GreenBeretDriver::GameRead);
@@ -104,10 +101,8 @@ void GreenBeretDriver::MapGame() {
 }
 
 void GreenBeretDriver::MapCircus() {
-  cpumem_map_fetch(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x4000, 0x43FF, ram_);
-  cpumem_map_write(0x4000, 0x43FF, ram_);
+  cpumem_map_rom(0x0000, 0x3FFF, code_);
+  cpumem_map_ram(0x4000, 0x43FF, ram_);
   cpumem_install_read(0x6000, 0x8000, &GreenBeretDriver::CircusRead);
   cpumem_install_write(0xA000, 0xA07F, &GreenBeretDriver::CircusWrite);
 }
@@ -115,8 +110,7 @@ void GreenBeretDriver::MapCircus() {
 // Mr. Goemon's window 0xF800-0xFFFF onto the code from 0xC000 in 2 KB steps.
 void GreenBeretDriver::MapBank(uint8_t value) {
   const uint8_t* window = code_ + 0xC000 + (value >> 5) * 0x800u;
-  cpumem_map_fetch(kBankWindow, 0xFFFF, window);
-  cpumem_map_read(kBankWindow, 0xFFFF, window);
+  cpumem_map_rom(kBankWindow, 0xFFFF, window);
 }
 
 void GreenBeretDriver::Update(double step_seconds, double) {

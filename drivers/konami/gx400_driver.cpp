@@ -132,8 +132,7 @@ void Gx400Driver::MapMemory() {
   cpumem_map_fetch(0x0000, 0xFFFF, code);
   cpumem_map_read(0x0000, 0x7FFF, code);
   cpumem_map_write(0x4000, 0x7FFF, code + 0x4000);
-  cpumem_map_read(0x8000, 0x87FF, speech_ram_);
-  cpumem_map_write(0x8000, 0x87FF, speech_ram_);
+  cpumem_map_ram(0x8000, 0x87FF, speech_ram_);
   cpumem_install_write(0xA000, 0xAFFF, &Gx400Driver::PitchWrite);
   cpumem_install_write(0xC000, 0xCFFF, &Gx400Driver::PitchWrite);
   cpumem_install_read(0xE001, 0xEFFF, &Gx400Driver::ControlRead);

@@ -113,11 +113,8 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kMappedProgram - 1, program_.get());
-  cpumem_map_read(0x000000, kMappedProgram - 1, program_.get());
-  cpumem_map_fetch(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.get());
+  cpumem_map_rom(0x000000, kMappedProgram - 1, program_.get());
+  cpumem_map_code_ram(kRamBase, kRamBase + kRamSize - 1, ram_.get());
   cpumem_install_read8(kHandlersStart, kHandlersEnd, &GxMotherDriver::ReadByte);
   cpumem_install_write8(kHandlersStart, kHandlersEnd, &GxMotherDriver::WriteByte);
   cpumem_install_read16(kHandlersStart, kHandlersEnd, &GxMotherDriver::ReadWord);

@@ -84,10 +84,8 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
 void GyrussDriver::MapZ80() {
   vector_ = 0xFF;
   BeginZ80(&GyrussDriver::Z80Acknowledge);
-  cpumem_map_fetch(0x0000, 0x5FFF, image_);
-  cpumem_map_read(0x0000, 0x5FFF, image_);
-  cpumem_map_read(0x6000, 0x63FF, image_ + 0x6000);
-  cpumem_map_write(0x6000, 0x63FF, image_ + 0x6000);
+  cpumem_map_rom(0x0000, 0x5FFF, image_);
+  cpumem_map_ram(0x6000, 0x63FF, image_ + 0x6000);
   cpumem_map_read(0x8000, 0x80FF, image_ + 0x8000);
   StartZ80(&GyrussDriver::Z80PortRead, &GyrussDriver::Z80PortWrite);
 }

@@ -65,8 +65,7 @@ void HexionDriver::WriteBootLoop() {
 
 void HexionDriver::MapBank(uint8_t value) {
   const uint8_t* window = code_.get() + uint32_t(value & 0xF) * 0x2000;
-  cpumem_map_read(0x8000, 0x9FFF, window);
-  cpumem_map_fetch(0x8000, 0x9FFF, window);
+  cpumem_map_rom(0x8000, 0x9FFF, window);
 }
 
 bool HexionDriver::Open(ssIfDriverConfig* config) {
@@ -82,11 +81,9 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
   vector_byte = kVectorFF;
   cpu_.Init(&z80_info, &HexionDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
   MapBank(4);  // code 0x8000 at first
-  cpumem_map_fetch(kRamBase, 0xFFFF, ram_);
-  cpumem_map_read(kRamBase, 0xFFFF, ram_);
+  cpumem_map_rom(kRamBase, 0xFFFF, ram_);
   cpumem_map_write(kRamBase, 0xDFFF, ram_);
   cpumem_install_read(0xF200, 0xF200, &HexionDriver::ReadHandler);
   cpumem_install_write(0xE000, 0xFFFF, &HexionDriver::WriteHandler);

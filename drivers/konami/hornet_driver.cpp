@@ -63,11 +63,9 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramSize - 1, program_.get());
-  cpumem_map_read(0x000000, kProgramSize - 1, program_.get());
+  cpumem_map_rom(0x000000, kProgramSize - 1, program_.get());
   const uint32_t ram = GetRamBase();
-  cpumem_map_read(ram, ram + kRamSize - 1, ram_.get());
-  cpumem_map_write(ram, ram + kRamSize - 1, ram_.get());
+  cpumem_map_ram(ram, ram + kRamSize - 1, ram_.get());
   cpumem_install_read(ram + 0x100000, kHandlersEnd, &HornetDriver::ReadHandler);
   cpumem_install_write(ram + 0x100000, kHandlersEnd, &HornetDriver::WriteHandler);
   StartCpu();

@@ -54,8 +54,7 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
 
   Begin6809();
   InstallBus(0x0000, 0x7FFF);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_ram(0x8000, 0xFFFF, image_ + 0x8000);
   Start6809();
 
   for (int n = 0; n < kChips; ++n) {

@@ -74,8 +74,7 @@ bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   ssKonamiInit6809(cpu_, &m6809_info, &JailBreakDriver::AcknowledgeIrq);
-  cpumem_map_read(0x0000, 0x1FFF, image_);
-  cpumem_map_write(0x0000, 0x1FFF, image_);
+  cpumem_map_ram(0x0000, 0x1FFF, image_);
   cpumem_install_read(0x2000, 0x7FFF, &JailBreakDriver::PageRead);
   cpumem_install_write(0x2000, 0x7FFF, &JailBreakDriver::PageWrite);
   ssKonamiStartTop(cpu_, image_ + 0x8000);

@@ -79,8 +79,7 @@ void K054539Driver::MapVariant() {
   cpumem_set_bus16_be();
   const bool high_code = variant_ == kLethal || variant_ == kGijoe;
   const uint32_t code_end = high_code ? 0xEFFF : 0x7FFF;
-  cpumem_map_fetch(0x0000, code_end, code_.get());
-  cpumem_map_read(0x0000, code_end, code_.get());
+  cpumem_map_rom(0x0000, code_end, code_.get());
   if (high_code) {
     idle_address_ = variant_ == kLethal ? 0xF49B : 0xF401;
     InstallBus(0xF000, 0xF7FF);
@@ -88,8 +87,7 @@ void K054539Driver::MapVariant() {
     InstallBus(0xF800, chip_end);
     cpumem_install_read(0xFC02, 0xFC02, &K054539Driver::ReadHandler);
     if (variant_ == kGijoe) {
-      cpumem_map_read(0xFD00, 0xFFFF, code_.get() + 0xFD00);
-      cpumem_map_write(0xFD00, 0xFFFF, code_.get() + 0xFD00);
+      cpumem_map_ram(0xFD00, 0xFFFF, code_.get() + 0xFD00);
     }
     return;
   }

@@ -67,8 +67,7 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   StartBankedZ80(code_.get(), kCodeSize);
-  cpumem_map_read(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xFFFF, image_ + 0xC000);
+  cpumem_map_ram(0xC000, 0xFFFF, image_ + 0xC000);
   InstallBus(0xE000, 0xE22F);
   InstallBus(0xE400, 0xE62F);
   cpumem_install_read(0xF002, 0xF002, &K054539x2Driver::ReadHandler);

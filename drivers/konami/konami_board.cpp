@@ -44,15 +44,13 @@ void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, image);
   cpumem_map_read(0x0000, 0x7FFF, image);
-  cpumem_map_read(ram_start, ram_end, image + ram_start);
-  cpumem_map_write(ram_start, ram_end, image + ram_start);
+  cpumem_map_ram(ram_start, ram_end, image + ram_start);
 }
 
 void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset) {
   constexpr uint32_t kWindow = 0x4000;
   if (size_t(offset) + kWindow > code_size) return;
-  cpumem_map_read(0x8000, 0xBFFF, code + offset);
-  cpumem_map_fetch(0x8000, 0xBFFF, code + offset);
+  cpumem_map_rom(0x8000, 0xBFFF, code + offset);
 }
 
 size_t ssKonamiPcmSize(int option, size_t limit) {
@@ -87,8 +85,7 @@ void ssKonamiInit6809(ssBoardCpu& cpu, cpu_info_fn core, cpu_irq_callback ack) {
 }
 
 void ssKonamiStartTop(ssBoardCpu& cpu, const uint8_t* top) {
-  cpumem_map_fetch(0x8000, 0xFFFF, top);
-  cpumem_map_read(0x8000, 0xFFFF, top);
+  cpumem_map_rom(0x8000, 0xFFFF, top);
   cpumem_finish_map();
   cpu.Reset();
 }

@@ -71,8 +71,7 @@ class ssKonamiBoard : public ssBoardDriver {
   // start of `code`.
   static void MapZ80Low(const uint8_t* code) {
     cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0x7FFF, code);
-    cpumem_map_read(0x0000, 0x7FFF, code);
+    cpumem_map_rom(0x0000, 0x7FFF, code);
   }
   // A Z80 on the image (BeginZ80, then ssKonamiMapZ80Image with RAM over
   // ram_start-ram_end); the board's handlers follow.

@@ -48,8 +48,7 @@ class ssKonamiHd6309Board : public ssBoardDriver {
   // The work window and the program's top half mapped, the map finished and
   // the processor reset.
   void StartProgram() {
-    cpumem_map_fetch(kWindow, 0x7FFF, work_ + kWindow);
-    cpumem_map_read(kWindow, 0x7FFF, work_ + kWindow);
+    cpumem_map_rom(kWindow, 0x7FFF, work_ + kWindow);
     ssKonamiStartTop(cpu_, program_ + 0x8000);
     opened_ = true;
   }

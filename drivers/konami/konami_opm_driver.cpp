@@ -126,8 +126,7 @@ void KonamiOPMDriver::MapBoard() {
   // RAM from 0x8000: to 0x8FFF, more in Gradius III and Super Contra.
   ssKonamiMapZ80Image(image_, 0x8000, 0x8FFF);
   auto ram = [this](uint32_t start, uint32_t end) {
-    cpumem_map_read(start, end, image_ + start);
-    cpumem_map_write(start, end, image_ + start);
+    cpumem_map_ram(start, end, image_ + start);
   };
   auto handle = [](uint32_t start, uint32_t end, bool read, bool write) {
     if (read) cpumem_install_read(start, end, &KonamiOPMDriver::ReadHandler);

@@ -23,8 +23,7 @@ void ssKonamiStartI8039(ssBoardCpu& sub, const uint8_t* program, cpumem_port_rea
   sub.Select();
   cpumem_set_bus16_be();
   sub.InitWithAck(&i8039_info, &AcknowledgeZero);
-  cpumem_map_fetch(0x0000, 0x0FFF, program);
-  cpumem_map_read(0x0000, 0x0FFF, program);
+  cpumem_map_rom(0x0000, 0x0FFF, program);
   cpumem_finish_map();
   cpumem_set_port_read(read);
   cpumem_set_port_write(write);

@@ -59,8 +59,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartProcessor();
-  cpumem_map_read(0x0000, 0x00FF, work_);
-  cpumem_map_write(0x0000, 0x00FF, work_);
+  cpumem_map_ram(0x0000, 0x00FF, work_);
   cpumem_install_read(0x0800, 0x09FF, &LabyrinthRunnerDriver::OpnRead);
   cpumem_install_write(0x0800, 0x09FF, &LabyrinthRunnerDriver::OpnWrite);
   cpumem_map_read(0x0A00, 0x3FFF, work_ + 0x0A00);

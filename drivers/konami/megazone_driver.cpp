@@ -73,8 +73,7 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
 
 void MegaZoneDriver::MapZ80() {
   BeginZ80(&z80_irq_ack_clear);
-  cpumem_map_fetch(0x0000, 0x1FFF, image_);
-  cpumem_map_read(0x0000, 0x1FFF, image_);
+  cpumem_map_rom(0x0000, 0x1FFF, image_);
   cpumem_install_write(0x2000, 0xE7FF, &MegaZoneDriver::Z80Write);
   cpumem_install_read(0x6000, 0x8001, &MegaZoneDriver::ReadZero);
   cpumem_map_read(0xE000, 0xE7FF, image_ + 0xE000);

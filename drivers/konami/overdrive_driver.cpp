@@ -58,13 +58,10 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   ssKonamiInit6809(cpu_, &m6809_info, &OverDriveDriver::AcknowledgeIrq);
-  cpumem_map_read(0x0000, 0x01FF, ram_low_);
-  cpumem_map_write(0x0000, 0x01FF, ram_low_);
+  cpumem_map_ram(0x0000, 0x01FF, ram_low_);
   InstallBus(0x0200, 0x062F);
-  cpumem_map_read(0x0800, 0x0FFF, ram_);
-  cpumem_map_write(0x0800, 0x0FFF, ram_);
-  cpumem_map_fetch(0x1000, 0xFFFF, image_ + 0x1000);
-  cpumem_map_read(0x1000, 0xFFFF, image_ + 0x1000);
+  cpumem_map_ram(0x0800, 0x0FFF, ram_);
+  cpumem_map_rom(0x1000, 0xFFFF, image_ + 0x1000);
   StartCpu();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);

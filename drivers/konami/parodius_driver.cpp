@@ -135,8 +135,7 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
 // The rows in the order of the board's table; ranges placed by options are
 // cut at 0xFFFF.
 void ParodiusDriver::MapOptionBoard() {
-  cpumem_map_fetch(0x0000, 0xEFFF, code_.get());
-  cpumem_map_read(0x0000, 0xEFFF, code_.get());
+  cpumem_map_rom(0x0000, 0xEFFF, code_.get());
   uint32_t end = 0;
   const bool opm = map_.opm_addr != 0 && RangeEnd(map_.opm_addr, 2, end);
   const uint32_t opm_end = end;
@@ -162,10 +161,8 @@ void ParodiusDriver::MapOptionBoard() {
 }
 
 void ParodiusDriver::MapGolfingGreats() {
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0xF000, 0xF7FF, image_ + 0xF000);
-  cpumem_map_write(0xF000, 0xF7FF, image_ + 0xF000);
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
+  cpumem_map_ram(0xF000, 0xF7FF, image_ + 0xF000);
   cpumem_install_read(0xF800, 0xF82F, &ParodiusDriver::PcmRead);
   cpumem_install_write(0xF800, 0xF82F, &ParodiusDriver::PcmWrite);
   cpumem_install_write(0xFA00, 0xFA00, &ParodiusDriver::NmiRequest);

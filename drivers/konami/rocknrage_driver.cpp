@@ -60,8 +60,7 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
 
   Begin6809();
   InstallBus(0x0000, 0x6FFF);
-  cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
-  cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
+  cpumem_map_ram(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   Start6809();
 

@@ -52,8 +52,7 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
 
   BeginZ80();
   MapZ80Low(image_);
-  cpumem_map_read(0x8000, 0x87FF, ram_);
-  cpumem_map_write(0x8000, 0x87FF, ram_);
+  cpumem_map_ram(0x8000, 0x87FF, ram_);
   InstallBus(0xA000, 0xFC00);
   StartCpu();
   ssKonamiClearLines(cpu_);

@@ -67,12 +67,10 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0x0500, 0x07FF, &ShaolinsDriver::OpenBusRead);
   cpumem_install_write(0x0500, 0x07FF, &ShaolinsDriver::IgnoreWrite);
   for (const RamBlock& b : kRamBlocks) {
-    cpumem_map_read(b.start, b.end, ram_.get() + b.start);
-    cpumem_map_write(b.start, b.end, ram_.get() + b.start);
+    cpumem_map_ram(b.start, b.end, ram_.get() + b.start);
   }
   cpumem_map_read(0x4000, 0x5FFF, image_.get() + 0x4000);
-  cpumem_map_fetch(0x6000, 0xFFFF, image_.get() + 0x6000);
-  cpumem_map_read(0x6000, 0xFFFF, image_.get() + 0x6000);
+  cpumem_map_rom(0x6000, 0xFFFF, image_.get() + 0x6000);
   StartCpu();
   PatchProgram();
 

@@ -110,8 +110,7 @@ bool SurpriseAttackDriver::Open(ssIfDriverConfig* config) {
 
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x1FFF, image_);
-  cpumem_map_write(0x0000, 0x1FFF, image_);
+  cpumem_map_ram(0x0000, 0x1FFF, image_);
   cpumem_map_read(0x2000, 0x3FFF, image_ + 0x2000);
   cpumem_install_read(0x4000, 0x7FFF, &SurpriseAttackDriver::PageRead);
   cpumem_install_write(0x4000, 0x7FFF, &SurpriseAttackDriver::PageWrite);

@@ -113,8 +113,7 @@ TsururinKunDriver::TsururinKunDriver(int variant) : ssKonamiBoard(kCpuClock), va
 
 void TsururinKunDriver::MapBank(uint8_t d) {
   const uint8_t* window = image_ + 0x8000 + uint32_t(d & 3) * 0x2000;
-  cpumem_map_fetch(0xA000, 0xBFFF, window);
-  cpumem_map_read(0xA000, 0xBFFF, window);
+  cpumem_map_rom(0xA000, 0xBFFF, window);
 }
 
 bool TsururinKunDriver::Open(ssIfDriverConfig* config) {

@@ -175,8 +175,7 @@ void Twin16Driver::MapBoard() {
   ssKonamiMapZ80Image(image_, 0x8000, wide_ram ? 0x8FFF : 0x87FF);
   if (variant_ == kThunderCross || variant_ == kBlackPanther) {
     InstallBus(0x9000, 0xCFFF);
-    cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
-    cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
+    cpumem_map_ram(0xD000, 0xFFFF, image_ + 0xD000);
   } else {
     InstallBus(0x9000, 0xFFFF);
   }

@@ -53,9 +53,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   StartBankedZ80(code_.get(), kCodeSize);
-  cpumem_map_fetch(0xC000, 0xDFFF, image_ + 0xC000);
-  cpumem_map_read(0xC000, 0xDFFF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xDFFF, image_ + 0xC000);
+  cpumem_map_code_ram(0xC000, 0xDFFF, image_ + 0xC000);
   InstallBus(0xE000, 0xE22F);
   InstallBus(0xE800, 0xE801);
   InstallBus(0xEC00, 0xEC01);

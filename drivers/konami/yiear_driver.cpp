@@ -64,8 +64,7 @@ bool YieArDriver::Open(ssIfDriverConfig* config) {
   ssKonamiInit6809(cpu_, &m6809_info, &YieArDriver::AcknowledgeIrq);
   cpumem_install_read(0x0000, kIoEnd, &YieArDriver::IoRead);
   cpumem_install_write(0x0000, kIoEnd, &YieArDriver::IoWrite);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_ram(kRamStart, kRamStart + kRamSize - 1, ram_);
   ssKonamiStartTop(cpu_, image_ + 0x8000);
   opened_ = true;
 

@@ -78,12 +78,9 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &KyugoDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_write(0x0000, 0x7FFF, code_);
+  cpumem_map_code_ram(0x0000, 0x7FFF, code_);
   const uint32_t ram_end = board_.ram_start + kRamWindow - 1u;
-  cpumem_map_read(board_.ram_start, ram_end, ram_ + board_.ram_start);
-  cpumem_map_write(board_.ram_start, ram_end, ram_ + board_.ram_start);
+  cpumem_map_ram(board_.ram_start, ram_end, ram_ + board_.ram_start);
   cpumem_set_port_read(&KyugoDriver::PortRead);
   cpumem_set_port_write(&KyugoDriver::PortWrite);
   cpumem_finish_map();

@@ -88,15 +88,10 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&upd7810_info, stub_return_zero, &kCpuConfig);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kBankWindow - 1, code_.get());
-  cpumem_map_read(0x0000, kBankWindow - 1, code_.get());
+  cpumem_map_rom(0x0000, kBankWindow - 1, code_.get());
   SelectBank(1);
-  cpumem_map_fetch(kRamStart, kRamEnd, ram_.get() + kRamStart);
-  cpumem_map_read(kRamStart, kRamEnd, ram_.get() + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, ram_.get() + kRamStart);
-  cpumem_map_fetch(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
-  cpumem_map_read(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
-  cpumem_map_write(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
+  cpumem_map_code_ram(kRamStart, kRamEnd, ram_.get() + kRamStart);
+  cpumem_map_code_ram(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
   cpumem_set_port_read(&Metro7810Driver::PortRead);
   cpumem_set_port_write(&Metro7810Driver::PortWrite);
   StartCpu();
@@ -165,8 +160,7 @@ bool Metro7810Driver::Stop() {
 void Metro7810Driver::SelectBank(int bank) {
   bank_ = bank;
   const uint8_t* window = code_.get() + static_cast<size_t>(bank) * kBankSize;
-  cpumem_map_fetch(kBankWindow, 2 * kBankWindow - 1, window);
-  cpumem_map_read(kBankWindow, 2 * kBankWindow - 1, window);
+  cpumem_map_rom(kBankWindow, 2 * kBankWindow - 1, window);
 }
 
 uint8_t Metro7810Driver::PortRead(uint16_t port) {

@@ -170,16 +170,12 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCodeWindow - 1, code_.get());
-  cpumem_map_read(0x000000, kCodeWindow - 1, code_.get());
-  cpumem_map_fetch(kPatchBase, kPatchBase + kPatchSize - 1, patch_.get());
-  cpumem_map_read(kPatchBase, kPatchBase + kPatchSize - 1, patch_.get());
+  cpumem_map_rom(0x000000, kCodeWindow - 1, code_.get());
+  cpumem_map_rom(kPatchBase, kPatchBase + kPatchSize - 1, patch_.get());
   cpumem_install_read(0x470000, 0xEFFFFF, &MetroM68KSingleDriver::Read);
   cpumem_install_write(0x470000, 0xEFFFFF, &MetroM68KSingleDriver::Write);
   for (uint32_t base : {0xF00000u, 0xFF0000u}) {
-    cpumem_map_fetch(base, base + kRamWindow - 1, ram_.get());
-    cpumem_map_read(base, base + kRamWindow - 1, ram_.get());
-    cpumem_map_write(base, base + kRamWindow - 1, ram_.get());
+    cpumem_map_code_ram(base, base + kRamWindow - 1, ram_.get());
   }
   StartCpu();
 

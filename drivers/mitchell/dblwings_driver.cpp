@@ -56,10 +56,8 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &dblwings_irq_ack);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x8000, 0x87FF, ram_.get() + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, ram_.get() + 0x8000);
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
+  cpumem_map_ram(0x8000, 0x87FF, ram_.get() + 0x8000);
   cpumem_install_read(kIoStart, kIoEnd, &DblWingsDriver::Read);
   cpumem_install_write(kIoStart, kIoEnd, &DblWingsDriver::Write);
   cpumem_set_port_read(&dblwings_port_read);

@@ -139,10 +139,8 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &mitchell2413_irq_ack);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
+  cpumem_map_ram(kRamStart, kRamStart + kRamSize - 1, ram_);
   cpumem_set_port_read(&mitchell2413_port_read);
   cpumem_set_port_write(&mitchell2413_port_write);
   cpumem_finish_map();
@@ -184,8 +182,7 @@ bool Mitchell2413Driver::Stop() { return Play(stop_code_); }
 void Mitchell2413Driver::SelectBank(int value) {
   bank_ = value & (kBanks - 1);
   const uint8_t* bank = code_.get() + kBankBase + bank_ * kBankSize;
-  cpumem_map_fetch(0x8000, 0xBFFF, bank);
-  cpumem_map_read(0x8000, 0xBFFF, bank);
+  cpumem_map_rom(0x8000, 0xBFFF, bank);
 }
 
 int mitchell2413_irq_ack(int line) {

@@ -258,8 +258,7 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
 // bank area and the top of memory go through the handlers.
 void KssDriver::MapMemory() {
   uint8_t* ram = ram_.get();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, 0xFFFF, ram);
+  cpumem_map_rom(0x0000, 0xFFFF, ram);
   cpumem_map_write(0x0000, 0x7FFF, ram);
   cpumem_map_write(0xC000, 0xF2FF, ram + 0xC000);
   cpumem_install_write(0x8000, 0xBFFF, &KssDriver::WriteBankArea);
@@ -287,8 +286,7 @@ bool KssDriver::Play(int code) {
   if (!opened_) return false;
   WriteBoot();
   cpu_.Reset();
-  cpumem_map_fetch(0x8000, 0xBFFF, ram_.get() + 0x8000);
-  cpumem_map_read(0x8000, 0xBFFF, ram_.get() + 0x8000);
+  cpumem_map_rom(0x8000, 0xBFFF, ram_.get() + 0x8000);
   const int af = (code * 256) & 0xFFFF;
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_AF, af);
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_HL, af);
@@ -351,16 +349,14 @@ void KssDriver::SelectBank16(uint8_t value) {
   const int d = int(value) - header_.first_bank;
   const uint8_t* at = ram_.get() + 0x8000;
   if (d >= 0 && d < header_.bank_count && banks_ && !header_.bank_8k) at = banks_.get() + size_t(d) * 0x4000;
-  cpumem_map_fetch(0x8000, 0xBFFF, at);
-  cpumem_map_read(0x8000, 0xBFFF, at);
+  cpumem_map_rom(0x8000, 0xBFFF, at);
 }
 
 void KssDriver::SelectBank8(uint16_t window, uint8_t value) {
   const int d = int(value) - header_.first_bank;
   const uint8_t* at = ram_.get() + window;
   if (d >= 0 && d < header_.bank_count && banks_) at = banks_.get() + size_t(d) * 0x2000;
-  cpumem_map_fetch(window, window + 0x1FFF, at);
-  cpumem_map_read(window, window + 0x1FFF, at);
+  cpumem_map_rom(window, window + 0x1FFF, at);
 }
 
 // ---- Functions given to the Z80 --------------------------------------------------

@@ -187,8 +187,7 @@ void SccDriver::MapWindow() {
   if (mapadr_ < 0 || mapadr_ > 0xBFFF || mapofs_ < 0) return;
   const uint32_t first = static_cast<uint32_t>(mapadr_) & ~0xFFu;
   if (uint64_t(mapofs_) + (0xC000 - first) > kRomSize) return;
-  cpumem_map_fetch(first, 0xBFFF, rom_.get() + mapofs_);
-  cpumem_map_read(first, 0xBFFF, rom_.get() + mapofs_);
+  cpumem_map_rom(first, 0xBFFF, rom_.get() + mapofs_);
 }
 
 void SccDriver::MapLayout() {
@@ -197,30 +196,21 @@ void SccDriver::MapLayout() {
   switch (sub_type_) {
     case 0:
     case 1:
-      cpumem_map_fetch(0x0000, 0x3FFF, ram);
-      cpumem_map_read(0x0000, 0x3FFF, ram);
-      cpumem_map_fetch(0x4000, 0x5FFF, rom);
-      cpumem_map_read(0x4000, 0x5FFF, rom);
+      cpumem_map_rom(0x0000, 0x3FFF, ram);
+      cpumem_map_rom(0x4000, 0x5FFF, rom);
       MapWindow();
       cpumem_map_read(0xC000, 0xFFFF, ram + 0xC000);
       cpumem_map_write(0x0000, 0x3FFF, ram);
       cpumem_map_write(0xC000, 0xFFFF, ram + 0xC000);
       break;
     case 2:
-      cpumem_map_fetch(0x0000, 0xFFFF, ram);
-      cpumem_map_read(0x0000, 0xFFFF, ram);
-      cpumem_map_write(0x0000, 0xFFFF, ram);
+      cpumem_map_code_ram(0x0000, 0xFFFF, ram);
       std::memcpy(ram + 0x8000, rom, 0x2000);
       break;
     case 3:
-      cpumem_map_fetch(0x0000, 0x3FFF, ram);
-      cpumem_map_read(0x0000, 0x3FFF, ram);
-      cpumem_map_write(0x0000, 0x3FFF, ram);
-      cpumem_map_fetch(0x4000, 0x9FFF, rom);
-      cpumem_map_read(0x4000, 0x9FFF, rom);
-      cpumem_map_write(0x4000, 0x9FFF, rom);
-      cpumem_map_read(0xA000, 0xFFFF, ram + 0xA000);
-      cpumem_map_write(0xA000, 0xFFFF, ram + 0xA000);
+      cpumem_map_code_ram(0x0000, 0x3FFF, ram);
+      cpumem_map_code_ram(0x4000, 0x9FFF, rom);
+      cpumem_map_ram(0xA000, 0xFFFF, ram + 0xA000);
       std::memcpy(ram + 0xA000, rom + 0x6000, 0x2000);
       break;
     default:

@@ -78,11 +78,9 @@ bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
 
 void NamcoH8C352Driver::BuildMap() {
   cpumem_set_bus20_be();
-  cpumem_map_fetch(0x000000, 0x07FFFF, code_.get());
-  cpumem_map_read(0x000000, 0x07FFFF, code_.get());
+  cpumem_map_rom(0x000000, 0x07FFFF, code_.get());
   const uint32_t shared = SharedBase(variant_);
-  cpumem_map_read(shared, shared + kSharedSize - 1, shared_);
-  cpumem_map_write(shared, shared + kSharedSize - 1, shared_);
+  cpumem_map_ram(shared, shared + kSharedSize - 1, shared_);
   if (variant_ == kSystem12) {
     cpumem_install_read(0x280000, 0x3FFFFF, &NamcoH8C352Driver::WordRead);
     cpumem_install_write(0x280000, 0x3FFFFF, &NamcoH8C352Driver::WordWrite);

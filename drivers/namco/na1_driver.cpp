@@ -208,11 +208,8 @@ void NamcoNA1Driver::BuildMap() {
     cpumem_install_write8(start, end, &NamcoNA1Driver::SharedWrite8);
     cpumem_install_write16(start, end, &NamcoNA1Driver::SharedWrite16);
   }
-  cpumem_map_fetch(0x3000, 0xAFFF, work_.get() + 0x3000);
-  cpumem_map_read(0x3000, 0xAFFF, work_.get() + 0x3000);
-  cpumem_map_write(0x3000, 0xAFFF, work_.get() + 0x3000);
-  cpumem_map_fetch(0xC000, 0xFFFF, code_.get() + 0xC000);
-  cpumem_map_read(0xC000, 0xFFFF, code_.get() + 0xC000);
+  cpumem_map_code_ram(0x3000, 0xAFFF, work_.get() + 0x3000);
+  cpumem_map_rom(0xC000, 0xFFFF, code_.get() + 0xC000);
   cpumem_finish_map();
   cpumem_set_port_read(&NamcoNA1Driver::PortRead);
   cpumem_set_port_write(&NamcoNA1Driver::PortWrite);

@@ -86,8 +86,7 @@ void NamcoS22Driver::BuildMap() {
     cpumem_install_write16(0x0000, 0xFFFF, &NamcoS22Driver::WordWrite);
     // One 64 KB page: the BIOS region is indexed by MCU address.
     cpumem_map_fetch(0xC000, 0xFFFF, bios_.get());
-    cpumem_map_fetch(0x200000, 0x27FFFF, code_.get());
-    cpumem_map_read(0x200000, 0x27FFFF, code_.get());
+    cpumem_map_rom(0x200000, 0x27FFFF, code_.get());
   } else {
     cpumem_set_bus20_le();
     cpumem_install_read8(0x0000, 0x0FFF, &NamcoS22Driver::ByteRead);
@@ -96,16 +95,13 @@ void NamcoS22Driver::BuildMap() {
     cpumem_install_write16(0x0000, 0x0FFF, &NamcoS22Driver::WordWrite);
     cpumem_install_read16(0x2000, 0x2FFF, &NamcoS22Driver::WordRead);
     cpumem_install_write16(0x2000, 0x2FFF, &NamcoS22Driver::WordWrite);
-    cpumem_map_read(0x4000, 0xBFFF, shared_);
-    cpumem_map_write(0x4000, 0xBFFF, shared_);
+    cpumem_map_ram(0x4000, 0xBFFF, shared_);
     // The MCU runs its BIOS and its program from these blocks, so they are
     // fetched as well as read.
-    cpumem_map_fetch(0xC000, 0xFFFF, bios_.get() + 0xC000);
-    cpumem_map_read(0xC000, 0xFFFF, bios_.get() + 0xC000);
+    cpumem_map_rom(0xC000, 0xFFFF, bios_.get() + 0xC000);
     for (uint32_t start : {0x80000u, 0x200000u, 0x280000u}) {
       const uint32_t end = start == 0x80000u ? 0xFFFFFu : start + 0x7FFFFu;
-      cpumem_map_fetch(start, end, code_.get());
-      cpumem_map_read(start, end, code_.get());
+      cpumem_map_rom(start, end, code_.get());
     }
   }
   cpumem_finish_map();

@@ -51,10 +51,8 @@ bool SweetLandDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &SweetLandDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x4000, 0x4FFF, data_ + 0xC000);
-  cpumem_map_write(0x4000, 0x4FFF, data_ + 0xC000);
+  cpumem_map_rom(0x0000, 0x3FFF, code_);
+  cpumem_map_ram(0x4000, 0x4FFF, data_ + 0xC000);
   cpumem_install_read(0x5000, 0xFFFF, &SweetLandDriver::DataRead);
   cpumem_install_write(0x5000, 0xFFFF, &SweetLandDriver::DataWrite);
   cpumem_finish_map();

@@ -49,14 +49,10 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&m6809_info, &System1Driver::Acknowledge);
   cpumem_set_bus16_be();
   MapBank(0);
-  cpumem_map_read(0x5000, 0x54FF, memory_ + 0x5000);
-  cpumem_map_write(0x5000, 0x54FF, memory_ + 0x5000);
-  cpumem_map_read(0x7000, 0x77FF, memory_ + 0x7000);
-  cpumem_map_write(0x7000, 0x77FF, memory_ + 0x7000);
-  cpumem_map_read(0x8000, 0x9FFF, memory_ + 0x8000);
-  cpumem_map_write(0x8000, 0x9FFF, memory_ + 0x8000);
-  cpumem_map_fetch(0xC000, 0xFFFF, code_);
-  cpumem_map_read(0xC000, 0xFFFF, code_);
+  cpumem_map_ram(0x5000, 0x54FF, memory_ + 0x5000);
+  cpumem_map_ram(0x7000, 0x77FF, memory_ + 0x7000);
+  cpumem_map_ram(0x8000, 0x9FFF, memory_ + 0x8000);
+  cpumem_map_rom(0xC000, 0xFFFF, code_);
   cpumem_install_read(0x4000, 0x4001, &System1Driver::OpmRead);
   cpumem_install_write(0x4000, 0x4001, &System1Driver::OpmWrite);
   cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &System1Driver::WaveWrite);
@@ -79,8 +75,7 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
 void System1Driver::MapBank(int bank) {
   bank_ = bank & (kCodeSize / kBankSize - 1);
   const uint8_t* base = code_ + kBankSize * bank_;
-  cpumem_map_fetch(0x0000, 0x3FFF, base);
-  cpumem_map_read(0x0000, 0x3FFF, base);
+  cpumem_map_rom(0x0000, 0x3FFF, base);
 }
 
 void System1Driver::OnTimer(int id) {

@@ -47,8 +47,7 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&hd63701_info, &WSG63701Driver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0xFFFF, image_);
+  cpumem_map_rom(0x0000, 0xFFFF, image_);
   cpumem_map_write(0x0000, 0xEFFF, image_);
   cpumem_install_read(0x0000, 0x001F, &m6803_internal_registers_r);
   cpumem_install_write(0x0000, 0x001F, &m6803_internal_registers_w);

@@ -58,8 +58,7 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &WSG6809Driver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0xFFFF, image_);
+  cpumem_map_rom(0x0000, 0xFFFF, image_);
   cpumem_map_write(0x0000, 0xDFFF, image_);
   cpumem_install_write(0x0000, 0x003F, &WSG6809Driver::WaveWrite);
   cpumem_install_read(0x0040, 0x0041, &WSG6809Driver::HandshakeRead);

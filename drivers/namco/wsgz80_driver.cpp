@@ -159,8 +159,7 @@ void WSGZ80Driver::MapGeneric(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   cpumem_map_read(0x0000, 0x1FFF, image_);
   cpumem_map_read(0x6800, 0x681F, image_ + 0x6800);
-  cpumem_map_read(0x7800, 0xCFFF, image_ + 0x7800);
-  cpumem_map_write(0x7800, 0xCFFF, image_ + 0x7800);
+  cpumem_map_ram(0x7800, 0xCFFF, image_ + 0x7800);
   cpumem_install_write(0x6800, 0x6822, &WSGZ80Driver::GenericWrite);
 }
 
@@ -172,8 +171,7 @@ void WSGZ80Driver::MapRallyX(ssIfDriverConfig* config) {
     ExchangeBlocks(image_, 0x0800, 0x1000, 0x800);
     ExchangeBlocks(image_, 0x2800, 0x3000, 0x800);
   }
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_rom(0x0000, 0x3FFF, image_);
   cpumem_map_read(0x8000, 0xAFFF, work_ + 0x8000);
   cpumem_map_write(0x8000, 0x9FFF, work_ + 0x8000);
   cpumem_install_write(0xA000, 0xAFFF, &WSGZ80Driver::RallyXWrite);
@@ -182,12 +180,9 @@ void WSGZ80Driver::MapRallyX(ssIfDriverConfig* config) {
 void WSGZ80Driver::MapPacman() {
   ssBoardArmTimer(*timer_, kFramePeriod);
   seq_addr_ = 0x4E9C;
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x4000, 0x4FFF, work_ + 0x4000);
-  cpumem_map_write(0x4000, 0x4FFF, work_ + 0x4000);
+  cpumem_map_rom(0x0000, 0x3FFF, image_);
+  cpumem_map_rom(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_ram(0x4000, 0x4FFF, work_ + 0x4000);
   cpumem_install_read(0x5000, 0x50FF, &WSGZ80Driver::PacmanRead);
   cpumem_install_write(0x5000, 0x50FF, &WSGZ80Driver::PacmanWrite);
 }
@@ -198,10 +193,8 @@ void WSGZ80Driver::MapPolePosition() {
   ssBoardArmTimer(*timer_, kPolePositionPeriod);
   delete wave_;
   wave_ = new ssC30(ssC30::kWsgStereo);
-  cpumem_map_fetch(0x0000, 0x2FFF, image_);
-  cpumem_map_read(0x0000, 0x2FFF, image_);
-  cpumem_map_read(0x3000, 0x82FF, work_ + 0x3000);
-  cpumem_map_write(0x3000, 0x82FF, work_ + 0x3000);
+  cpumem_map_rom(0x0000, 0x2FFF, image_);
+  cpumem_map_ram(0x3000, 0x82FF, work_ + 0x3000);
   cpumem_install_read(0x8300, 0xA3FF, &WSGZ80Driver::PolePositionRead);
   cpumem_install_write(0x8300, 0xA3FF, &WSGZ80Driver::PolePositionWrite);
 }

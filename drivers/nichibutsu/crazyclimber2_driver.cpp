@@ -63,11 +63,8 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &CrazyClimber2Driver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, ram - 1, image_);
-  cpumem_map_read(0x0000, ram - 1, image_);
-  cpumem_map_fetch(ram, 0xFFFF, image_ + ram);
-  cpumem_map_read(ram, 0xFFFF, image_ + ram);
-  cpumem_map_write(ram, 0xFFFF, image_ + ram);
+  cpumem_map_rom(0x0000, ram - 1, image_);
+  cpumem_map_code_ram(ram, 0xFFFF, image_ + ram);
   cpumem_set_port_read(&CrazyClimber2Driver::PortRead);
   cpumem_set_port_write(&CrazyClimber2Driver::PortWrite);
   StartCpu();

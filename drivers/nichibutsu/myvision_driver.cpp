@@ -87,10 +87,8 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &MyVisionDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x6FFF, memory_);
-  cpumem_map_read(0x0000, 0x6FFF, memory_);
-  cpumem_map_read(0xA000, 0xA7FF, memory_ + 0xA000);
-  cpumem_map_write(0xA000, 0xA7FF, memory_ + 0xA000);
+  cpumem_map_rom(0x0000, 0x6FFF, memory_);
+  cpumem_map_ram(0xA000, 0xA7FF, memory_ + 0xA000);
   cpumem_finish_map();
   cpumem_set_port_read(&MyVisionDriver::PortRead);
   cpumem_set_port_write(&MyVisionDriver::PortWrite);

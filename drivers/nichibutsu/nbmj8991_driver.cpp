@@ -67,12 +67,9 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &Nbmj8991Driver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRamStart - 1, program_);
-  cpumem_map_read(0x0000, kRamStart - 1, program_);
-  cpumem_map_read(kRamStart, 0x7FFF, ram_ + kRamStart);
-  cpumem_map_write(kRamStart, 0x7FFF, ram_ + kRamStart);
-  cpumem_map_fetch(0x8000, 0xFFFF, ram_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, ram_ + 0x8000);
+  cpumem_map_rom(0x0000, kRamStart - 1, program_);
+  cpumem_map_ram(kRamStart, 0x7FFF, ram_ + kRamStart);
+  cpumem_map_rom(0x8000, 0xFFFF, ram_ + 0x8000);
   cpumem_set_port_read(&Nbmj8991Driver::PortRead);
   cpumem_set_port_write(&Nbmj8991Driver::PortWrite);
   StartCpu();

@@ -26,12 +26,9 @@ void NbmjSingleBoard::StartCpu(const Range* program, size_t program_ranges, Rang
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   cpumem_set_bus16_be();
   for (size_t i = 0; i < program_ranges; ++i) {
-    cpumem_map_fetch(program[i].first, program[i].last, program_ + program[i].first);
-    cpumem_map_read(program[i].first, program[i].last, program_ + program[i].first);
+    cpumem_map_rom(program[i].first, program[i].last, program_ + program[i].first);
   }
-  cpumem_map_fetch(ram.first, ram.last, ram_ + ram.first);
-  cpumem_map_read(ram.first, ram.last, ram_ + ram.first);
-  cpumem_map_write(ram.first, ram.last, ram_ + ram.first);
+  cpumem_map_code_ram(ram.first, ram.last, ram_ + ram.first);
   cpumem_finish_map();
   cpumem_set_port_read(port_read);
   cpumem_set_port_write(port_write);

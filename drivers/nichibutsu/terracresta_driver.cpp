@@ -67,10 +67,8 @@ bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TerraCrestaDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, image_);
-  cpumem_map_read(0x0000, 0xBFFF, image_);
-  cpumem_map_read(0xC000, 0xCFFF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xCFFF, image_ + 0xC000);
+  cpumem_map_rom(0x0000, 0xBFFF, image_);
+  cpumem_map_ram(0xC000, 0xCFFF, image_ + 0xC000);
   cpumem_set_port_read(&TerraCrestaDriver::PortRead);
   cpumem_set_port_write(&TerraCrestaDriver::PortWrite);
   StartCpu();

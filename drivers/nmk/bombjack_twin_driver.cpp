@@ -199,15 +199,11 @@ void BombjackTwinDriver::PatchProgram() {
 
 void BombjackTwinDriver::MapBoard() {
   const Board& board = kBoards[variant_];
-  cpumem_map_fetch(0x000000, kProgramEnd, main_);
-  cpumem_map_read(0x000000, kProgramEnd, main_);
+  cpumem_map_rom(0x000000, kProgramEnd, main_);
   if (variant_ == kQuizpani) {
-    cpumem_map_fetch(kUpperProgram, kUpperProgramEnd, main_ + kUpperProgram);
-    cpumem_map_read(kUpperProgram, kUpperProgramEnd, main_ + kUpperProgram);
+    cpumem_map_rom(kUpperProgram, kUpperProgramEnd, main_ + kUpperProgram);
   }
-  cpumem_map_fetch(board.work, board.work_end, work_);
-  cpumem_map_read(board.work, board.work_end, work_);
-  cpumem_map_write(board.work, board.work_end, work_);
+  cpumem_map_code_ram(board.work, board.work_end, work_);
   cpumem_install_read(board.handlers, board.handlers_end, &BombjackTwinDriver::HandlerRead);
   cpumem_install_write(board.handlers, board.handlers_end, &BombjackTwinDriver::HandlerWrite);
 }

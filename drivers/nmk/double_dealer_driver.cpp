@@ -73,11 +73,8 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramEnd, main_);
-  cpumem_map_read(0x000000, kProgramEnd, main_);
-  cpumem_map_fetch(kWorkBase, kWorkEnd, work_);
-  cpumem_map_read(kWorkBase, kWorkEnd, work_);
-  cpumem_map_write(kWorkBase, kWorkEnd, work_);
+  cpumem_map_rom(0x000000, kProgramEnd, main_);
+  cpumem_map_code_ram(kWorkBase, kWorkEnd, work_);
   cpumem_install_read(kHandlers, kHandlersEnd, &DoubleDealerDriver::HandlerRead);
   cpumem_install_write(kHandlers, kHandlersEnd, &DoubleDealerDriver::HandlerWrite);
   StartCpu();

@@ -116,19 +116,13 @@ bool Nmk004Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Nmk004Driver::MapBoard() {
-  cpumem_map_fetch(0x0000, kIromSize - 1, irom_);
-  cpumem_map_read(0x0000, kIromSize - 1, irom_);
-  cpumem_map_fetch(kIromSize, 0xEFFF, code_ + kIromSize);
-  cpumem_map_read(kIromSize, 0xEFFF, code_ + kIromSize);
-  cpumem_map_fetch(kRamBase, kRamEnd, ram_);
-  cpumem_map_read(kRamBase, kRamEnd, ram_);
-  cpumem_map_write(kRamBase, kRamEnd, ram_);
+  cpumem_map_rom(0x0000, kIromSize - 1, irom_);
+  cpumem_map_rom(kIromSize, 0xEFFF, code_ + kIromSize);
+  cpumem_map_code_ram(kRamBase, kRamEnd, ram_);
   cpumem_install_read(kIoStart, kIoReadEnd, &Nmk004Driver::HandlerRead);
   cpumem_install_write(kIoStart, kIoWriteEnd, &Nmk004Driver::HandlerWrite);
   uint8_t* high = ram_ + (kHighRam - kRamBase);
-  cpumem_map_fetch(kHighRam, kHighRamEnd, high);
-  cpumem_map_read(kHighRam, kHighRamEnd, high);
-  cpumem_map_write(kHighRam, kHighRamEnd, high);
+  cpumem_map_code_ram(kHighRam, kHighRamEnd, high);
   cpumem_install_read(T90_INTERNAL_BASE, kOnChipEnd, &OnChipRead);
   cpumem_install_write(T90_INTERNAL_BASE, kOnChipEnd, &OnChipWrite);
   cpumem_finish_map();

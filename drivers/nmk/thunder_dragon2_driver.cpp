@@ -91,12 +91,9 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
 }
 
 void ThunderDragon2Driver::MapBoard() {
-  cpumem_map_fetch(0x0000, kPageWindow - 1, code_);
-  cpumem_map_read(0x0000, kPageWindow - 1, code_);
+  cpumem_map_rom(0x0000, kPageWindow - 1, code_);
   MapPage(kFirstPage);
-  cpumem_map_fetch(kRamBase, kRamEnd, ram_);
-  cpumem_map_read(kRamBase, kRamEnd, ram_);
-  cpumem_map_write(kRamBase, kRamEnd, ram_);
+  cpumem_map_code_ram(kRamBase, kRamEnd, ram_);
   cpumem_install_read(kCodeLatch, kCodeLatch, &ThunderDragon2Driver::HandlerRead);
   cpumem_install_write(0xE000, kCodeLatch, &ThunderDragon2Driver::HandlerWrite);
 }

@@ -98,9 +98,7 @@ size_t StoreBinaryText(uint8_t* ram, uint32_t offset, const std::string& text) {
 
 void MapFlatRam(uint8_t* ram, uint8_t (*port_read)(uint16_t), void (*port_write)(uint16_t, uint8_t)) {
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, 0xFFFF, ram);
-  cpumem_map_write(0x0000, 0xFFFF, ram);
+  cpumem_map_code_ram(0x0000, 0xFFFF, ram);
   cpumem_finish_map();
   cpumem_set_port_read(port_read);
   cpumem_set_port_write(port_write);

@@ -325,12 +325,10 @@ void PC88Driver::InitCpu() {
   cpumem_set_bus16_be();
   uint8_t* ram = ram_.get();
   cpumem_map_fetch(0x0000, 0xFFFF, ram);
-  cpumem_map_read(0x0000, 0x7FFF, ram);
-  cpumem_map_write(0x0000, 0x7FFF, ram);
+  cpumem_map_ram(0x0000, 0x7FFF, ram);
   cpumem_install_read(kWindowStart, kWindowEnd, &PC88Driver::WindowRead);
   cpumem_install_write(kWindowStart, kWindowEnd, &PC88Driver::WindowWrite);
-  cpumem_map_read(0x8400, 0xFFFF, ram + 0x8400);
-  cpumem_map_write(0x8400, 0xFFFF, ram + 0x8400);
+  cpumem_map_ram(0x8400, 0xFFFF, ram + 0x8400);
   cpumem_finish_map();
   cpumem_set_port_read(&PC88Driver::PortRead);
   cpumem_set_port_write(&PC88Driver::PortWrite);
@@ -531,16 +529,12 @@ void PC88Driver::SetSoundMask(bool masked) {
 
 void PC88Driver::MapBasic(bool ram) {
   uint8_t* base = ram ? ram_.get() : rom_.get();
-  cpumem_map_fetch(0x0000, 0x7FFF, base);
-  cpumem_map_read(0x0000, 0x7FFF, base);
-  cpumem_map_write(0x0000, 0x7FFF, base);
+  cpumem_map_code_ram(0x0000, 0x7FFF, base);
 }
 
 void PC88Driver::MapPlane(int plane) {
   uint8_t* base = plane < 3 ? planes_.get() + plane * kPlaneSize : ram_.get() + 0xC000;
-  cpumem_map_fetch(0xC000, 0xFFFF, base);
-  cpumem_map_read(0xC000, 0xFFFF, base);
-  cpumem_map_write(0xC000, 0xFFFF, base);
+  cpumem_map_code_ram(0xC000, 0xFFFF, base);
 }
 
 void PC88Driver::WriteChip(uint8_t port, uint8_t value) {

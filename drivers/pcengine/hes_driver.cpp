@@ -255,13 +255,10 @@ void HesDriver::BuildBootBlock() {
 void HesDriver::MapMemory(bool writable) {
   cpumem_set_bus21_be();
   if (image_size_ > 0) {
-    cpumem_map_fetch(0, image_size_ - 1, image_);
-    cpumem_map_read(0, image_size_ - 1, image_);
+    cpumem_map_rom(0, image_size_ - 1, image_);
     if (writable) cpumem_map_write(0, image_size_ - 1, image_);
   }
-  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_code_ram(kRamStart, kRamStart + kRamSize - 1, ram_);
   cpumem_install_write(kIoStart, kIoEnd, &hes_io_write);
   cpumem_install_read(kIoStart, kIoEnd, &hes_io_read);
   cpumem_set_port_write(&hes_st_port_write);
@@ -290,8 +287,7 @@ void HesDriver::BootRun() {
 
 bool HesDriver::Play(int code) {
   std::memset(ram_, 0, sizeof(ram_));
-  cpumem_map_fetch(0, kBootSize - 1, boot_);
-  cpumem_map_read(0, kBootSize - 1, boot_);
+  cpumem_map_rom(0, kBootSize - 1, boot_);
   boot_[0x0011] = static_cast<uint8_t>(code & 0xFF);
   cpu_.Reset();
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
@@ -500,8 +496,7 @@ void HesDriver::WriteIo(uint32_t address, uint8_t value) {
       }
       break;
     case kRestoreImage:
-      cpumem_map_fetch(0, kBootSize - 1, image_);
-      cpumem_map_read(0, kBootSize - 1, image_);
+      cpumem_map_rom(0, kBootSize - 1, image_);
       [[fallthrough]];
     case kEndRun:
       if (icount_) *icount_ = 0;

@@ -89,12 +89,9 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(board.title);
     info->SetChipNames(variant_ == kS1945 ? "YMF278B" : "YM2610", "", "");
   }
-  cpumem_map_fetch(0x0000, board.fixed_end, code_rom_.get());
-  cpumem_map_read(0x0000, board.fixed_end, code_rom_.get());
+  cpumem_map_rom(0x0000, board.fixed_end, code_rom_.get());
   uint8_t* ram = ram_.get() + board.ram_start;
-  cpumem_map_fetch(board.ram_start, board.ram_end, ram);
-  cpumem_map_read(board.ram_start, board.ram_end, ram);
-  cpumem_map_write(board.ram_start, board.ram_end, ram);
+  cpumem_map_code_ram(board.ram_start, board.ram_end, ram);
   MapPage(1);
   cpumem_set_port_read(&PsikyoDriver::PortRead);
   cpumem_set_port_write(&PsikyoDriver::PortWrite);
@@ -123,8 +120,7 @@ void PsikyoDriver::MapPage(int page) {
   page_ = page & 3;
   const uint16_t start = kBoards[variant_ - 1].window_start;
   const uint8_t* bytes = code_rom_.get() + page_ * kPageSize + (start - 0x8000);
-  cpumem_map_fetch(start, 0xFFFF, bytes);
-  cpumem_map_read(start, 0xFFFF, bytes);
+  cpumem_map_rom(start, 0xFFFF, bytes);
 }
 
 void PsikyoDriver::OnTimer(int id) {

@@ -67,12 +67,9 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &BatriderDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kPageWindow - 1, code_);
-  cpumem_map_read(0x0000, kPageWindow - 1, code_);
+  cpumem_map_rom(0x0000, kPageWindow - 1, code_);
   MapPage(2);
-  cpumem_map_fetch(kRamBase, 0xFFFF, image_ + kRamBase);
-  cpumem_map_read(kRamBase, 0xFFFF, image_ + kRamBase);
-  cpumem_map_write(kRamBase, 0xFFFF, image_ + kRamBase);
+  cpumem_map_code_ram(kRamBase, 0xFFFF, image_ + kRamBase);
   cpumem_set_port_read(&BatriderDriver::PortRead);
   cpumem_set_port_write(&BatriderDriver::PortWrite);
   StartCpu();

@@ -10,6 +10,5 @@ void RaizingOpmTimer(ssYM2151* opm, int id) {
 }
 
 void RaizingMapWindow(const uint8_t* page) {
-  cpumem_map_fetch(0x8000, 0xBFFF, page);
-  cpumem_map_read(0x8000, 0xBFFF, page);
+  cpumem_map_rom(0x8000, 0xBFFF, page);
 }

@@ -103,12 +103,9 @@ bool RaizingDriver::Open(ssIfDriverConfig* config) {
 }
 
 void RaizingDriver::MapBoard() {
-  cpumem_map_fetch(0x0000, kPageWindow - 1, code_);
-  cpumem_map_read(0x0000, kPageWindow - 1, code_);
+  cpumem_map_rom(0x0000, kPageWindow - 1, code_);
   MapPage(2);
-  cpumem_map_fetch(kRamBase, kRamEnd, image_ + kRamBase);
-  cpumem_map_read(kRamBase, kRamEnd, image_ + kRamBase);
-  cpumem_map_write(kRamBase, kRamEnd, image_ + kRamBase);
+  cpumem_map_code_ram(kRamBase, kRamEnd, image_ + kRamBase);
   cpumem_map_fetch(kRegisters, 0xFFFF, image_ + kRegisters);
   cpumem_install_read(kRegisters, kRegistersEnd, &RaizingDriver::HandlerRead);
   cpumem_install_write(kRegisters, kRegistersEnd, &RaizingDriver::HandlerWrite);

@@ -730,8 +730,7 @@ void MegaDriveM68kAndZ80Driver::ApplySettings() {
 
 void MegaDriveM68kAndZ80Driver::MapM68k() {
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kMainSize - 1, main_.get());
-  cpumem_map_read(0x000000, kMainSize - 1, main_.get());
+  cpumem_map_rom(0x000000, kMainSize - 1, main_.get());
   // Z80 RAM shares its 64 KiB page with the I/O range: data access only.
   cpumem_install_read(0xA00000, 0xA01FFF, z80_ram_.get());
   cpumem_install_write(0xA00000, 0xA01FFF, static_cast<void*>(z80_ram_.get()));
@@ -739,17 +738,13 @@ void MegaDriveM68kAndZ80Driver::MapM68k() {
   cpumem_install_read16(0xA04000, 0xF0FFFF, &ReadIo);
   cpumem_install_write8(0xA04000, 0xF0FFFF, &WriteIo);
   cpumem_install_write16(0xA04000, 0xF0FFFF, &WriteIo);
-  cpumem_map_fetch(0xFF0000, 0xFFFFFF, work_.get());
-  cpumem_map_read(0xFF0000, 0xFFFFFF, work_.get());
-  cpumem_map_write(0xFF0000, 0xFFFFFF, work_.get());
+  cpumem_map_code_ram(0xFF0000, 0xFFFFFF, work_.get());
   cpumem_finish_map();
 }
 
 void MegaDriveM68kAndZ80Driver::MapZ80() {
   cpumem_set_bus16_le();
-  cpumem_map_fetch(0x0000, kZ80RamSize - 1, z80_ram_.get());
-  cpumem_map_read(0x0000, kZ80RamSize - 1, z80_ram_.get());
-  cpumem_map_write(0x0000, kZ80RamSize - 1, z80_ram_.get());
+  cpumem_map_code_ram(0x0000, kZ80RamSize - 1, z80_ram_.get());
   cpumem_install_read(0x4000, 0x7FFF, &Z80ReadYm);
   cpumem_install_write(0x4000, 0x7FFF, &Z80WriteIo);
   MapBankWindow(0);

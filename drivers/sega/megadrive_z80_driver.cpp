@@ -174,8 +174,7 @@ void MegaDriveZ80Driver::MapZ80() {
   // read of 0x1C08; the command-driven programs (variants 18-23) take their
   // commands through a write of 0x0003.
   cpumem_map_fetch(0x0000, (variant_ == kSorcerian ? 0x1000 : kSoundRam) - 1, z80_mem_.get());
-  cpumem_map_read(0x0000, kSoundRam - 1, z80_mem_.get());
-  cpumem_map_write(0x0000, kSoundRam - 1, z80_mem_.get());
+  cpumem_map_ram(0x0000, kSoundRam - 1, z80_mem_.get());
   if (variant_ == kSorcerian) cpumem_install_read(0x1C08, 0x1C08, &ReadRequest);
   if (variant_ >= 18 && variant_ <= 23) cpumem_install_write(0x0003, 0x0003, &WriteCommand);
   cpumem_install_read(0x4000, 0x7FFF, &ReadYm);

@@ -102,15 +102,12 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCartridgeSize - 1, cartridge_.get());
-  cpumem_map_read(0x000000, kCartridgeSize - 1, cartridge_.get());
+  cpumem_map_rom(0x000000, kCartridgeSize - 1, cartridge_.get());
   cpumem_install_read8(0x800000, 0xF0FFFF, &SegaPicoDriver::Read);
   cpumem_install_read16(0x800000, 0xF0FFFF, &SegaPicoDriver::Read);
   cpumem_install_write8(0x800000, 0xF0FFFF, &SegaPicoDriver::Write);
   cpumem_install_write16(0x800000, 0xF0FFFF, &SegaPicoDriver::Write);
-  cpumem_map_fetch(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
-  cpumem_map_read(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
-  cpumem_map_write(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
+  cpumem_map_code_ram(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
   StartCpu();
 
   task.StartChip(psg_, sn_mix, static_cast<uint32_t>(title_.master_clock / 15.0));

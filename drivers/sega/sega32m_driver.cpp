@@ -111,14 +111,12 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
   irq_ = Sega32Interrupts();
   cpu_.Init(&z80_info, &Sega32mDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kBankWindow - 1, code_.data());
-  cpumem_map_read(0x0000, kBankWindow - 1, code_.data());
+  cpumem_map_rom(0x0000, kBankWindow - 1, code_.data());
   MapWindow(code_.data(), code_.size(), 0x10000);
   cpumem_install_read(0xC000, 0xDFFF, &Sega32mDriver::ChipRead);
   cpumem_install_write(0xC000, 0xDFFF, &Sega32mDriver::ChipWrite);
   if (multi) cpumem_map_fetch(0xE000, 0xFFFF, ram_);
-  cpumem_map_read(0xE000, 0xFFFF, ram_);
-  cpumem_map_write(0xE000, 0xFFFF, ram_);
+  cpumem_map_ram(0xE000, 0xFFFF, ram_);
   cpumem_set_port_read(&Sega32mDriver::PortRead);
   cpumem_set_port_write(&Sega32mDriver::PortWrite);
   StartCpu();
@@ -211,8 +209,7 @@ void Sega32mDriver::MapWindow(const uint8_t* area, size_t area_size, size_t offs
     if (offset < area_size) std::memcpy(tail_, area + offset, area_size - offset);
     window_ = tail_;
   }
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, window_);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, window_);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, window_);
 }
 
 // Banks from 0x80 read the PCM area, the others the program wrapped at its

@@ -70,10 +70,8 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(variant_ == kSpacePosition ? "SPACE POSITION" : "ANGEL KIDS");
     info->SetChipNames("YM2203 x2", "", "");
   }
-  cpumem_map_fetch(0x0000, kProgramSize - 1, program_);
-  cpumem_map_read(0x0000, kProgramSize - 1, program_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_rom(0x0000, kProgramSize - 1, program_);
+  cpumem_map_ram(kRamStart, kRamStart + kRamSize - 1, ram_);
   cpumem_set_port_read(&AngelKidsDriver::PortRead);
   cpumem_set_port_write(&AngelKidsDriver::PortWrite);
   StartCpu();

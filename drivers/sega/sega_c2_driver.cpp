@@ -152,15 +152,12 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramSize - 1, program_.data());
-  cpumem_map_read(0x000000, kProgramSize - 1, program_.data());
+  cpumem_map_rom(0x000000, kProgramSize - 1, program_.data());
   cpumem_install_read8(0x800000, 0xDFFFFF, &SegaC2Driver::ReadByte);
   cpumem_install_read16(0x800000, 0xDFFFFF, &SegaC2Driver::ReadWord);
   cpumem_install_write8(0x800000, 0xDFFFFF, &SegaC2Driver::WriteByte);
   cpumem_install_write16(0x800000, 0xDFFFFF, &SegaC2Driver::WriteWord);
-  cpumem_map_fetch(kRamStart, 0xFFFFFF, ram_.data());
-  cpumem_map_read(kRamStart, 0xFFFFFF, ram_.data());
-  cpumem_map_write(kRamStart, 0xFFFFFF, ram_.data());
+  cpumem_map_code_ram(kRamStart, 0xFFFFFF, ram_.data());
   cpumem_finish_map();
 
   std::copy(kResident.begin(), kResident.end(), ram_.begin());

@@ -57,11 +57,9 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &DreamCatchDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kBankStart - 1, program_.get());
-  cpumem_map_read(0x0000, kBankStart - 1, program_.get());
+  cpumem_map_rom(0x0000, kBankStart - 1, program_.get());
   MapBank(kBankStart);
-  cpumem_map_read(kRamStart, kRamEnd, ram_);
-  cpumem_map_write(kRamStart, kRamEnd, ram_);
+  cpumem_map_ram(kRamStart, kRamEnd, ram_);
   cpumem_install_write(kPcmRegisters, kPcmRegisters + 0x0F, &DreamCatchDriver::PcmWrite);
   cpumem_install_read(kWaveStart, kWaveEnd, &DreamCatchDriver::WaveRead);
   cpumem_install_write(kWaveStart, kWaveEnd, &DreamCatchDriver::WaveWrite);
@@ -78,8 +76,7 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
 
 void DreamCatchDriver::MapBank(uint32_t offset) {
   bank_ = offset;
-  cpumem_map_fetch(kBankStart, kBankStart + kBankSize - 1, program_.get() + offset);
-  cpumem_map_read(kBankStart, kBankStart + kBankSize - 1, program_.get() + offset);
+  cpumem_map_rom(kBankStart, kBankStart + kBankSize - 1, program_.get() + offset);
 }
 
 void DreamCatchDriver::OnTimer(int id) {

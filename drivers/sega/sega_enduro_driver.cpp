@@ -98,24 +98,18 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
 }
 
 void EnduroRacerDriver::MapOneOpn() {
-  cpumem_map_fetch(0x0000, 0xCFFF, memory_);
-  cpumem_map_read(0x0000, 0xCFFF, memory_);
+  cpumem_map_rom(0x0000, 0xCFFF, memory_);
   cpumem_map_write(0xC000, 0xCFFF, memory_ + 0xC000);
   cpumem_install_read(0xD000, 0xD00F, &EnduroRacerDriver::OpnRead);
   cpumem_install_write(0xD000, 0xD00F, &EnduroRacerDriver::OpnWrite);
   pcm_.InstallWindow(0xE000, 0xE0FF);
-  cpumem_map_fetch(0xE100, 0xFFFF, memory_ + 0xE100);
-  cpumem_map_read(0xE100, 0xFFFF, memory_ + 0xE100);
-  cpumem_map_write(0xE100, 0xFFFF, memory_ + 0xE100);
+  cpumem_map_code_ram(0xE100, 0xFFFF, memory_ + 0xE100);
 }
 
 void EnduroRacerDriver::MapTwoOpn() {
-  cpumem_map_fetch(0x0000, 0xEFFF, memory_);
-  cpumem_map_read(0x0000, 0xEFFF, memory_);
+  cpumem_map_rom(0x0000, 0xEFFF, memory_);
   pcm_.InstallWindow(0xF000, 0xF0FF);
-  cpumem_map_fetch(0xF800, 0xFFFF, memory_ + 0xF800);
-  cpumem_map_read(0xF800, 0xFFFF, memory_ + 0xF800);
-  cpumem_map_write(0xF800, 0xFFFF, memory_ + 0xF800);
+  cpumem_map_code_ram(0xF800, 0xFFFF, memory_ + 0xF800);
 }
 
 void EnduroRacerDriver::OnTimer(int) {}

@@ -21,13 +21,11 @@ SS_BOARD_FACTORY(HangOnDriver, kTag, kSubtypes, kRecords);
 
 void HangOnDriver::MapMemory() {
   cpumem_map_read(0x0000, 0x3FFF, memory_);
-  cpumem_map_read(0x4000, 0xCFFF, memory_ + 0x4000);
-  cpumem_map_write(0x4000, 0xCFFF, memory_ + 0x4000);
+  cpumem_map_ram(0x4000, 0xCFFF, memory_ + 0x4000);
   cpumem_install_read(0xD000, 0xD001, &HangOnDriver::OpnRead);
   cpumem_install_write(0xD000, 0xD001, &HangOnDriver::OpnWrite);
   pcm_.InstallWindow(0xE000, 0xE0FF);
-  cpumem_map_read(0xF000, 0xFFFF, memory_ + 0xF000);
-  cpumem_map_write(0xF000, 0xFFFF, memory_ + 0xF000);
+  cpumem_map_ram(0xF000, 0xFFFF, memory_ + 0xF000);
 }
 
 void HangOnDriver::OnTimer(int id) {

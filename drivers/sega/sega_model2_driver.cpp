@@ -81,13 +81,9 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
   constexpr size_t kHalf = kProgramSize / 2;
-  cpumem_map_fetch(0x000000, kHalf - 1, program_.data());
-  cpumem_map_read(0x000000, kHalf - 1, program_.data());
-  cpumem_map_fetch(0x080000, 0x080000 + kHalf - 1, program_.data() + kHalf);
-  cpumem_map_read(0x080000, 0x080000 + kHalf - 1, program_.data() + kHalf);
-  cpumem_map_fetch(0xF00000, 0xF00000 + kRamSize - 1, ram_.data());
-  cpumem_map_read(0xF00000, 0xF00000 + kRamSize - 1, ram_.data());
-  cpumem_map_write(0xF00000, 0xF00000 + kRamSize - 1, ram_.data());
+  cpumem_map_rom(0x000000, kHalf - 1, program_.data());
+  cpumem_map_rom(0x080000, 0x080000 + kHalf - 1, program_.data() + kHalf);
+  cpumem_map_code_ram(0xF00000, 0xF00000 + kRamSize - 1, ram_.data());
   cpumem_install_read(0xC00000, 0xDFFFFF, &Model2Driver::Read);
   cpumem_install_write(0xC00000, 0xDFFFFF, &Model2Driver::Write);
   StartCpu();

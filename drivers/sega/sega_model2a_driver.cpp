@@ -79,8 +79,7 @@ bool Model2ADriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write32(kScspBase[0], scsp_end, &Model2ADriver::WriteScspDword);
   cpumem_install_write8(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
   cpumem_install_write16(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
-  cpumem_map_fetch(kRomWindow, kRomWindowEnd, board_area_.data() + kRomOffset);
-  cpumem_map_read(kRomWindow, kRomWindowEnd, board_area_.data() + kRomOffset);
+  cpumem_map_rom(kRomWindow, kRomWindowEnd, board_area_.data() + kRomOffset);
   MapPcmWindow(kFixedWindow.start, kFixedWindow.end, kFixedWindow.banked_from);
   for (const Window& w : kBankedWindows) MapPcmWindow(w.start, w.end, w.banked_from);
   ResetCpu(board_area_.data(), board_area_.data() + kRomOffset);

@@ -59,8 +59,7 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
   uint8_t* ram[2] = {ram_.data(), ram_.data() + kSoundRamSize};
   const uint32_t ram_at[2] = {kRam0, kRam1};
   for (int n = 0; n < 2; ++n) {
-    cpumem_map_read(ram_at[n], ram_at[n] + kSoundRamSize - 1, ram[n]);
-    cpumem_map_write(ram_at[n], ram_at[n] + kSoundRamSize - 1, ram[n]);
+    cpumem_map_ram(ram_at[n], ram_at[n] + kSoundRamSize - 1, ram[n]);
   }
   const uint32_t scsp_end[2] = {kScspBase[0] + kScspSpan - 1, kScspBase[1] + kScspSpan - 1};
   cpumem_install_read8(kScspBase[0], scsp_end[0], &ReadScspByte<0>);
@@ -73,8 +72,7 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write16(kScspBase[1], scsp_end[1], &WriteScspWord<1>);
   cpumem_install_write8(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
   cpumem_install_write16(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
-  cpumem_map_fetch(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
-  cpumem_map_read(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
+  cpumem_map_rom(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
   MapPcmWindow(kPcmWindow, kPcmWindowEnd, 0);
   ResetCpu(ram_.data(), program_.data() + kRomOffset);
 

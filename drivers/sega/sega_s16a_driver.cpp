@@ -102,8 +102,7 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
   z80_.SetSlot(0);
   z80_.Init(&z80_info, &SegaS16ADriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
-  cpumem_map_read(0x0000, 0xFFFF, memory_);
+  cpumem_map_rom(0x0000, 0xFFFF, memory_);
   cpumem_map_write(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_finish_map();
   cpumem_set_port_read(&SegaS16ADriver::Z80PortRead);
@@ -114,8 +113,7 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
     sub_.SetSlot(1);
     sub_.InitWithAck(&i8039_info, &SubAcknowledge);
     cpumem_set_bus16_be();
-    cpumem_map_fetch(0x000, kSubProgramSize - 1, sub_program_);
-    cpumem_map_read(0x000, kSubProgramSize - 1, sub_program_);
+    cpumem_map_rom(0x000, kSubProgramSize - 1, sub_program_);
     cpumem_finish_map();
     cpumem_set_port_read(&SegaS16ADriver::SubPortRead);
     cpumem_set_port_write(&SegaS16ADriver::SubPortWrite);

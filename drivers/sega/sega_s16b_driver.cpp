@@ -102,12 +102,9 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaS16BDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xDFFF, image_.data());
-  cpumem_map_read(0x0000, 0xDFFF, image_.data());
+  cpumem_map_rom(0x0000, 0xDFFF, image_.data());
   cpumem_install_read(0xE800, 0xE8FF, &SegaS16BDriver::LatchRead);
-  cpumem_map_fetch(0xF800, 0xFFFF, ram_);
-  cpumem_map_read(0xF800, 0xFFFF, ram_);
-  cpumem_map_write(0xF800, 0xFFFF, ram_);
+  cpumem_map_code_ram(0xF800, 0xFFFF, ram_);
   cpumem_set_port_read(&SegaS16BDriver::PortRead);
   cpumem_set_port_write(&SegaS16BDriver::PortWrite);
   StartCpu();
@@ -173,8 +170,7 @@ void SegaS16BDriver::MapWindow(uint8_t value) {
   window_start_ = WindowStart(BankOffset(board_type_, value), pcm_size_);
   window_mapped_ = true;
   const uint8_t* window = image_.data() + kCodeSize + window_start_;
-  cpumem_map_fetch(0x8000, 0xDFFF, window);
-  cpumem_map_read(0x8000, 0xDFFF, window);
+  cpumem_map_rom(0x8000, 0xDFFF, window);
 }
 
 uint8_t SegaS16BDriver::ReadPort(uint8_t port) {

@@ -21,15 +21,12 @@ constexpr uint8_t kCodeMirror = 0xC0;
 SS_BOARD_FACTORY(ShrDriver, kTag, kSubtypes, kRecords);
 
 void ShrDriver::MapMemory() {
-  cpumem_map_read(0x0000, 0xCFFF, memory_);
-  cpumem_map_write(0x0000, 0xCFFF, memory_);
+  cpumem_map_ram(0x0000, 0xCFFF, memory_);
   cpumem_install_read(0xD000, 0xD0FF, &ShrDriver::OpnWindowRead);
   cpumem_install_write(0xD000, 0xD0FF, &ShrDriver::OpnWindowWrite);
-  cpumem_map_read(0xD100, 0xDFFF, memory_ + 0xD100);
-  cpumem_map_write(0xD100, 0xDFFF, memory_ + 0xD100);
+  cpumem_map_ram(0xD100, 0xDFFF, memory_ + 0xD100);
   pcm_.InstallWindow(0xE000, 0xE0FF);
-  cpumem_map_read(0xE100, 0xFFFF, memory_ + 0xE100);
-  cpumem_map_write(0xE100, 0xFFFF, memory_ + 0xE100);
+  cpumem_map_ram(0xE100, 0xFFFF, memory_ + 0xE100);
 }
 
 void ShrDriver::OnTimer(int) {}

@@ -60,11 +60,9 @@ bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
 }
 
 void SuperMonacoGPDriver::MapMemory() {
-  cpumem_map_read(0x0000, 0xEFFF, memory_);
-  cpumem_map_write(0x0000, 0xEFFF, memory_);
+  cpumem_map_ram(0x0000, 0xEFFF, memory_);
   pcm_.InstallWindow(0xF000, 0xF0FF);
-  cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
-  cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
+  cpumem_map_ram(0xF100, 0xFFFF, memory_ + 0xF100);
 }
 
 bool SuperMonacoGPDriver::Play(int code) {

@@ -76,16 +76,13 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &System18Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kBankWindow - 1, image_.data());
-  cpumem_map_read(0x0000, kBankWindow - 1, image_.data());
+  cpumem_map_rom(0x0000, kBankWindow - 1, image_.data());
   window_ = image_.data() + kBankWindow;
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, window_);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, window_);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, window_);
   cpumem_install_write(0xC000, 0xC00F, &System18Driver::PcmRegisterWrite);
   cpumem_install_read(0xD000, 0xDFFF, &System18Driver::WaveRead);
   cpumem_install_write(0xD000, 0xDFFF, &System18Driver::WaveWrite);
-  cpumem_map_read(0xE000, 0xFFFF, ram_);
-  cpumem_map_write(0xE000, 0xFFFF, ram_);
+  cpumem_map_ram(0xE000, 0xFFFF, ram_);
   cpumem_set_port_read(&System18Driver::PortRead);
   cpumem_set_port_write(&System18Driver::PortWrite);
   StartCpu();
@@ -130,8 +127,7 @@ void System18Driver::SelectBank(uint8_t bank) {
     if (start < image_.size()) std::memcpy(tail_, image_.data() + start, image_.size() - start);
     window_ = tail_;
   }
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, window_);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, window_);
+  cpumem_map_rom(kBankWindow, kBankWindow + kBankSize - 1, window_);
 }
 
 uint8_t System18Driver::PortRead(uint16_t port) {

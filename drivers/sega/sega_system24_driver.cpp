@@ -151,16 +151,12 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, static_cast<uint32_t>(disk_.size() - 1), disk_.data());
-  cpumem_map_read(0x000000, static_cast<uint32_t>(disk_.size() - 1), disk_.data());
-  cpumem_map_fetch(0x200000, 0x21FFFF, work_.get());
-  cpumem_map_read(0x200000, 0x21FFFF, work_.get());
-  cpumem_map_write(0x200000, 0x21FFFF, work_.get());
+  cpumem_map_rom(0x000000, static_cast<uint32_t>(disk_.size() - 1), disk_.data());
+  cpumem_map_code_ram(0x200000, 0x21FFFF, work_.get());
   cpumem_install_read8(0x220000, 0x8FFFFF, &SegaSys24Driver::ReadByte);
   cpumem_install_read16(0x220000, 0x8FFFFF, &SegaSys24Driver::ReadWord);
   cpumem_install_write8(0x220000, 0x8FFFFF, &SegaSys24Driver::WriteByte);
-  cpumem_map_read(0xF80000, 0xFFFFFF, high_.get());
-  cpumem_map_write(0xF80000, 0xFFFFFF, high_.get());
+  cpumem_map_ram(0xF80000, 0xFFFFFF, high_.get());
   cpumem_finish_map();
 
   timer_byte_ = TimerByteFor(static_cast<uint32_t>(crc32(0L, disk_.data(), static_cast<uInt>(image_length_))));

@@ -81,11 +81,8 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaUfoCatcherDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, image_.data());
-  cpumem_map_read(0x0000, 0xBFFF, image_.data());
-  cpumem_map_fetch(kRamStart, 0xFFFF, ram_);
-  cpumem_map_read(kRamStart, 0xFFFF, ram_);
-  cpumem_map_write(kRamStart, 0xFFFF, ram_);
+  cpumem_map_rom(0x0000, 0xBFFF, image_.data());
+  cpumem_map_code_ram(kRamStart, 0xFFFF, ram_);
   cpumem_set_port_read(&SegaUfoCatcherDriver::PortRead);
   cpumem_set_port_write(&SegaUfoCatcherDriver::PortWrite);
   cpumem_finish_map();

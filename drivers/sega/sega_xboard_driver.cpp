@@ -172,14 +172,12 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
 
 void SegaDriver::MapMemory() {
   if (variant_ == kOther) {
-    cpumem_map_read(0x0000, 0xFFFF, memory_);
-    cpumem_map_write(0x0000, 0xFFFF, memory_);
+    cpumem_map_ram(0x0000, 0xFFFF, memory_);
     return;
   }
   cpumem_map_read(0x0000, 0xEFFF, memory_);
   pcm_.InstallWindow(0xF000, 0xF0FF);
-  cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
-  cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
+  cpumem_map_ram(0xF100, 0xFFFF, memory_ + 0xF100);
 }
 
 bool SegaDriver::PolledCode() const {

@@ -252,12 +252,9 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
 
 void SMSDriver::BuildMap() {
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kStubSize - 1, z80_.get());
-  cpumem_map_read(0x0000, kStubSize - 1, z80_.get());
+  cpumem_map_rom(0x0000, kStubSize - 1, z80_.get());
   cpumem_map_write(0x0000, 0xBFFF, sink_.get());  // ROM: writes land in a sink
-  cpumem_map_fetch(0xC000, 0xDFFF, z80_.get() + 0xC000);
-  cpumem_map_read(0xC000, 0xDFFF, z80_.get() + 0xC000);
-  cpumem_map_write(0xC000, 0xDFFF, z80_.get() + 0xC000);
+  cpumem_map_code_ram(0xC000, 0xDFFF, z80_.get() + 0xC000);
   cpumem_map_fetch(0xE000, 0xFFFF, z80_.get() + 0xC000);  // the RAM mirror
   cpumem_install_read(0xE000, 0xFFFF, &SMSDriver::ReadMapperHandler);
   cpumem_install_write(0xE000, 0xFFFF, &SMSDriver::WriteMapperHandler);
@@ -266,8 +263,7 @@ void SMSDriver::BuildMap() {
     cpumem_install_write(0xA000, 0xA0FF, &SMSDriver::WriteBankHandler);
   }
   if (title_.flags & kFlagExtRam) {
-    cpumem_map_read(0x2000, 0x3FFF, z80_.get() + 0x2000);
-    cpumem_map_write(0x2000, 0x3FFF, z80_.get() + 0x2000);
+    cpumem_map_ram(0x2000, 0x3FFF, z80_.get() + 0x2000);
   }
   cpumem_finish_map();
   cpumem_set_port_read(&SMSDriver::PortReadHandler);
@@ -297,8 +293,7 @@ const uint8_t* SMSDriver::Bank16(unsigned bank, unsigned fallback) const {
 }
 
 void SMSDriver::ShowSlot(uint16_t start, uint16_t end, const uint8_t* memory) {
-  cpumem_map_fetch(start, end, memory);
-  cpumem_map_read(start, end, memory);
+  cpumem_map_rom(start, end, memory);
 }
 
 uint8_t SMSDriver::Peek(uint16_t address) const {

@@ -28,8 +28,7 @@ void SeibuSoundBoard<Irq>::StartSeibuZ80(int (*acknowledge)(int), ReadHandler re
   cpumem_map_fetch(0x0000, 0x1FFF, fetch_.data());
   cpumem_map_arg(0x0000, 0x1FFF, code_.data());
   cpumem_map_read(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x2000, 0x27FF, io_.data() + 0x2000);
-  cpumem_map_write(0x2000, 0x27FF, io_.data() + 0x2000);
+  cpumem_map_ram(0x2000, 0x27FF, io_.data() + 0x2000);
   cpumem_install_read(0x4000, 0x6FFF, read);
   cpumem_install_write(0x4000, 0x6FFF, write);
   cpumem_map_read(0x8000, 0xFFFF, code_.data() + 0x8000);

@@ -251,23 +251,18 @@ void SetaX1Driver::ApplyPatches() {
 void SetaX1Driver::MapBoard() {
   const seta::Board& b = *board_;
   cpumem_set_bus24_be();
-  cpumem_map_fetch(kCommandBase, kCommandBase + kCommandSize - 1, command_);
-  cpumem_map_read(kCommandBase, kCommandBase + kCommandSize - 1, command_);
+  cpumem_map_rom(kCommandBase, kCommandBase + kCommandSize - 1, command_);
   const uint32_t x1_last = b.x1_base + 0x3FFF;
   cpumem_install_read8(b.x1_base, x1_last, &SetaX1Driver::ChipRead8);
   cpumem_install_read16(b.x1_base, x1_last, &SetaX1Driver::ChipRead16);
   cpumem_install_write8(b.x1_base, x1_last, &SetaX1Driver::ChipWrite8);
   cpumem_install_write16(b.x1_base, x1_last, &SetaX1Driver::ChipWrite16);
   const uint32_t main_last = Is(b, "daioh") ? 0x0FFFFF : 0x1FFFFF;
-  cpumem_map_fetch(0, main_last, main_.get());
-  cpumem_map_read(0, main_last, main_.get());
+  cpumem_map_rom(0, main_last, main_.get());
   if (Is(b, "gundamex")) {
-    cpumem_map_fetch(0x500000, 0x57FFFF, main_.get() + 0x500000);
-    cpumem_map_read(0x500000, 0x57FFFF, main_.get() + 0x500000);
+    cpumem_map_rom(0x500000, 0x57FFFF, main_.get() + 0x500000);
   }
-  cpumem_map_fetch(b.ram_first, b.ram_last, ram_.get());
-  cpumem_map_read(b.ram_first, b.ram_last, ram_.get());
-  cpumem_map_write(b.ram_first, b.ram_last, ram_.get());
+  cpumem_map_code_ram(b.ram_first, b.ram_last, ram_.get());
   if (b.bank_first >= 0)
     cpumem_install_write16(uint32_t(b.bank_first), uint32_t(b.bank_last), &SetaX1Driver::ChipWrite16);
   if (b.tmp68301) {

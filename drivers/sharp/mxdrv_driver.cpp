@@ -130,14 +130,10 @@ bool Mxdrv::LoadFile(ssDriverConfig* entry) {
 void Mxdrv::InitCpu() {
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramSize - 1, program_.get());
-  cpumem_map_read(0x000000, kProgramSize - 1, program_.get());
-  cpumem_map_write(0x000000, kProgramSize - 1, program_.get());
+  cpumem_map_code_ram(0x000000, kProgramSize - 1, program_.get());
   // The areas live in one block so that a later song's smaller areas never
   // leave a mapping behind.
-  cpumem_map_fetch(kMdxArea, kAreaEnd - 1, areas_.get());
-  cpumem_map_read(kMdxArea, kAreaEnd - 1, areas_.get());
-  cpumem_map_write(kMdxArea, kAreaEnd - 1, areas_.get());
+  cpumem_map_code_ram(kMdxArea, kAreaEnd - 1, areas_.get());
   cpumem_install_read(0xE00000, 0xEFFFFF, &Mxdrv::ReadIo);
   cpumem_install_write(0xE00000, 0xEFFFFF, &Mxdrv::WriteIo);
   cpumem_finish_map();

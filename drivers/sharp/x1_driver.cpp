@@ -259,9 +259,7 @@ void X1Driver::InitCpu() {
     set(CPU_INFO_IRQ_CALLBACK, &v);
   }
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, main_.get());
-  cpumem_map_read(0x0000, 0xFFFF, main_.get());
-  cpumem_map_write(0x0000, 0xFFFF, main_.get());
+  cpumem_map_code_ram(0x0000, 0xFFFF, main_.get());
   cpumem_set_port_read(&X1Driver::ReadPort);
   cpumem_set_port_write(&X1Driver::WritePort);
   StartCpu();

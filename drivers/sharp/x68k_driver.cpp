@@ -244,12 +244,8 @@ void X68kDriver::InitCpu() {
   else cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
   uint8_t* image = image_.get();
-  cpumem_map_fetch(0x000000, kMainSize - 1, image);
-  cpumem_map_read(0x000000, kMainSize - 1, image);
-  cpumem_map_write(0x000000, kMainSize - 1, image);
-  cpumem_map_fetch(kHighBase, kHighBase + kHighSize - 1, image + kMainSize);
-  cpumem_map_read(kHighBase, kHighBase + kHighSize - 1, image + kMainSize);
-  cpumem_map_write(kHighBase, kHighBase + kHighSize - 1, image + kMainSize);
+  cpumem_map_code_ram(0x000000, kMainSize - 1, image);
+  cpumem_map_code_ram(kHighBase, kHighBase + kHighSize - 1, image + kMainSize);
   cpumem_install_read(0xE00000, 0xE009FF, &X68kDriver::ReadHostPort);
   cpumem_install_write(0xE00000, 0xE00010, &X68kDriver::WriteHostPort);
   cpumem_install_read(0xE84000, 0xE85FFF, &X68kDriver::ReadDma);

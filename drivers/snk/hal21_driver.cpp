@@ -59,8 +59,7 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x3FFF, memory_);
   cpumem_map_read(0x0000, 0x7FFF, memory_);
-  cpumem_map_read(0x8000, 0x87FF, memory_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
+  cpumem_map_ram(0x8000, 0x87FF, memory_ + 0x8000);
   cpumem_install_read(0xA000, 0xC000, &Hal21Driver::ReadHandler);
   cpumem_install_write(0xE000, 0xE009, &Hal21Driver::WriteHandler);
   cpumem_set_port_read(&Hal21Driver::PortRead);

@@ -105,12 +105,9 @@ bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &NeoGeoDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
   for (int i = 0; i < 4; ++i) MapWindow(i, kWindows[i].start);
-  cpumem_map_fetch(kRamStart, 0xFFFF, ram_.get() + kRamStart);
-  cpumem_map_read(kRamStart, 0xFFFF, ram_.get() + kRamStart);
-  cpumem_map_write(kRamStart, 0xFFFF, ram_.get() + kRamStart);
+  cpumem_map_code_ram(kRamStart, 0xFFFF, ram_.get() + kRamStart);
   cpumem_set_port_read(&NeoGeoDriver::PortRead);
   cpumem_set_port_write(&NeoGeoDriver::PortWrite);
   StartCpu();
@@ -168,8 +165,7 @@ void NeoGeoDriver::MapWindow(int index, uint32_t offset) {
   const Window& w = kWindows[index];
   windows_[index] = offset;
   const uint8_t* base = code_.get() + offset;  // every mask keeps it below 256 KB
-  cpumem_map_fetch(w.start, uint16_t(w.start + w.length - 1), base);
-  cpumem_map_read(w.start, uint16_t(w.start + w.length - 1), base);
+  cpumem_map_rom(w.start, uint16_t(w.start + w.length - 1), base);
 }
 
 uint8_t NeoGeoDriver::ReadPort(uint16_t port) {

@@ -139,11 +139,8 @@ bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &NeogeoPokectDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x0FFF, z80_.get());
-  cpumem_map_read(0x0000, 0x0FFF, z80_.get());
-  cpumem_map_write(0x0000, 0x0FFF, z80_.get());
-  cpumem_map_fetch(0x2000, 0x3FFF, z80_.get() + 0x2000);
-  cpumem_map_read(0x2000, 0x3FFF, z80_.get() + 0x2000);
+  cpumem_map_code_ram(0x0000, 0x0FFF, z80_.get());
+  cpumem_map_rom(0x2000, 0x3FFF, z80_.get() + 0x2000);
   cpumem_install_read(0x4000, 0x4FFF, static_cast<uint32_t (*)(uint32_t)>(&cpu_read_ff));
   cpumem_install_write(0x4000, 0x4FFF, &NeogeoPokectDriver::WritePsg);
   cpumem_finish_map();

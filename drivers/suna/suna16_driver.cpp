@@ -63,10 +63,8 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   const uint16_t code_end = best ? 0xBFFF : 0xEFFF;
   const uint16_t ram = best ? 0xE000 : 0xF000;
-  cpumem_map_fetch(0x0000, code_end, code_.get());
-  cpumem_map_read(0x0000, code_end, code_.get());
-  cpumem_map_read(ram, ram + 0x7FF, io_.get() + ram);
-  cpumem_map_write(ram, ram + 0x7FF, io_.get() + ram);
+  cpumem_map_rom(0x0000, code_end, code_.get());
+  cpumem_map_ram(ram, ram + 0x7FF, io_.get() + ram);
   if (best) {
     cpumem_install_read(0xF800, 0xF800, &SunA16Driver::ReadHandler);
     cpumem_install_write(0xC000, 0xC003, &SunA16Driver::WriteHandler);

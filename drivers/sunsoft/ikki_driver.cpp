@@ -84,11 +84,9 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &IkkiDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, board.program_end, program_);
-  cpumem_map_read(0x0000, board.program_end, program_);
+  cpumem_map_rom(0x0000, board.program_end, program_);
   if (board.ram_start <= board.ram_end) {
-    cpumem_map_read(board.ram_start, board.ram_end, ram_ + board.ram_start);
-    cpumem_map_write(board.ram_start, board.ram_end, ram_ + board.ram_start);
+    cpumem_map_ram(board.ram_start, board.ram_end, ram_ + board.ram_start);
   }
   cpumem_install_read(board.handler_start, 0xDFFF, &IkkiDriver::HandlerRead);
   cpumem_install_write(board.handler_start, 0xDFFF, &IkkiDriver::HandlerWrite);

@@ -88,10 +88,8 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramWindow - 1, program_);
-  cpumem_map_read(0x000000, kProgramWindow - 1, program_);
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_);
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_);
+  cpumem_map_rom(0x000000, kProgramWindow - 1, program_);
+  cpumem_map_ram(kRamBase, kRamBase + kRamSize - 1, ram_);
   cpumem_install_read8(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerRead);
   cpumem_install_read16(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerRead);
   cpumem_install_write8(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerWrite);

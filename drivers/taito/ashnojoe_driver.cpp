@@ -136,8 +136,7 @@ void AshitanoJoeDriver::SelectBank(uint8_t value) {
   if (!instance_) return;
   instance_->bank_ = value & 15;
   const uint8_t* bank = instance_->pcm_rom_.get() + instance_->bank_ * kBankSize;
-  cpumem_map_fetch(0x8000, 0xFFFF, bank);
-  cpumem_map_read(0x8000, 0xFFFF, bank);
+  cpumem_map_rom(0x8000, 0xFFFF, bank);
 }
 
 int AshitanoJoeDriver::AcknowledgeIrq(int) { return 0xFF; }

@@ -115,8 +115,7 @@ void KabukiZDriver::SelectBank(uint8_t value) {
   if (!instance_) return;
   instance_->bank_ = value & 7;
   const uint8_t* bank = instance_->program_ + 0x8000 + instance_->bank_ * 0x2000;
-  cpumem_map_fetch(0x8000, 0x9FFF, bank);
-  cpumem_map_read(0x8000, 0x9FFF, bank);
+  cpumem_map_rom(0x8000, 0x9FFF, bank);
 }
 
 void KabukiZDriver::WriteDac(uint8_t value) {

@@ -186,8 +186,7 @@ bool TaitoLsysZ80Driver::Stop() {
 void TaitoLsysZ80Driver::SelectBank(uint8_t value) {
   bank_ = static_cast<int>(value & bank_mask_);
   const uint8_t* bank = program_ + static_cast<uint32_t>(bank_) * 0x2000;
-  cpumem_map_fetch(0x6000, 0x7FFF, bank);
-  cpumem_map_read(0x6000, 0x7FFF, bank);
+  cpumem_map_rom(0x6000, 0x7FFF, bank);
 }
 
 uint32_t TaitoLsysZ80Driver::HandlerRead(uint32_t address) {

@@ -71,10 +71,8 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &RainbowIslandsDriver::AcknowledgeIrq);
   if (variant_ == kBionicc) {
     cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0x7FFF, program_);
-    cpumem_map_read(0x0000, 0x7FFF, program_);
-    cpumem_map_read(0xC000, 0xC7FF, ram_);  // the first 2 KB
-    cpumem_map_write(0xC000, 0xC7FF, ram_);
+    cpumem_map_rom(0x0000, 0x7FFF, program_);
+    cpumem_map_ram(0xC000, 0xC7FF, ram_);  // the first 2 KB
     cpumem_install_read(0x8001, 0x8001, &RainbowIslandsDriver::OpmRead);
     cpumem_install_write(0x8000, 0x8001, &RainbowIslandsDriver::OpmWrite);
     cpumem_install_read(0xA000, 0xA000, &RainbowIslandsDriver::LatchRead);

@@ -94,11 +94,8 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   instance_ = this;
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, layout.program_end, program_.get());
-  cpumem_map_read(0x000000, layout.program_end, program_.get());
-  cpumem_map_write(0x000000, layout.program_end, program_.get());
-  cpumem_map_read(ram_base_, ram_base_ + kRamSize - 1, ram_.get());
-  cpumem_map_write(ram_base_, ram_base_ + kRamSize - 1, ram_.get());
+  cpumem_map_code_ram(0x000000, layout.program_end, program_.get());
+  cpumem_map_ram(ram_base_, ram_base_ + kRamSize - 1, ram_.get());
   cpumem_install_read8(0x400000, 0xFFFFFF, &SpacegunDriver::Read8);
   cpumem_install_read16(0x400000, 0xFFFFFF, &SpacegunDriver::Read16);
   cpumem_install_write8(0x400000, 0xFFFFFF, &SpacegunDriver::Write8);

@@ -127,15 +127,12 @@ int Taito5232Driver::TicksPerIrq() const { return kLayouts[layout_].ticks_per_ir
 void Taito5232Driver::MapMemory() {
   const LayoutMap& m = kLayouts[layout_];
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, m.code_end, code_);
-  cpumem_map_read(0x0000, m.code_end, code_);
-  cpumem_map_read(m.ram, m.ram + kRamSize - 1, work_);
-  cpumem_map_write(m.ram, m.ram + kRamSize - 1, work_);
+  cpumem_map_rom(0x0000, m.code_end, code_);
+  cpumem_map_ram(m.ram, m.ram + kRamSize - 1, work_);
   cpumem_install_read(m.io_start, m.io_end, &Taito5232Driver::ReadHandler);
   cpumem_install_write(m.io_start, m.io_end, &Taito5232Driver::WriteHandler);
   if (m.work_window) {
-    cpumem_map_fetch(kWindowStart, kWindowEnd, work_ + kWindowOffset);
-    cpumem_map_read(kWindowStart, kWindowEnd, work_ + kWindowOffset);
+    cpumem_map_rom(kWindowStart, kWindowEnd, work_ + kWindowOffset);
   }
   cpumem_finish_map();
 }

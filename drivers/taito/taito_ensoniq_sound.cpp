@@ -79,9 +79,7 @@ void TaitoEnsoniqSound::StartCpu() {
   cpu_.Select();
   cpumem_set_bus24_be();
   for (uint32_t base = 0; base < 0x40000; base += kWorkSize) {
-    cpumem_map_fetch(base, base + kWorkSize - 1, work_.data());
-    cpumem_map_read(base, base + kWorkSize - 1, work_.data());
-    cpumem_map_write(base, base + kWorkSize - 1, work_.data());
+    cpumem_map_code_ram(base, base + kWorkSize - 1, work_.data());
   }
   cpumem_install_read8(0x140000, 0x140FFF, &TaitoEnsoniqSound::SharedRead8);
   cpumem_install_read16(0x140000, 0x140FFF, &TaitoEnsoniqSound::SharedRead16);
@@ -99,12 +97,10 @@ void TaitoEnsoniqSound::StartCpu() {
   cpumem_install_write8(0x280000, 0x28001F, &TaitoEnsoniqSound::DuartWrite);
   cpumem_install_write16(0x280000, 0x28001F, &TaitoEnsoniqSound::DuartWrite);
   // The program's 256 KB; the rest of the 512 KB window stays unmapped.
-  cpumem_map_fetch(0xC00000, 0xC00000 + kProgramSize - 1, program_.data());
-  cpumem_map_read(0xC00000, 0xC00000 + kProgramSize - 1, program_.data());
+  cpumem_map_rom(0xC00000, 0xC00000 + kProgramSize - 1, program_.data());
   // 0xFF0000: code from the program's start, data in work RAM.
   cpumem_map_fetch(0xFF0000, 0xFFFFFF, program_.data());
-  cpumem_map_read(0xFF0000, 0xFFFFFF, work_.data());
-  cpumem_map_write(0xFF0000, 0xFFFFFF, work_.data());
+  cpumem_map_ram(0xFF0000, 0xFFFFFF, work_.data());
   cpumem_finish_map();
   std::copy_n(program_.begin(), 8, work_.begin());  // reset stack pointer and program counter
   cpu_.Reset();
@@ -208,14 +204,11 @@ bool TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t
 
 void TaitoMapMain(const TaitoMainMap& m) {
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0, m.program_size - 1, m.program);
-  cpumem_map_read(0, m.program_size - 1, m.program);
+  cpumem_map_rom(0, m.program_size - 1, m.program);
   const uint32_t ram_end = m.ram_base + m.ram_size - 1;
-  cpumem_map_read(m.ram_base, ram_end, m.ram);
-  cpumem_map_write(m.ram_base, ram_end, m.ram);
+  cpumem_map_ram(m.ram_base, ram_end, m.ram);
   cpumem_install_read16(m.ram_base, ram_end, m.ram_read16);
   cpumem_install_write16(m.ram_base, ram_end, m.ram_write16);
-  cpumem_map_read(m.shared_base, m.shared_base + TaitoEnsoniqSound::kSharedPage - 1, m.shared_page);
-  cpumem_map_write(m.shared_base, m.shared_base + TaitoEnsoniqSound::kSharedPage - 1, m.shared_page);
+  cpumem_map_ram(m.shared_base, m.shared_base + TaitoEnsoniqSound::kSharedPage - 1, m.shared_page);
   cpumem_finish_map();
 }

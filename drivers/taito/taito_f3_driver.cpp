@@ -121,9 +121,7 @@ void TaitoF3Driver::FindBankMask(ssIfDriverConfig* config) {
 void TaitoF3Driver::MapBoard() {
   cpumem_set_bus24_be();
   for (uint32_t base = 0; base < 0x40000; base += kWorkSize) {
-    cpumem_map_fetch(base, base + kWorkSize - 1, work_);
-    cpumem_map_read(base, base + kWorkSize - 1, work_);
-    cpumem_map_write(base, base + kWorkSize - 1, work_);
+    cpumem_map_code_ram(base, base + kWorkSize - 1, work_);
   }
   cpumem_install_read8(kSharedBase, kSharedBase + kSharedSize - 1, &TaitoF3Driver::SharedRead8);
   cpumem_install_write8(kSharedBase, kSharedBase + kSharedSize - 1, &TaitoF3Driver::SharedWrite8);
@@ -138,10 +136,8 @@ void TaitoF3Driver::MapBoard() {
   cpumem_install_read16(kDuartBase, kDuartEnd, &TaitoF3Driver::DuartRead16);
   cpumem_install_write8(kDuartBase, kDuartEnd, &TaitoF3Driver::DuartWrite);
   cpumem_install_write16(kDuartBase, kDuartEnd, &TaitoF3Driver::DuartWrite);
-  cpumem_map_fetch(kSubBase, kSubBase + kSubWindow - 1, sub_.data());
-  cpumem_map_read(kSubBase, kSubBase + kSubWindow - 1, sub_.data());
-  cpumem_map_read(0xFF0000, 0xFFFFFF, work_);
-  cpumem_map_write(0xFF0000, 0xFFFFFF, work_);
+  cpumem_map_rom(kSubBase, kSubBase + kSubWindow - 1, sub_.data());
+  cpumem_map_ram(0xFF0000, 0xFFFFFF, work_);
   cpumem_finish_map();
 }
 

@@ -13,10 +13,8 @@
 void TaitoMapOpmBoard(const uint8_t* program, uint8_t* ram, uint32_t (*opm_read)(uint32_t),
                       void (*opm_write)(uint32_t, uint32_t)) {
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program);
-  cpumem_map_read(0x0000, 0x3FFF, program);
-  cpumem_map_read(0x8000, 0x8FFF, ram);
-  cpumem_map_write(0x8000, 0x8FFF, ram);
+  cpumem_map_rom(0x0000, 0x3FFF, program);
+  cpumem_map_ram(0x8000, 0x8FFF, ram);
   cpumem_install_read(0x9000, 0x9001, opm_read);
   cpumem_install_write(0x9000, 0x9001, opm_write);
 }

@@ -69,8 +69,7 @@ class TaitoOpmBoard : public Z80VectorBoard<Board> {
   void MapPage(int page) {
     page_ = page;
     const uint8_t* bank = program_ + kPageSize * page;
-    cpumem_map_fetch(0x4000, 0x7FFF, bank);
-    cpumem_map_read(0x4000, 0x7FFF, bank);
+    cpumem_map_rom(0x4000, 0x7FFF, bank);
   }
 
   ssYM2151* opm_ = nullptr;

@@ -27,12 +27,10 @@ void TaitoOpnBoard::StartZ80(uint16_t ram_end, uint16_t handlers_end, uint32_t (
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TaitoOpnBoard::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
+  cpumem_map_rom(0x0000, 0x3FFF, program_);
   page_ = 1;
   TaitoMapProgramPage(program_, page_);
-  cpumem_map_read(0x8000, ram_end, ram_ + 0x8000);
-  cpumem_map_write(0x8000, ram_end, ram_ + 0x8000);
+  cpumem_map_ram(0x8000, ram_end, ram_ + 0x8000);
   cpumem_install_read(ram_end + 1u, handlers_end, read);
   cpumem_install_write(ram_end + 1u, handlers_end, write);
   StartCpu();

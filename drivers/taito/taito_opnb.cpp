@@ -29,8 +29,7 @@ bool ListsRegion(ssIfDriverConfig* config, const char* region) {
 
 void TaitoMapProgramPage(const uint8_t* program, int page) {
   const uint8_t* bank = program + TaitoOpnbBoard::kPageSize * static_cast<uint32_t>(page);
-  cpumem_map_fetch(0x4000, 0x7FFF, bank);
-  cpumem_map_read(0x4000, 0x7FFF, bank);
+  cpumem_map_rom(0x4000, 0x7FFF, bank);
 }
 
 bool TaitoMailboxPlay(ssSoundDriver& driver, TaitoSoundComm& comm, int code) {
@@ -88,13 +87,11 @@ void TaitoOpnbBoard::StartZ80() {
   cpumem_set_bus16_be();
   const uint8_t* program = program_.get();
   uint8_t* ram = ram_.get();
-  cpumem_map_fetch(0x0000, 0x3FFF, program);
-  cpumem_map_read(0x0000, 0x3FFF, program);
+  cpumem_map_rom(0x0000, 0x3FFF, program);
   cpumem_map_write(0x4000, 0x7FFF, ram + 0x4000);  // stored, never read back
   MapPage(1);
   if (map_.fetch_high) cpumem_map_fetch(0x8000, 0xFFFF, program + 0x8000);
-  cpumem_map_read(map_.ram_start, 0xDFFF, ram + map_.ram_start);
-  cpumem_map_write(map_.ram_start, 0xDFFF, ram + map_.ram_start);
+  cpumem_map_ram(map_.ram_start, 0xDFFF, ram + map_.ram_start);
   cpumem_install_read(0xE000, 0xFFFF, &TaitoOpnbBoard::HighRead);
   cpumem_install_write(0xE000, 0xFFFF, &TaitoOpnbBoard::HighWrite);
   cpumem_set_port_read(&TaitoOpnbBoard::PortRead);

@@ -99,11 +99,8 @@ void TaitoZSG2Driver::MapBus() {
   cpumem_install_write8(0, kLowEnd, &TaitoZSG2Driver::WriteByte);
   cpumem_install_read16(0, kLowEnd, &TaitoZSG2Driver::ReadWord);
   cpumem_install_write16(0, kLowEnd, &TaitoZSG2Driver::WriteWord);
-  cpumem_map_fetch(kMappedProgram, kProgramSize - 1, program_.get() + kMappedProgram);
-  cpumem_map_read(kMappedProgram, kProgramSize - 1, program_.get() + kMappedProgram);
-  cpumem_map_fetch(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.get());
+  cpumem_map_rom(kMappedProgram, kProgramSize - 1, program_.get() + kMappedProgram);
+  cpumem_map_code_ram(kRamBase, kRamBase + kRamSize - 1, ram_.get());
   for (uint32_t lo : {kChipBase, kDspBase}) {
     const uint32_t hi = lo == kChipBase ? kChipEnd : kDspEnd;
     cpumem_install_read8(lo, hi, &TaitoZSG2Driver::ReadByte);

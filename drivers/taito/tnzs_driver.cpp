@@ -143,8 +143,7 @@ bool TnzsDriver::Stop() { return Play(static_cast<int>(stop_code_)); }
 
 void TnzsDriver::SelectBank(uint8_t value) {
   bank_ = value & 3;
-  cpumem_map_fetch(0x8000, 0x9FFF, program_ + 0x8000 + bank_ * 0x2000);
-  cpumem_map_read(0x8000, 0x9FFF, program_ + 0x8000 + bank_ * 0x2000);
+  cpumem_map_rom(0x8000, 0x9FFF, program_ + 0x8000 + bank_ * 0x2000);
 }
 
 uint8_t TnzsDriver::Answer(const uint8_t (&sequence)[3]) {

@@ -79,11 +79,8 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   // acknowledge until the program writes 0x650002.
   cpu_.InitWithAck(&m68000_info, &TwoMinuteDrillDriver::AcknowledgeIrq);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kProgramMapped - 1, program_.get());
-  cpumem_map_read(0x000000, kProgramMapped - 1, program_.get());
-  cpumem_map_fetch(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_.get());
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.get());
+  cpumem_map_rom(0x000000, kProgramMapped - 1, program_.get());
+  cpumem_map_code_ram(kRamBase, kRamBase + kRamSize - 1, ram_.get());
   cpumem_install_read(0x600000, 0x6FFFFF, &TwoMinuteDrillDriver::Read);
   cpumem_install_write(0x600000, 0x6FFFFF, &TwoMinuteDrillDriver::Write);
   StartCpu();

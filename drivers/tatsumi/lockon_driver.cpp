@@ -52,8 +52,7 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, code_);
-  cpumem_map_read(0x0000, kCodeEnd, code_);
+  cpumem_map_rom(0x0000, kCodeEnd, code_);
   cpumem_install_write(kIgnoredWrite, kIgnoredWrite, &IgnoreWrite);
   cpumem_install_read(kZeroStart, kZeroEnd, &ReadZero);
   cpumem_install_read(kRamStart, kRamEnd, &LockOnDriver::ReadRam);

@@ -66,8 +66,7 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRamStart - 1, code_);
-  cpumem_map_read(0x0000, kRamStart - 1, code_);
+  cpumem_map_rom(0x0000, kRamStart - 1, code_);
   cpumem_install_read(kRamStart, kRamEnd, static_cast<const void*>(ram_ + kRamStart));
   cpumem_install_write(kRamStart, kRamEnd, static_cast<void*>(ram_ + kRamStart));
   cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);

@@ -64,12 +64,10 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
   if (info) info->SetTitle(board_.title);
-  cpumem_map_read(0x0000, board_.ram_end, data_);
-  cpumem_map_write(0x0000, board_.ram_end, data_);
+  cpumem_map_ram(0x0000, board_.ram_end, data_);
   cpumem_install_read(0x2000, 0x20FF, &BigprowrDriver::ReadHandler);
   cpumem_install_write(0x2000, 0x20FF, &BigprowrDriver::WriteHandler);
-  cpumem_map_fetch(board_.program_start, 0xFFFF, program_ + board_.program_start);
-  cpumem_map_read(board_.program_start, 0xFFFF, program_ + board_.program_start);
+  cpumem_map_rom(board_.program_start, 0xFFFF, program_ + board_.program_start);
   StartCpu();
 
   for (ssAY8910* psg : psg_) {

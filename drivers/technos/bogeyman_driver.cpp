@@ -88,13 +88,10 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x17FF, ram_);
-  cpumem_map_read(0x0000, 0x17FF, ram_);
-  cpumem_map_write(0x0000, 0x17FF, ram_);
+  cpumem_map_code_ram(0x0000, 0x17FF, ram_);
   cpumem_install_read(0x1800, 0x3FFF, &BogeyManorDriver::ReadHandler);
   cpumem_install_write(0x1800, 0x3FFF, &BogeyManorDriver::WriteHandler);
-  cpumem_map_fetch(0x4000, 0xFFFF, program_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, program_ + 0x4000);
+  cpumem_map_rom(0x4000, 0xFFFF, program_ + 0x4000);
   StartCpu();
 
   // The patches go into the loaded image, never the user's files.

@@ -66,17 +66,13 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DoubleDragon3Driver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, board_.program_end, program_);
-  cpumem_map_read(0x0000, board_.program_end, program_);
-  cpumem_map_read(board_.ram, board_.ram + kRamSpan - 1u, data_ + board_.ram);
-  cpumem_map_write(board_.ram, board_.ram + kRamSpan - 1u, data_ + board_.ram);
+  cpumem_map_rom(0x0000, board_.program_end, program_);
+  cpumem_map_ram(board_.ram, board_.ram + kRamSpan - 1u, data_ + board_.ram);
   const uint32_t handlers = board_.ram + kRamSpan;
   cpumem_install_read(handlers, handlers + kHandlerSpan - 1u, &DoubleDragon3Driver::ReadHandler);
   cpumem_install_write(handlers, handlers + kHandlerSpan - 1u, &DoubleDragon3Driver::WriteHandler);
   if (board_.high_program) {
-    cpumem_map_fetch(0xF000, 0xFFFF, program_ + 0xF000);
-    cpumem_map_read(0xF000, 0xFFFF, program_ + 0xF000);
-    cpumem_map_write(0xF000, 0xFFFF, program_ + 0xF000);
+    cpumem_map_code_ram(0xF000, 0xFFFF, program_ + 0xF000);
   }
   StartCpu();
 

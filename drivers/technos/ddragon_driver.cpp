@@ -61,13 +61,10 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &DoubleDragonDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x0FFF, data_);
-  cpumem_map_read(0x0000, 0x0FFF, data_);
-  cpumem_map_write(0x0000, 0x0FFF, data_);
+  cpumem_map_code_ram(0x0000, 0x0FFF, data_);
   cpumem_install_read(0x1000, 0x28FF, &DoubleDragonDriver::ReadHandler);
   cpumem_install_write(0x2800, kAdpcmLast, &DoubleDragonDriver::WriteHandler);
-  cpumem_map_fetch(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, program_ + 0x8000);
+  cpumem_map_rom(0x8000, 0xFFFF, program_ + 0x8000);
   StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());

@@ -97,12 +97,10 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &KunioDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x0FFF, image_);
-  cpumem_map_write(0x0000, 0x0FFF, image_);
+  cpumem_map_ram(0x0000, 0x0FFF, image_);
   cpumem_install_read(0x1000, 0x3FFF, &KunioDriver::ReadHandler);
   cpumem_install_write(0x1000, 0x3FFF, &KunioDriver::WriteHandler);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_rom(0x8000, 0xFFFF, image_ + 0x8000);
   StartCpu();
 
   if (kunio) {

@@ -52,12 +52,10 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &ManiaChallengeDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x0FFF, image_);
-  cpumem_map_write(0x0000, 0x0FFF, image_);
+  cpumem_map_ram(0x0000, 0x0FFF, image_);
   cpumem_install_read(0x2000, 0x2FFF, &ManiaChallengeDriver::ReadHandler);
   cpumem_install_write(0x2000, 0x2FFF, &ManiaChallengeDriver::WriteHandler);
-  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_rom(0x4000, 0xFFFF, image_ + 0x4000);
   StartCpu();
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());

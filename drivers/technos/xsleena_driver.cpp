@@ -44,14 +44,11 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &XaindSleenaDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x07FF, image_);
-  cpumem_map_read(0x0000, 0x07FF, image_);
-  cpumem_map_write(0x0000, 0x07FF, image_);
+  cpumem_map_code_ram(0x0000, 0x07FF, image_);
   // The latch page is readable; the chips are write-only.
   cpumem_map_read(0x1000, 0x10FF, image_ + 0x1000);
   cpumem_install_write(0x2800, 0x3FFF, &XaindSleenaDriver::WriteHandler);
-  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_rom(0x4000, 0xFFFF, image_ + 0x4000);
   StartCpu();
 
   for (ssYM2203* opn : opn_) {

@@ -156,16 +156,13 @@ void HyperDuelDriver::Upload() {
 void HyperDuelDriver::MapBoard() {
   uint8_t* s = sound_ram_.get();
   auto ram = [](uint32_t start, uint32_t end, uint8_t* memory) {
-    cpumem_map_fetch(start, end, memory);
-    cpumem_map_read(start, end, memory);
-    cpumem_map_write(start, end, memory);
+    cpumem_map_code_ram(start, end, memory);
   };
   cpumem_set_bus21_be();
   if (variant_ == kHyperDuel) {
     ram(0x000000, 0x003FFF, s);
     ram(0xC00000, 0xC07FFF, s);
-    cpumem_map_read(0x004000, 0x007FFF, s + 0x14000);
-    cpumem_map_write(0x004000, 0x007FFF, s + 0x14000);
+    cpumem_map_ram(0x004000, 0x007FFF, s + 0x14000);
     ram(0xFE0000, 0xFFFFFF, s + 0x10000);
   } else {
     ram(0x000000, 0x01FFFF, s);

@@ -19,8 +19,7 @@ void TecmoBoard::StartZ80(cpu_irq_callback ack) {
 }
 
 void TecmoBoard::MapCode(uint32_t start, uint32_t end, uint8_t* block) {
-  cpumem_map_fetch(start, end, block);
-  cpumem_map_read(start, end, block);
+  cpumem_map_rom(start, end, block);
 }
 
 void TecmoBoard::MapRam(uint32_t start, uint32_t end, uint8_t* block) {
@@ -29,8 +28,7 @@ void TecmoBoard::MapRam(uint32_t start, uint32_t end, uint8_t* block) {
 }
 
 void TecmoBoard::MapData(uint32_t start, uint32_t end, uint8_t* block) {
-  cpumem_map_read(start, end, block);
-  cpumem_map_write(start, end, block);
+  cpumem_map_ram(start, end, block);
 }
 
 int TecmoOption(ssIfDriverConfig* config, const char* name, int fallback) {

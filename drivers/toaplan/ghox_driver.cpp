@@ -41,17 +41,14 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   uint8_t* image = image_.get();
   cpu_.Init(&z180_info, &GhoxDriver::AcknowledgeIrq);
   cpumem_set_bus21_be();
-  cpumem_map_fetch(0x00000, 0x03FFF, image);
-  cpumem_map_read(0x00000, 0x03FFF, image);
-  cpumem_map_read(0x0C000, 0x0C7FF, image + kShared);
-  cpumem_map_write(0x0C000, 0x0C7FF, image + kShared);
+  cpumem_map_rom(0x00000, 0x03FFF, image);
+  cpumem_map_ram(0x0C000, 0x0C7FF, image + kShared);
   // The internal RAM's 512 bytes sit inside 8 KB pages: installed as ranges.
   for (uint32_t at : {0x0FE00u, 0x3FE00u}) {
     cpumem_install_read(at, at + 0x1FF, image + kInternalRam);
     cpumem_install_write(at, at + 0x1FF, image + kInternalRam);
   }
-  cpumem_map_read(0x40000, 0x407FF, image + kShared);
-  cpumem_map_write(0x40000, 0x407FF, image + kShared);
+  cpumem_map_ram(0x40000, 0x407FF, image + kShared);
   cpumem_install_read(0x80000, 0x8000F, &GhoxDriver::ReadHandler);
   cpumem_install_write(kChipStatus, kChipStatus + 1, &GhoxDriver::WriteHandler);
   StartCpu();

@@ -126,11 +126,8 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, 0x07FFFF, code_.data());
-  cpumem_map_read(0x000000, 0x07FFFF, code_.data());
-  cpumem_map_fetch(kWorkStart, kWorkStart + kMappedWork - 1, work_.data());
-  cpumem_map_read(kWorkStart, kWorkStart + kMappedWork - 1, work_.data());
-  cpumem_map_write(kWorkStart, kWorkStart + kMappedWork - 1, work_.data());
+  cpumem_map_rom(0x000000, 0x07FFFF, code_.data());
+  cpumem_map_code_ram(kWorkStart, kWorkStart + kMappedWork - 1, work_.data());
   cpumem_install_read8(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Read8);
   cpumem_install_read16(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Read16);
   cpumem_install_write8(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Write8);

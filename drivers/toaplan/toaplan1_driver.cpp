@@ -54,14 +54,11 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z180_info, &Toaplan1Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_rom(0x0000, 0x3FFF, image_);
   if (variant_ == kVimana) {
-    cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-    cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+    cpumem_map_ram(0x8000, 0x87FF, image_ + 0x8000);
   }
-  cpumem_map_read(0xFE00, 0xFFFF, image_ + 0xFE00);
-  cpumem_map_write(0xFE00, 0xFFFF, image_ + 0xFE00);
+  cpumem_map_ram(0xFE00, 0xFFFF, image_ + 0xFE00);
   cpumem_set_port_read(&Toaplan1Driver::PortRead);
   cpumem_set_port_write(&Toaplan1Driver::PortWrite);
   StartCpu();

@@ -177,8 +177,7 @@ void ToaplanTPDriver::MapV25() {
     const uint32_t base = kMirrorBase + static_cast<uint32_t>(m) * kMirrorSize;
     const uint32_t end = base + kMirrorSize - 1;
     if (board_ == 2) {
-      cpumem_map_read(base, end, code_);
-      cpumem_map_fetch(base, end, code_);
+      cpumem_map_rom(base, end, code_);
     } else {
       cpumem_map_read(base, base + kWatchStart - 1, shared_);
       cpumem_install_read(base + kWatchStart, end, &ToaplanTPDriver::WatchRead);
@@ -215,10 +214,8 @@ void ToaplanTPDriver::StartChips(int opm_mix, int pcm_mix, int gain_fm) {
 bool ToaplanTPDriver::BootThroughMain() {
   main_.Select();
   cpumem_set_bus24_be();
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(kMainWorkStart, kMainWorkStart + kWorkSize - 1, work_);
-  cpumem_map_write(kMainWorkStart, kMainWorkStart + kWorkSize - 1, work_);
+  cpumem_map_rom(0x000000, kCodeSize - 1, code_);
+  cpumem_map_ram(kMainWorkStart, kMainWorkStart + kWorkSize - 1, work_);
   cpumem_install_read8(kMainIoStart, window_end_, &ToaplanTPDriver::MainRead8);
   cpumem_install_read16(kMainIoStart, window_end_, &ToaplanTPDriver::MainRead16);
   cpumem_install_write8(kMainIoStart, window_end_, &ToaplanTPDriver::MainWrite8);

@@ -86,11 +86,8 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
-  cpumem_map_fetch(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(0x000000, kCodeSize - 1, code_);
-  cpumem_map_write(0x000000, kCodeSize - 1, code_);
-  cpumem_map_read(kWorkStart, kWorkStart + kWorkSize - 1, work_);
-  cpumem_map_write(kWorkStart, kWorkStart + kWorkSize - 1, work_);
+  cpumem_map_code_ram(0x000000, kCodeSize - 1, code_);
+  cpumem_map_ram(kWorkStart, kWorkStart + kWorkSize - 1, work_);
   cpumem_install_read8(kIoStart, kIoEnd, &Truxton2Driver::Read8);
   cpumem_install_read16(kIoStart, kIoEnd, &Truxton2Driver::Read16);
   cpumem_install_write8(kIoStart, kIoEnd, &Truxton2Driver::Write8);

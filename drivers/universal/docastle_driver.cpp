@@ -69,10 +69,8 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
   // The board's acknowledge drops line 0 whatever its state.
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x8000, 0x87FF, shared_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, shared_ + 0x8000);
+  cpumem_map_rom(0x0000, 0x3FFF, code_);
+  cpumem_map_ram(0x8000, 0x87FF, shared_ + 0x8000);
   cpumem_install_read(0xA000, 0xEFFF, &DoCastleDriver::HandlerRead);
   cpumem_install_write(0xA000, 0xEFFF, &DoCastleDriver::HandlerWrite);
   if (variant_ == kDoRunRun) {

@@ -56,10 +56,8 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &SuperElephantDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x0000, 0x3FFF, code_);
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_);
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_);
+  cpumem_map_rom(0x0000, 0x3FFF, code_);
+  cpumem_map_ram(kRamBase, kRamBase + kRamSize - 1, ram_);
   for (uint32_t start : {0x8000u, 0xC000u}) {
     const uint32_t end = start == 0x8000u ? 0x8001u : 0xCFFFu;
     cpumem_install_read(start, end, &SuperElephantDriver::HandlerRead);

@@ -54,10 +54,8 @@ bool HatrisDriver::Open(ssIfDriverConfig* config) {
 
   if (!LoadAndStartZ80(config, &HatrisDriver::Acknowledge)) return false;
   uint8_t* code = code_.get();
-  cpumem_map_fetch(0x0000, 0x77FF, code);
-  cpumem_map_read(0x0000, 0x77FF, code);
-  cpumem_map_read(kRamStart, 0x7FFF, ram_);
-  cpumem_map_write(kRamStart, 0x7FFF, ram_);
+  cpumem_map_rom(0x0000, 0x77FF, code);
+  cpumem_map_ram(kRamStart, 0x7FFF, ram_);
   cpumem_map_read(0x8000, 0xFFFF, code + kUpperCode);
   cpumem_set_port_read(&HatrisDriver::PortRead);
   cpumem_set_port_write(&HatrisDriver::PortWrite);

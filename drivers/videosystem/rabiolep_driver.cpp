@@ -51,12 +51,10 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &RabioLepDriver::Acknowledge);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xEFFF, code_);
-  cpumem_map_read(0x0000, 0xEFFF, code_);
+  cpumem_map_rom(0x0000, 0xEFFF, code_);
   cpumem_install_read(0xF000, 0xF200, &RabioLepDriver::MemoryRead);
   cpumem_install_write(0xF000, 0xF600, &RabioLepDriver::MemoryWrite);
-  cpumem_map_read(0xF800, 0xFFFF, high_ + 0xF800);
-  cpumem_map_write(0xF800, 0xFFFF, high_ + 0xF800);
+  cpumem_map_ram(0xF800, 0xFFFF, high_ + 0xF800);
   StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());

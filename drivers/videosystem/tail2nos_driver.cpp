@@ -43,11 +43,8 @@ bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
 
   if (!LoadAndStartZ80(config, &Tail2nosDriver::Acknowledge)) return false;
   uint8_t* code = code_.get();
-  cpumem_map_fetch(0x0000, 0x77FF, code);
-  cpumem_map_read(0x0000, 0x77FF, code);
-  cpumem_map_fetch(kRamStart, 0x7FFF, ram_);
-  cpumem_map_read(kRamStart, 0x7FFF, ram_);
-  cpumem_map_write(kRamStart, 0x7FFF, ram_);
+  cpumem_map_rom(0x0000, 0x77FF, code);
+  cpumem_map_code_ram(kRamStart, 0x7FFF, ram_);
   MoveWindow(kUpperCode);
   cpumem_set_port_read(&Tail2nosDriver::PortRead);
   cpumem_set_port_write(&Tail2nosDriver::PortWrite);
@@ -78,8 +75,7 @@ bool Tail2nosDriver::Play(int code) {
 
 void Tail2nosDriver::MoveWindow(uint32_t offset) {
   window_ = offset;
-  cpumem_map_fetch(0x8000, 0xFFFF, code_.get() + offset);
-  cpumem_map_read(0x8000, 0xFFFF, code_.get() + offset);
+  cpumem_map_rom(0x8000, 0xFFFF, code_.get() + offset);
 }
 
 uint8_t Tail2nosDriver::PortRead(uint16_t port) {

@@ -94,21 +94,17 @@ void VsBoard::MapMemory() {
     case VsMap::kRamAndWindow:
     case VsMap::kRamAndWindowNoFetch: {
       const bool fetch = spec_.map == VsMap::kRamAndWindow;
-      cpumem_map_fetch(0x0000, 0x77FF, code);
-      cpumem_map_read(0x0000, 0x77FF, code);
+      cpumem_map_rom(0x0000, 0x77FF, code);
       if (fetch) cpumem_map_fetch(kRamStart, 0x7FFF, ram_);
-      cpumem_map_read(kRamStart, 0x7FFF, ram_);
-      cpumem_map_write(kRamStart, 0x7FFF, ram_);
+      cpumem_map_ram(kRamStart, 0x7FFF, ram_);
       break;
     }
     case VsMap::kFlatRamAtE000:
-      cpumem_map_fetch(0x0000, 0xFFFF, code);
-      cpumem_map_read(0x0000, 0xFFFF, code);
+      cpumem_map_rom(0x0000, 0xFFFF, code);
       cpumem_map_write(0xE000, 0xFFFF, code_.get() + 0xE000);
       return;
     case VsMap::kCodeRamAt7800:
-      cpumem_map_fetch(0x0000, 0x7FFF, code);
-      cpumem_map_read(0x0000, 0x7FFF, code);
+      cpumem_map_rom(0x0000, 0x7FFF, code);
       cpumem_map_write(kRamStart, 0x7FFF, code_.get() + kRamStart);
       break;
   }

@@ -63,10 +63,8 @@ bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x8000, 0x8FFF, ram_.get() + 0x8000);
-  cpumem_map_write(0x8000, 0x8FFF, ram_.get() + 0x8000);
+  cpumem_map_rom(0x0000, 0x7FFF, code_.get());
+  cpumem_map_ram(0x8000, 0x8FFF, ram_.get() + 0x8000);
   cpumem_finish_map();
   cpumem_set_port_read(&YubisHexaDriver::PortRead);
   cpumem_set_port_write(&YubisHexaDriver::PortWrite);

@@ -175,9 +175,7 @@ void ZxayDriver::InitCpu() {
   }
   cpu_.Init(&z80_info, &stub_return_zero<int, int>);
   cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_.get());
-  cpumem_map_read(0x0000, 0xFFFF, memory_.get());
-  cpumem_map_write(0x0000, 0xFFFF, memory_.get());
+  cpumem_map_code_ram(0x0000, 0xFFFF, memory_.get());
   cpumem_set_port_read(&ZxayDriver::PortRead);
   cpumem_set_port_write(&ZxayDriver::PortWriteHandler);
   StartCpu();
