@@ -6,7 +6,6 @@
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm5205.h"
@@ -87,14 +86,8 @@ bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
   const size_t region_count = 1 + static_cast<size_t>(board.adpcm_count);
   if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kQuiet)) return false;
   if (variant_ == kKothello) std::copy(code_.begin(), code_.begin() + 0x8000, code_.begin() + 0x10000);
-  fetch_ = code_;
-
-  StartSeibuZ80(&DeadAngleDriver::AcknowledgeIrq, &DeadAngleDriver::HandlerRead, &DeadAngleDriver::HandlerWrite);
-  irq_.Clear();
-  opened_ = true;
-
-  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone,
-                  board.chips[0], board.chips[1]);
+  StartSeibuBoard(&DeadAngleDriver::AcknowledgeIrq, &DeadAngleDriver::HandlerRead, &DeadAngleDriver::HandlerWrite,
+                  nullptr, board.title, board.chips[0], board.chips[1]);
   StartChips(config);
   if (variant_ == kKothello) {
     io_[kLatch0] = kKothelloLatch;

@@ -7,7 +7,6 @@
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm6295.h"
@@ -115,17 +114,10 @@ bool RaidenDriver::Open(ssIfDriverConfig* config) {
       {"pcm2", pcm_[1].data(), pcm_[1].size(), false},
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
-  fetch_ = code_;
-
   bank_offset_ = 0x8000;
-  StartSeibuZ80(&RaidenDriver::AcknowledgeIrq, &RaidenDriver::HandlerRead, &RaidenDriver::HandlerWrite,
-                &RaidenDriver::PortWrite);
-  irq_.Clear();
+  StartSeibuBoard(&RaidenDriver::AcknowledgeIrq, &RaidenDriver::HandlerRead, &RaidenDriver::HandlerWrite,
+                  &RaidenDriver::PortWrite, board.title, board.chips[0], board.chips[1]);
   cpu_.SetLine(0, CPU_LINE_CLEAR);
-  opened_ = true;
-
-  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone,
-                  board.chips[0], board.chips[1]);
   if (variant_ == kGodzilla) CopyPcm(kGodzillaBank, 0, kGodzillaBank);
   StartChips(config);
   return true;

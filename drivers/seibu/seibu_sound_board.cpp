@@ -3,6 +3,7 @@
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2151.h"
 
@@ -35,6 +36,18 @@ void SeibuSoundBoard<Irq>::StartSeibuZ80(int (*acknowledge)(int), ReadHandler re
   cpumem_finish_map();
   if (port_write) cpumem_set_port_write(port_write);
   cpu_.Reset();
+}
+
+template <class Irq>
+void SeibuSoundBoard<Irq>::StartSeibuBoard(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
+                                           void (*port_write)(uint16_t, uint8_t), const char* title,
+                                           const char* chip_a, const char* chip_b) {
+  fetch_ = code_;
+  StartSeibuZ80(acknowledge, read, write, port_write);
+  irq_.Clear();
+  opened_ = true;
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), title, driver_cpu::kZ80, driver_cpu::kNone, chip_a,
+                  chip_b);
 }
 
 template <class Irq>

@@ -64,6 +64,12 @@ class SeibuSoundBoard : public ssBoardDriver {
   // port writes when the board decodes any.
   void StartSeibuZ80(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
                      void (*port_write)(uint16_t, uint8_t) = nullptr);
+  // Open's frame once the regions are read: the fetch image from the code,
+  // the processor started (StartSeibuZ80) with no interrupt pending, and
+  // the driver panel's title and chips.
+  void StartSeibuBoard(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
+                       void (*port_write)(uint16_t, uint8_t), const char* title, const char* chip_a,
+                       const char* chip_b);
   // The bank window shows the code image from `offset`.
   void MapWindow(size_t offset);
   // The YM2151 at the FM clock on the board's timers and release.

@@ -15,18 +15,14 @@ namespace {
 constexpr const char* kTag = "tecmo";
 constexpr const char* kSubtypes[] = {"spbactn"};
 
+// This board's clock, panel, chips, PCM default and map.
+constexpr TecmoOplBoardSpec kSpec = {SpbactnDriver::kCpuClock, "SUPER PINBALL ACT", "YM3812", "MSM6295", 1, 144,
+                                     0xEFFF, 0xF000, 0xF7FF, 0xF800, 0xFC20, 0xFC00};
+
 const ssDriverTypeRecord kRecords[] = {
-    {kTag,
-     "spbactn",
-     {"SUPER PINBALL ACTION"},
-     {{"code", "program code"}, {"pcm", "pcm data"}},
-     {{"opl2_mix", 256, "YM3812 mixing level"}, {"pcm_mix", 144, "MSM6295 mixing level"}}},
+    TecmoOplRecord(kTag, kSubtypes[0], "SUPER PINBALL ACTION", "MSM6295 mixing level", kSpec),
     {},
 };
-
-// This board's clock, panel, chips, PCM default and map.
-const TecmoOplBoardSpec kSpec = {SpbactnDriver::kCpuClock, "SUPER PINBALL ACT", "YM3812", "MSM6295", 1, 144,
-                                 0xEFFF, 0xF000, 0xF7FF, 0xF800, 0xFC20, 0xFC00};
 
 }  // namespace
 

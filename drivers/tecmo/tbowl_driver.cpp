@@ -15,18 +15,14 @@ namespace {
 constexpr const char* kTag = "tecmo";
 constexpr const char* kSubtypes[] = {"tbowl"};
 
+// This board's clock, panel, chips, PCM default and map.
+constexpr TecmoOplBoardSpec kSpec = {TbowlDriver::kCpuClock, "TECMO BOWL", "YM3812 x2", "MSM5205 x2", 2, 208,
+                                     0x7FFF, 0xC000, 0xC7FF, 0xD000, 0xE010, 0xE010};
+
 const ssDriverTypeRecord kRecords[] = {
-    {kTag,
-     "tbowl",
-     {"TECMO BOWL"},
-     {{"code", "program code"}, {"pcm", "pcm data"}},
-     {{"opl2_mix", 256, "YM3812 mixing level"}, {"pcm_mix", 208, "MSM5205 mixing level"}}},
+    TecmoOplRecord(kTag, kSubtypes[0], "TECMO BOWL", "MSM5205 mixing level", kSpec),
     {},
 };
-
-// This board's clock, panel, chips, PCM default and map.
-const TecmoOplBoardSpec kSpec = {TbowlDriver::kCpuClock, "TECMO BOWL", "YM3812 x2", "MSM5205 x2", 2, 208,
-                                 0x7FFF, 0xC000, 0xC7FF, 0xD000, 0xE010, 0xE010};
 
 }  // namespace
 

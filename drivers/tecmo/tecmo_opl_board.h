@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "drivers/base/driver_registry.h"
 #include "drivers/tecmo/tecmo_board.h"
 
 class ssSoundTask;
@@ -65,3 +66,14 @@ class TecmoOplBoard : public TecmoBoard {
   uint32_t (*read_)(uint32_t);
   void (*write_)(uint32_t, uint32_t);
 };
+
+// A board's registration row: the files and mixing levels Open reads, with
+// its defaults; `pcm_mix_text` names the board's PCM chip.
+constexpr ssDriverTypeRecord TecmoOplRecord(const char* tag, const char* subtype, const char* title,
+                                            const char* pcm_mix_text, const TecmoOplBoardSpec& spec) {
+  return {tag,
+          subtype,
+          {title},
+          {{"code", "program code"}, {"pcm", "pcm data"}},
+          {{"opl2_mix", TecmoOplBoard::kOplMix, "YM3812 mixing level"}, {"pcm_mix", spec.pcm_mix, pcm_mix_text}}};
+}

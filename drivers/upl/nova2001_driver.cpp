@@ -1,16 +1,9 @@
 #include "drivers/upl/nova2001_driver.h"
 
-#include <cstring>
 #include <iterator>
 
-#include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "sound/chips/ay8910.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -30,38 +23,30 @@ constexpr uint8_t kBoot[] = {0xF3, 0xED, 0x56, 0x31, 0xFF, 0xE7, 0xCD, 0x7C, 0x1
 constexpr uint8_t kTick[] = {0xF5, 0xF3, 0xCD, 0xD0, 0x30, 0xFB, 0xF1, 0xED, 0x4D};
 // 0066h: RETN.
 constexpr uint8_t kNmi[] = {0xED, 0x45};
+constexpr UplHostPatch kBootProgram[] = {
+    {0x0000, kBoot, sizeof(kBoot)},
+    {0x0038, kTick, sizeof(kTick)},
+    {0x0066, kNmi, sizeof(kNmi)},
+};
+
+constexpr Z80MapRow kMap[] = {
+    {0x0000, 0x7FFF, Z80MapRow::kRom},
+    {0xE000, 0xFFFF, Z80MapRow::kRam},
+};
+
+// PSG A's and B's data at 0xC000/0xC001, their register selects at
+// 0xC002/0xC003; 0x7000-0x7FFF mirrors 0x6000-0x6FFF.
+constexpr UplHostSpec kSpec = {
+    "NOVA 2001", {2, 1}, Nova2001Driver::kPsgClock, 1, kPsgMix, ssBoardErrorStyle::kLenient,
+    {0x7000, 0x6000, 0x1000}, kMap, std::size(kMap), 0xC000, 0xCFFF,
+    {{0, 1}, {1, 1}, {0, 0}, {1, 0}}, Nova2001Driver::kIdlePort, kBootProgram, std::size(kBootProgram),
+};
 
 }  // namespace
 
 SS_BOARD_FACTORY(Nova2001Driver, kTag, kSubtypes, kRecords);
 
-Nova2001Driver::Nova2001Driver() : UplHostBoardOf(2, 1) {}
-
-bool Nova2001Driver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  ssBoardDescribe(task.GetDriverInfo(), "NOVA 2001", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
-  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-  std::memcpy(image_ + 0x7000, image_ + 0x6000, 0x1000);
-
-  StartZ80();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_fetch(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  FinishMap(0xC000, 0xCFFF);
-
-  AddPsgsAndBoot(task, kPsgClock, 1, mix);
-  return true;
-}
-
-void Nova2001Driver::WriteBootProgram() {
-  std::memcpy(image_ + 0x0000, kBoot, sizeof(kBoot));
-  std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
-  std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
-}
+Nova2001Driver::Nova2001Driver() : UplHostBoardOf(kSpec) {}
 
 void Nova2001Driver::OnTimer(int id) {
   if (id == kTickTimerId) cpu_.PulseLine(0);
@@ -73,25 +58,3 @@ bool Nova2001Driver::Play(int code) {
 }
 
 bool Nova2001Driver::Stop() { return Play(0); }
-
-uint32_t Nova2001Driver::HandlerRead(uint32_t address) {
-  if (!instance_) return 0xFF;
-  switch (static_cast<uint16_t>(address)) {
-    case 0xC000:
-      return instance_->psg_[0]->Read();
-    case 0xC001:
-      return instance_->psg_[1]->Read();
-    default:
-      return 0xFF;
-  }
-}
-
-// 0xC000/0xC001 write the data of PSG A/B, 0xC002/0xC003 select their
-// registers; the image keeps every byte written.
-void Nova2001Driver::HandlerWrite(uint32_t address, uint32_t value) {
-  if (!instance_) return;
-  const uint16_t a = static_cast<uint16_t>(address);
-  const uint8_t v = static_cast<uint8_t>(value);
-  if (a <= 0xC003) instance_->psg_[a & 1]->Write(a & 2 ? 0 : 1, v);
-  instance_->image_[a] = v;
-}

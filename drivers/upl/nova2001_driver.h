@@ -20,16 +20,10 @@ class Nova2001Driver : public UplHostBoardOf<Nova2001Driver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t HandlerRead(uint32_t address);
-  static void HandlerWrite(uint32_t address, uint32_t value);
-
  private:
-  friend class UplHostBoardOf<Nova2001Driver>;
   Nova2001Driver();
-  void WriteBootProgram();
 };

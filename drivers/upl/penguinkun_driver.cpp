@@ -1,16 +1,9 @@
 #include "drivers/upl/penguinkun_driver.h"
 
-#include <cstring>
 #include <iterator>
 
-#include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "sound/chips/ay8910.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -63,45 +56,38 @@ constexpr uint8_t kTick[] = {0xF3, 0xF5, 0xE5, 0xD5, 0xC5, 0xD9, 0x08, 0xF5, 0xE
                              0xFD, 0xE5, 0x00, 0x00, 0x00, 0xCD, 0x38, 0x0C, 0xFD, 0xE1, 0xDD, 0xE1, 0xC1,
                              0xD1, 0xE1, 0xF1, 0xD9, 0x08, 0xC1, 0xD1, 0xE1, 0xF1, 0xFB, 0xC9};
 constexpr uint8_t kNmi[] = {0xED, 0x45};
-// The game's own waits on the rest of the board.
-constexpr uint16_t kReturns[] = {0x015D, 0x0332};
+// RET over the game's own waits on the rest of the board.
+constexpr uint8_t kReturn[] = {0xC9};
+constexpr UplHostPatch kBootProgram[] = {
+    {0x0000, kReset, sizeof(kReset)},
+    {PenguinKunDriver::kBootAt, kBoot, sizeof(kBoot)},
+    {PenguinKunDriver::kSongTableAt, &kSongs[0][0], sizeof(kSongs)},
+    {0x0038, kTick, sizeof(kTick)},
+    {0x0066, kNmi, sizeof(kNmi)},
+    {0x015D, kReturn, sizeof(kReturn)},
+    {0x0332, kReturn, sizeof(kReturn)},
+};
+
+constexpr Z80MapRow kMap[] = {
+    {0x0000, 0x7FFF, Z80MapRow::kRom},
+    {0x9000, 0x9FFF, Z80MapRow::kRom},
+    {0xE000, 0xFFFF, Z80MapRow::kRom},
+    {0xC000, 0xC7FF, Z80MapRow::kRam},
+};
+
+// PSG A's register select and data at 0xA000/0xA001, PSG B's at
+// 0xA002/0xA003.
+constexpr UplHostSpec kSpec = {
+    "PENGUIN KUN WARS", {1, 1}, PenguinKunDriver::kPsgClock, 3, kPsgMix, ssBoardErrorStyle::kQuiet,
+    {}, kMap, std::size(kMap), 0xA000, 0xAFFF,
+    {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, PenguinKunDriver::kIdlePort, kBootProgram, std::size(kBootProgram),
+};
 
 }  // namespace
 
 SS_BOARD_FACTORY(PenguinKunDriver, kTag, kSubtypes, kRecords);
 
-PenguinKunDriver::PenguinKunDriver() : UplHostBoardOf(1, 1) {}
-
-bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  ssBoardDescribe(task.GetDriverInfo(), "PENGUIN KUN WARS", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
-  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
-
-  StartZ80();
-  struct Range {
-    uint32_t start, end;
-  };
-  for (const Range r : {Range{0x0000, 0x7FFF}, Range{0x9000, 0x9FFF}, Range{0xE000, 0xFFFF}, Range{0xC000, 0xC7FF}}) {
-    cpumem_map_fetch(r.start, r.end, image_ + r.start);
-    cpumem_map_read(r.start, r.end, image_ + r.start);
-  }
-  cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
-  FinishMap(0xA000, 0xAFFF);
-
-  const int mix = ssBoardOptionOr(config, "psg_mix", kPsgMix);
-  AddPsgsAndBoot(task, kPsgClock, 3, mix);
-  return true;
-}
-
-void PenguinKunDriver::WriteBootProgram() {
-  std::memcpy(image_, kReset, sizeof(kReset));
-  std::memcpy(image_ + kBootAt, kBoot, sizeof(kBoot));
-  std::memcpy(image_ + kSongTableAt, kSongs, sizeof(kSongs));
-  std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
-  std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
-  for (uint16_t at : kReturns) image_[at] = 0xC9;
-}
+PenguinKunDriver::PenguinKunDriver() : UplHostBoardOf(kSpec) {}
 
 void PenguinKunDriver::OnTimer(int id) {
   if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
@@ -116,24 +102,4 @@ bool PenguinKunDriver::Play(int code) {
 bool PenguinKunDriver::Stop() {
   ports_[kRequestPort] = kStopRequest;
   return true;
-}
-
-uint32_t PenguinKunDriver::HandlerRead(uint32_t address) {
-  if (!instance_) return 0xFF;
-  switch (static_cast<uint16_t>(address)) {
-    case 0xA001:
-      return instance_->psg_[0]->Read();
-    case 0xA003:
-      return instance_->psg_[1]->Read();
-    default:
-      return 0xFF;
-  }
-}
-
-void PenguinKunDriver::HandlerWrite(uint32_t address, uint32_t value) {
-  if (!instance_) return;
-  const uint16_t a = static_cast<uint16_t>(address);
-  const uint8_t v = static_cast<uint8_t>(value);
-  if (a <= 0xA003) instance_->psg_[(a >> 1) & 1]->Write(a & 1, v);
-  instance_->image_[a] = v;
 }

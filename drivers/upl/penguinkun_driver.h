@@ -26,16 +26,10 @@ class PenguinKunDriver : public UplHostBoardOf<PenguinKunDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t HandlerRead(uint32_t address);
-  static void HandlerWrite(uint32_t address, uint32_t value);
-
  private:
-  friend class UplHostBoardOf<PenguinKunDriver>;
   PenguinKunDriver();
-  void WriteBootProgram();
 };
