@@ -39,7 +39,7 @@ SS_BOARD_FACTORY(CrospangDriver, kTag, kSubtypes, kRecords);
 // The chips exist from the start, and program memory is cleared (an
 // address no item reaches runs NOPs, never the last title's code).
 CrospangDriver::CrospangDriver()
-    : PortOkiBoard(kCpuClock, kRamStart), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100))) {
+    : PortOkiBoardOf(kCpuClock, kRamStart), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100))) {
   CreateSampleChips();
 }
 
@@ -49,7 +49,7 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
   const int opl_mix = ssBoardOptionOr(config, "opl_mix", 256);
   const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", 256);
 
-  if (!LoadAndStart(config, &crospang_irq_ack, &crospang_port_read, &crospang_port_write)) return false;
+  if (!LoadAndStart(config)) return false;
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -71,38 +71,23 @@ bool CrospangDriver::Play(int code) {
   return true;
 }
 
-bool CrospangDriver::Stop() { return Play(kStopCode); }
-
-int crospang_irq_ack(int line) {
-  CrospangDriver* d = CrospangDriver::instance_;
-  if (!d) return 0xFF;
-  return d->AcknowledgeVector(line);
-}
-
-uint8_t crospang_port_read(uint16_t port) {
-  CrospangDriver* d = CrospangDriver::instance_;
-  if (!d) return 0xFF;
-  const int p = port & 0xFF;
+uint8_t CrospangDriver::ReadPort(int p) {
   switch (p) {
-    case 0: case 1: return static_cast<uint8_t>(d->opl_->Read(p));
-    case 2: return d->oki_->ReadStatus();
-    case CrospangDriver::kCommandPort: {
-      const uint8_t code = d->ports_[p];
-      d->ports_[p] = 0;  // a command is read once
+    case 0: case 1: return static_cast<uint8_t>(opl_->Read(p));
+    case 2: return oki_->ReadStatus();
+    case kCommandPort: {
+      const uint8_t code = ports_[p];
+      ports_[p] = 0;  // a command is read once
       return code;
     }
-    default: return d->ports_[p];
+    default: return ports_[p];
   }
 }
 
-void crospang_port_write(uint16_t port, uint8_t value) {
-  CrospangDriver* d = CrospangDriver::instance_;
-  if (!d) return;
-  const int p = port & 0xFF;
+void CrospangDriver::WritePort(int p, uint8_t value) {
   switch (p) {
-    case 0: case 1: d->opl_->Write(p, value); break;
-    case 2: d->oki_->Write(2, value); break;
+    case 0: case 1: opl_->Write(p, value); break;
+    case 2: oki_->Write(2, value); break;
     default: break;
   }
-  d->ports_[p] = value;
 }

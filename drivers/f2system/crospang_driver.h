@@ -10,7 +10,7 @@
 class ssDriverRegistry;
 class ssYM3812;
 
-class CrospangDriver : public PortOkiBoard {
+class CrospangDriver : public PortOkiBoardOf<CrospangDriver> {
  public:
   static constexpr uint16_t kRamStart = 0xC000;
   static constexpr double kCpuClock = 3579545.0;
@@ -18,27 +18,18 @@ class CrospangDriver : public PortOkiBoard {
   static constexpr int kStopCode = 1;
 
   SS_BOARD_FACTORY_DECL;
-  static CrospangDriver* Instance() { return instance_; }
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   // State, for the tests.
   ssYM3812* GetOpl() const { return opl_; }
 
  private:
+  friend class PortOkiBoardOf<CrospangDriver>;
   CrospangDriver();
-
-  friend uint8_t crospang_port_read(uint16_t port);
-  friend void crospang_port_write(uint16_t port, uint8_t value);
-  friend int crospang_irq_ack(int line);
-
-  static inline CrospangDriver* instance_ = nullptr;
+  uint8_t ReadPort(int port);
+  void WritePort(int port, uint8_t value);
 
   ssYM3812* opl_ = nullptr;
 };
-
-uint8_t crospang_port_read(uint16_t port);
-void crospang_port_write(uint16_t port, uint8_t value);
-int crospang_irq_ack(int line);

@@ -3,6 +3,12 @@
 // 2 KB of RAM, an FM chip and an MSM6295 over a 256 KB sample ROM, all on
 // I/O ports. The boards differ in the FM chip, the clocks and how a code
 // reaches the program.
+//
+// A board derives as `class Board : public PortOkiBoardOf<Board>`, declares
+// the base its friend and gives `uint8_t ReadPort(int port)` and
+// `void WritePort(int port, uint8_t value)` for its chips and latch (the
+// base keeps every byte written in `ports_` after WritePort), and a
+// `kStopCode` that Stop plays.
 #pragma once
 #include <cstdint>
 
@@ -54,4 +60,41 @@ class PortOkiBoard : public ssBoardDriver {
 
  private:
   uint16_t ram_start_;
+};
+
+template <class Board>
+class PortOkiBoardOf : public PortOkiBoard {
+ public:
+  static Board* Instance() { return instance_; }
+  bool Stop() override { return Play(Board::kStopCode); }
+
+  // The processor's port accesses (the low byte names the port) and its
+  // interrupt acknowledge, given to the live board.
+  static uint8_t PortRead(uint16_t port) {
+    Board* d = instance_;
+    if (!d) return 0xFF;
+    return d->ReadPort(port & 0xFF);
+  }
+  static void PortWrite(uint16_t port, uint8_t value) {
+    Board* d = instance_;
+    if (!d) return;
+    const int p = port & 0xFF;
+    d->WritePort(p, value);
+    d->ports_[p] = value;
+  }
+  static int AcknowledgeIrq(int line) {
+    Board* d = instance_;
+    if (!d) return 0xFF;
+    return d->AcknowledgeVector(line);
+  }
+
+ protected:
+  using PortOkiBoard::PortOkiBoard;
+  // PortOkiBoard::LoadAndStart on this board's handlers.
+  bool LoadAndStart(ssIfDriverConfig* config) {
+    return PortOkiBoard::LoadAndStart(config, &AcknowledgeIrq, &PortRead, &PortWrite);
+  }
+
+  // The board the processor's handlers reach (one board plays at a time).
+  static inline Board* instance_ = nullptr;
 };

@@ -33,33 +33,24 @@ constexpr size_t kMailboxBytes = 16;
 
 SS_BOARD_FACTORY(FuukiFg3Driver, kTag, kSubtypes, kRecords);
 
-FuukiFg3Driver::FuukiFg3Driver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
+FuukiFg3Driver::FuukiFg3Driver() : SampleRomZ80Board(kCpuClock) {}
 
 bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "FUUKI FG-3", driver_cpu::kZ80, driver_cpu::kNone, "YMF278B");
 
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, true},
-      {"pcm", pcm_.get(), kPcmSize, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!LoadCodeAndPcm(config)) return false;
 
-  cpu_.Init(&z80_info, &FuukiFg3Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   opl4_ = Own(new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB));
-  cpumem_map_fetch(0x0000, 0x5FFF, code_.get());
-  cpumem_map_read(0x0000, 0x5FFF, code_.get());
-  uint8_t* ram = image_.get() + 0x6000;
-  cpumem_map_fetch(0x6000, 0x7FFF, ram);
-  cpumem_map_read(0x6000, 0x7FFF, ram);
-  cpumem_map_write(0x6000, 0x7FFF, ram);
-  cpumem_install_read(kMailbox, kMailbox + kMailboxBytes - 1, &FuukiFg3Driver::MailboxRead);
-  cpumem_install_write(kMailbox, kMailbox + kMailboxBytes - 1, &FuukiFg3Driver::MailboxWrite);
-  MapBank(1);
-  cpumem_set_port_read(&FuukiFg3Driver::PortRead);
-  cpumem_set_port_write(&FuukiFg3Driver::PortWrite);
-  StartCpu();
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x5FFF, Row::kRom, code_.get()},
+      {0x6000, 0x7FFF, Row::kRam, image_.get() + 0x6000},
+      {kMailbox, kMailbox + kMailboxBytes - 1, Row::kNone, nullptr, &FuukiFg3Driver::MailboxRead,
+       &FuukiFg3Driver::MailboxWrite},
+      {0x8000, 0xFFFF, Row::kRom, code_.get() + kBankSize},  // bank 1 (see MapBank)
+  };
+  StartZ80(rows, 0xFF, &FuukiFg3Driver::PortRead, &FuukiFg3Driver::PortWrite);
 
   opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   opl4_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -123,5 +114,3 @@ void FuukiFg3Driver::PortWrite(uint16_t port, uint8_t value) {
   if (p == 0x00) d.MapBank(value);
   else if (p >= 0x40 && p <= 0x45) d.opl4_->Write(p, value);
 }
-
-int FuukiFg3Driver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

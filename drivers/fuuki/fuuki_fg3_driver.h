@@ -4,20 +4,16 @@
 // program polls; nothing interrupts it for them.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/fuuki/sample_rom_z80_board.h"
 
 class ssDriverRegistry;
 class ssYMF278B;
 
-class FuukiFg3Driver : public ssBoardDriver {
+class FuukiFg3Driver : public SampleRomZ80Board<FuukiFg3Driver, 0x80000, 0x400000> {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr uint32_t kOpl4Clock = 33868800;
-  static constexpr size_t kCodeSize = 0x80000;
-  static constexpr size_t kImageSize = 0x10000;
-  static constexpr size_t kPcmSize = 0x400000;
   static constexpr uint32_t kBankSize = 0x8000;
   static constexpr uint16_t kMailbox = 0x7FF0;
   static constexpr uint8_t kMailboxReady = 0xAE;
@@ -25,7 +21,6 @@ class FuukiFg3Driver : public ssBoardDriver {
   static constexpr int kLevel = 512;
 
   SS_BOARD_FACTORY_DECL;
-  static FuukiFg3Driver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
@@ -37,24 +32,15 @@ class FuukiFg3Driver : public ssBoardDriver {
   static void MailboxWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   ssYMF278B* GetOpl4() const { return opl4_; }
-  const uint8_t* GetImage() const { return image_.get(); }
-  const uint8_t* GetCode() const { return code_.get(); }
-  const uint8_t* GetPcm() const { return pcm_.get(); }
   int GetStopCode() const { return stop_code_; }
 
  private:
   FuukiFg3Driver();
   void MapBank(uint8_t value);
 
-  static inline FuukiFg3Driver* instance_ = nullptr;
-
   ssYMF278B* opl4_ = nullptr;
   int stop_code_ = 0;
   uint8_t ports_[256] = {};
-  std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
-  std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};
-  std::unique_ptr<uint8_t[]> pcm_{new uint8_t[kPcmSize]};
 };

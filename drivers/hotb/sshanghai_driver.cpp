@@ -40,27 +40,21 @@ constexpr int kOpnRelease = 2;
 
 SS_BOARD_FACTORY(SshanghaiDriver, kTag, kSubtypes, kRecords);
 
-SshanghaiDriver::SshanghaiDriver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
+SshanghaiDriver::SshanghaiDriver() : SampleRomZ80Board(kCpuClock) {}
 
 bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "S-SHANGHAI", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295");
 
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, true},
-      {"pcm", pcm_.get(), kPcmSize, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!LoadCodeAndPcm(config)) return false;
 
-  cpu_.Init(&z80_info, &SshanghaiDriver::AcknowledgeIrq);
   using Row = Z80MapRow;
   const Row rows[] = {
       {0x0000, 0x7FFF, Row::kRom, code_.get()},
       {0xF800, 0xFFFF, Row::kData, image_.get() + 0xF800},
       {0xC000, 0xC201, Row::kNone, nullptr, &SshanghaiDriver::ReadHandler, &SshanghaiDriver::WriteHandler},
   };
-  MapZ80(rows, std::size(rows));
-  StartCpu();
+  StartZ80(rows);
 
   const int opn_mix = ssBoardOptionOr(config, "opn_mix", 256);
   const int ssg_mix = ssBoardOptionOr(config, "ssg_mix", -3);
@@ -111,8 +105,4 @@ void SshanghaiDriver::WriteHandler(uint32_t address, uint32_t value) {
   const uint8_t v = static_cast<uint8_t>(value);
   if (a == 0xC000 || a == 0xC001) instance_->opn_->Write(a & 1, v);
   else if (a == 0xC200 || a == 0xC201) instance_->oki_->Write(a & 1, v);
-}
-
-int SshanghaiDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -4,28 +4,23 @@
 // interrupts the program for it.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/fuuki/sample_rom_z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 
-class SshanghaiDriver : public ssBoardDriver {
+class SshanghaiDriver : public SampleRomZ80Board<SshanghaiDriver, 0x10000, 0x40000> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnClock = 4000000;
   static constexpr uint32_t kOkiRate = 7757;
-  static constexpr size_t kCodeSize = 0x10000;
-  static constexpr size_t kImageSize = 0x10000;
-  static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kCodeFlag = 0xF800;
   static constexpr uint16_t kCodeByte = 0xF801;
   static constexpr int kStopCode = 0x802F;
 
   SS_BOARD_FACTORY_DECL;
-  static SshanghaiDriver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
@@ -35,22 +30,13 @@ class SshanghaiDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki() const { return oki_; }
-  const uint8_t* GetImage() const { return image_.get(); }
-  const uint8_t* GetCode() const { return code_.get(); }
-  const uint8_t* GetPcm() const { return pcm_.get(); }
 
  private:
   SshanghaiDriver();
 
-  static inline SshanghaiDriver* instance_ = nullptr;
-
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
-  std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};
-  std::unique_ptr<uint8_t[]> pcm_{new uint8_t[kPcmSize]};
 };

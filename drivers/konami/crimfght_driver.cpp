@@ -1,14 +1,11 @@
 #include "drivers/konami/crimfght_driver.h"
 
-#include <iterator>
-
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/konami/konami_board.h"
-#include "sound/chips/chip_engine.h"
 #include "sound/chips/k007232.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
@@ -33,24 +30,12 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(CrimeFightersDriver, kTag, kSubtypes, kRecords);
 
-CrimeFightersDriver::CrimeFightersDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
-  k7232_ = Own(new ss007232());
-}
+CrimeFightersDriver::CrimeFightersDriver() = default;
 
 bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
-  ssBoardDescribe(task.GetDriverInfo(), "CRIME FIGHTERS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232");
-  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
-  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
-  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-
-  const ssBoardRegion regions[] = {
-      {"code", image_, sizeof(image_), false},
-      {"pcm", pcm_.get(), kPcmSize, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), "CRIME FIGHTERS", driver_cpu::kZ80, driver_cpu::kNone,
+                  "YM2151", "k7232");
+  if (!LoadCodeAndPcm(config, false)) return false;
 
   // The vector byte of the board: RST 38h.
   StartImageZ80(0x8000, 0x87FF);
@@ -60,10 +45,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   InstallBus(0xE000, 0xE00D);
   StartProcessor();
 
-  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
-  opm_->SetPortWriteHandler(&CrimeFightersDriver::OpmPortWrite);
-  k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 1);
-  ssKonamiAddChip(k7232_, pcm_mix);
+  StartChips(config, kOpmMix, kPcmMix, 1, &CrimeFightersDriver::OpmPortWrite);
 
   pending_ = false;
   cpu_.Execute(kBootCycles);
@@ -82,10 +64,6 @@ void CrimeFightersDriver::Update(double step_seconds, double) {
     pending_ = false;
   }
   cpu_.RunFor(step_seconds, kCpuClock);
-}
-
-void CrimeFightersDriver::OnTimer(int id) {
-  ssKonamiOpmTimer(opm_, id);
 }
 
 bool CrimeFightersDriver::Play(int code) {

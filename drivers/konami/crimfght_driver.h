@@ -4,30 +4,22 @@
 // even while the program keeps its interrupts disabled.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/konami/konami_board_base.h"
+#include "drivers/konami/konami_opm_7232_board.h"
 
 class ssDriverRegistry;
-class ss007232;
-class ssYM2151;
 
-class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
+class CrimeFightersDriver : public ssKonamiOpm7232Board<CrimeFightersDriver> {
  public:
-  static constexpr double kCpuClock = 3579545.0;
-  static constexpr uint32_t kOpmClock = 3579545;
-  static constexpr uint32_t k007232Clock = 15600;
   static constexpr int kBootCycles = 100000000;
   // Cycles the program runs with the interrupt line up when a code arrives.
   static constexpr int kDeliveryCycles = 1000;
-  static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kCodeCell = 0xC000;
 
   SS_BOARD_FACTORY_DECL;
   static CrimeFightersDriver* Instance() { return instance_; }
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
@@ -36,8 +28,6 @@ class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
   static void OpmPortWrite(uint8_t data, uint8_t reg);
 
   bool IsCodePending() const { return pending_; }
-  ss007232* Get007232() const { return k7232_; }
-  ssYM2151* GetOpm() const { return opm_; }
 
  private:
   friend class ssKonamiBoard<CrimeFightersDriver>;
@@ -47,8 +37,5 @@ class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
 
   static inline CrimeFightersDriver* instance_ = nullptr;
 
-  ssYM2151* opm_ = nullptr;
-  ss007232* k7232_ = nullptr;
   bool pending_ = false;
-  std::unique_ptr<uint8_t[]> pcm_;
 };

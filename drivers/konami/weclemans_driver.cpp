@@ -1,6 +1,5 @@
 #include "drivers/konami/weclemans_driver.h"
 
-#include <iterator>
 #include <string>
 
 #include "core/s98_writer.h"
@@ -10,7 +9,6 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/konami/konami_board.h"
-#include "sound/chips/chip_engine.h"
 #include "sound/chips/k007232.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
@@ -35,24 +33,12 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(WecLeMansDriver, kTag, kSubtypes, kRecords);
 
-WecLeMansDriver::WecLeMansDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
-  k7232_ = Own(new ss007232());
-}
+WecLeMansDriver::WecLeMansDriver() = default;
 
 bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
-  ssBoardDescribe(task.GetDriverInfo(), "WEC LE MANS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232");
-  const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-  const int opm_mix = ssBoardOptionOr(config, "opm_mix", kOpmMix);
-  const int pcm_mix = ssBoardOptionOr(config, "pcm_mix", kPcmMix);
-
-  const ssBoardRegion regions[] = {
-      {"code", image_, sizeof(image_), true},
-      {"pcm", pcm_.get(), kPcmSize, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), "WEC LE MANS", driver_cpu::kZ80, driver_cpu::kNone,
+                  "YM2151", "k7232");
+  if (!LoadCodeAndPcm(config, true)) return false;
 
   StartImageZ80(0x8000, 0x83FF);
   cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
@@ -63,17 +49,10 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xF000, 0xF000, &WecLeMansDriver::WriteHandler);
   StartProcessor();
 
-  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
-
-  k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
-  ssKonamiAddChip(k7232_, pcm_mix);
+  StartChips(config, kOpmMix, kPcmMix, 0);
 
   s98_ = Own(ssKonamiOpenOpmLog(config, "weclemans", kS98TickId));
   return true;
-}
-
-void WecLeMansDriver::OnTimer(int id) {
-  ssKonamiOpmTimer(opm_, id);
 }
 
 bool WecLeMansDriver::Play(int code) {

@@ -4,32 +4,21 @@
 // an S98 log.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/konami/konami_board_base.h"
+#include "drivers/konami/konami_opm_7232_board.h"
 
 class ssDriverRegistry;
-class ssYM2151;
-class ss007232;
 
-class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
+class WecLeMansDriver : public ssKonamiOpm7232Board<WecLeMansDriver> {
  public:
-  static constexpr double kCpuClock = 3579545.0;
-  static constexpr uint32_t kOpmClock = 3579545;
-  static constexpr uint32_t k007232Clock = 15600;
-  static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kLatch = 0xA000;
   static constexpr int kS98TickId = 3;
 
   SS_BOARD_FACTORY_DECL;
   static WecLeMansDriver* Instance() { return instance_; }
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-
-  ssYM2151* GetOpm() const { return opm_; }
-  ss007232* Get007232() const { return k7232_; }
 
  private:
   friend class ssKonamiBoard<WecLeMansDriver>;
@@ -38,8 +27,4 @@ class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
   void Write(uint16_t a, uint8_t d);
 
   static inline WecLeMansDriver* instance_ = nullptr;
-
-  ssYM2151* opm_ = nullptr;
-  ss007232* k7232_ = nullptr;
-  std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -40,7 +40,7 @@ SS_BOARD_FACTORY(NicsDriver, kTag, kSubtypes, kRecords);
 // The chips exist from the start; RAM, program memory and the ports are
 // clear.
 NicsDriver::NicsDriver()
-    : PortOkiBoard(kCpuClock, kRamStart),
+    : PortOkiBoardOf(kCpuClock, kRamStart),
       opm_(Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings()))) {
   CreateSampleChips();
 }
@@ -53,7 +53,7 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
   const int gain_fm = ssBoardOptionOr(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   // A missing sample file leaves the ROM silent.
-  if (!LoadAndStart(config, &nics_irq_ack, &nics_port_read, &nics_port_write)) return false;
+  if (!LoadAndStart(config)) return false;
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -79,37 +79,22 @@ bool NicsDriver::Play(int code) {
   return true;
 }
 
-bool NicsDriver::Stop() { return Play(kStopCode); }
-
-int nics_irq_ack(int line) {
-  NicsDriver* d = NicsDriver::instance_;
-  if (!d) return 0xFF;
-  return d->AcknowledgeVector(line);
-}
-
-uint8_t nics_port_read(uint16_t port) {
-  NicsDriver* d = NicsDriver::instance_;
-  if (!d) return 0xFF;
-  const int p = port & 0xFF;
+uint8_t NicsDriver::ReadPort(int p) {
   switch (p) {
-    case 0x00: case 0x01: return d->opm_->Read(p);
-    case NicsDriver::kOkiPort: return d->oki_->ReadStatus();
-    case NicsDriver::kLatchPort:
+    case 0x00: case 0x01: return opm_->Read(p);
+    case kOkiPort: return oki_->ReadStatus();
+    case kLatchPort:
       // Reading the latch answers the request; the code stays.
-      d->cpu_.SetLine(0, CPU_LINE_CLEAR);
-      return d->ports_[p];
-    default: return d->ports_[p];
+      cpu_.SetLine(0, CPU_LINE_CLEAR);
+      return ports_[p];
+    default: return ports_[p];
   }
 }
 
-void nics_port_write(uint16_t port, uint8_t value) {
-  NicsDriver* d = NicsDriver::instance_;
-  if (!d) return;
-  const int p = port & 0xFF;
+void NicsDriver::WritePort(int p, uint8_t value) {
   switch (p) {
-    case 0x00: case 0x01: d->opm_->Write(p, value); break;
-    case NicsDriver::kOkiPort: d->oki_->Write(0, value); break;
+    case 0x00: case 0x01: opm_->Write(p, value); break;
+    case kOkiPort: oki_->Write(0, value); break;
     default: break;
   }
-  d->ports_[p] = value;
 }

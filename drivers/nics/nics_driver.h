@@ -10,7 +10,7 @@
 class ssDriverRegistry;
 class ssYM2151;
 
-class NicsDriver : public PortOkiBoard {
+class NicsDriver : public PortOkiBoardOf<NicsDriver> {
  public:
   static constexpr uint16_t kRamStart = 0xF800;
   static constexpr double kCpuClock = 6000000.0;
@@ -20,28 +20,19 @@ class NicsDriver : public PortOkiBoard {
   static constexpr int kStopCode = 7;
 
   SS_BOARD_FACTORY_DECL;
-  static NicsDriver* Instance() { return instance_; }
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   // State, for the tests.
   uint8_t GetLatch() const { return ports_[kLatchPort]; }
   ssYM2151* GetOpm() const { return opm_; }
 
  private:
+  friend class PortOkiBoardOf<NicsDriver>;
   NicsDriver();
-
-  friend uint8_t nics_port_read(uint16_t port);
-  friend void nics_port_write(uint16_t port, uint8_t value);
-  friend int nics_irq_ack(int line);
-
-  static inline NicsDriver* instance_ = nullptr;
+  uint8_t ReadPort(int port);
+  void WritePort(int port, uint8_t value);
 
   ssYM2151* opm_ = nullptr;
 };
-
-uint8_t nics_port_read(uint16_t port);
-void nics_port_write(uint16_t port, uint8_t value);
-int nics_irq_ack(int line);

@@ -28,27 +28,27 @@ struct CrospangTest : boardtest::BoardTest {
 // once too; Stop leaves 1 for the program.
 TEST_F(CrospangTest, CommandPortClearsWhenRead) {
   ASSERT_TRUE(d()->Play(0x2A));
-  EXPECT_EQ(crospang_port_read(6), 0x2A);
-  EXPECT_EQ(crospang_port_read(6), 0);
+  EXPECT_EQ(CrospangDriver::PortRead(6), 0x2A);
+  EXPECT_EQ(CrospangDriver::PortRead(6), 0);
   ASSERT_TRUE(d()->Play(0x2B));
   ASSERT_TRUE(d()->Play(0x2C));  // before the read: replaces the first
-  EXPECT_EQ(crospang_port_read(0x0306), 0x2C);
-  crospang_port_write(6, 0x55);
-  EXPECT_EQ(crospang_port_read(6), 0x55);
-  EXPECT_EQ(crospang_port_read(6), 0);
+  EXPECT_EQ(CrospangDriver::PortRead(0x0306), 0x2C);
+  CrospangDriver::PortWrite(6, 0x55);
+  EXPECT_EQ(CrospangDriver::PortRead(6), 0x55);
+  EXPECT_EQ(CrospangDriver::PortRead(6), 0);
   ASSERT_TRUE(d()->Stop());
-  EXPECT_EQ(crospang_port_read(6), CrospangDriver::kStopCode);
+  EXPECT_EQ(CrospangDriver::PortRead(6), CrospangDriver::kStopCode);
 }
 
 // Ports 0/1 reach the YM3812, 2 the MSM6295; other ports hold the last byte.
 TEST_F(CrospangTest, PortsReachTheChipsAndLatchTheRest) {
-  crospang_port_write(0, 0x20);
-  crospang_port_write(1, 0x21);
+  CrospangDriver::PortWrite(0, 0x20);
+  CrospangDriver::PortWrite(1, 0x21);
   EXPECT_EQ(d()->GetOpl()->GetRegister(0x20), 0x21);
-  EXPECT_EQ(crospang_port_read(2) & 0xF0, 0xF0);
-  crospang_port_write(0x40, 0x5A);
-  EXPECT_EQ(crospang_port_read(0x40), 0x5A);
-  EXPECT_EQ(crospang_port_read(0x41), 0);
+  EXPECT_EQ(CrospangDriver::PortRead(2) & 0xF0, 0xF0);
+  CrospangDriver::PortWrite(0x40, 0x5A);
+  EXPECT_EQ(CrospangDriver::PortRead(0x40), 0x5A);
+  EXPECT_EQ(CrospangDriver::PortRead(0x41), 0);
 }
 
 // Past the file the sample ROM reads as ADPCM silence, and program memory
@@ -69,7 +69,7 @@ TEST_F(CrospangTest, UnreadAreasAndTheMemoryView) {
 TEST_F(CrospangTest, FmTimersHoldTheIrqUntilReleased) {
   d()->OnTimer(kBoardFmTimerA);
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_ASSERT);
-  EXPECT_EQ(crospang_irq_ack(0), 0xFF);
+  EXPECT_EQ(CrospangDriver::AcknowledgeIrq(0), 0xFF);
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_ASSERT);
   d()->OnTimer(kBoardFmIrqRelease);
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_CLEAR);

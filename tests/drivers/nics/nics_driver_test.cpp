@@ -37,38 +37,38 @@ TEST_F(NicsTest, LatchReadAnswersTheRequestAndKeepsTheCode) {
   ASSERT_TRUE(d()->Play(0x123));
   EXPECT_EQ(d()->GetLatch(), 0x23);
   EXPECT_EQ(Line(), CPU_LINE_ASSERT);
-  EXPECT_EQ(nics_irq_ack(0), 0xFF);  // the acknowledge leaves an asserted line
+  EXPECT_EQ(NicsDriver::AcknowledgeIrq(0), 0xFF);  // the acknowledge leaves an asserted line
   EXPECT_EQ(Line(), CPU_LINE_ASSERT);
-  EXPECT_EQ(nics_port_read(0x12C0), 0x23);
+  EXPECT_EQ(NicsDriver::PortRead(0x12C0), 0x23);
   EXPECT_EQ(Line(), CPU_LINE_CLEAR);
-  EXPECT_EQ(nics_port_read(0xC0), 0x23);
+  EXPECT_EQ(NicsDriver::PortRead(0xC0), 0x23);
   ASSERT_TRUE(d()->Stop());
   EXPECT_EQ(d()->GetLatch(), NicsDriver::kStopCode);
   EXPECT_EQ(Line(), CPU_LINE_ASSERT);
   // The program's own write replaces the latch without a request.
-  EXPECT_EQ(nics_port_read(0xC0), NicsDriver::kStopCode);
-  nics_port_write(0xC0, 0x44);
-  EXPECT_EQ(nics_port_read(0xC0), 0x44);
+  EXPECT_EQ(NicsDriver::PortRead(0xC0), NicsDriver::kStopCode);
+  NicsDriver::PortWrite(0xC0, 0x44);
+  EXPECT_EQ(NicsDriver::PortRead(0xC0), 0x44);
   EXPECT_EQ(Line(), CPU_LINE_CLEAR);
 }
 
 // Ports 0/1 reach the YM2151, 0x80 the MSM6295; other ports hold the last
 // byte written, zero before any.
 TEST_F(NicsTest, PortsReachTheChipsAndHoldTheRest) {
-  nics_port_write(0x00, 0x28);
-  nics_port_write(0x01, 0x4A);
+  NicsDriver::PortWrite(0x00, 0x28);
+  NicsDriver::PortWrite(0x01, 0x4A);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x28), 0x4A);
-  EXPECT_EQ(nics_port_read(0x80) & 0xF0, 0xF0);
-  EXPECT_EQ(nics_port_read(0x80) & 0x0F, 0x00);
-  nics_port_write(0x40, 0x5A);
-  EXPECT_EQ(nics_port_read(0x40), 0x5A);
-  EXPECT_EQ(nics_port_read(0x41), 0);
+  EXPECT_EQ(NicsDriver::PortRead(0x80) & 0xF0, 0xF0);
+  EXPECT_EQ(NicsDriver::PortRead(0x80) & 0x0F, 0x00);
+  NicsDriver::PortWrite(0x40, 0x5A);
+  EXPECT_EQ(NicsDriver::PortRead(0x40), 0x5A);
+  EXPECT_EQ(NicsDriver::PortRead(0x41), 0);
 }
 
 // The YM2151's timers do not interrupt the Z80.
 TEST_F(NicsTest, FmTimersStayOffTheLine) {
-  nics_port_write(0x00, 0x14);
-  nics_port_write(0x01, 0x3F);  // both timers loaded, both flags enabled
+  NicsDriver::PortWrite(0x00, 0x14);
+  NicsDriver::PortWrite(0x01, 0x3F);  // both timers loaded, both flags enabled
   d()->OnTimer(kBoardFmTimerA);
   d()->OnTimer(kBoardFmTimerB);
   d()->OnTimer(kBoardFmIrqRelease);
