@@ -66,8 +66,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
 
 void FuukiFg3Driver::MapBank(uint8_t value) {
   const uint8_t* bank = code_.get() + (value & 0x0F) * kBankSize;
-  cpumem_map_fetch(0x8000, 0xFFFF, bank);
-  cpumem_map_read(0x8000, 0xFFFF, bank);
+  cpumem_map_rom(0x8000, 0xFFFF, bank);
 }
 
 void FuukiFg3Driver::OnTimer(int id) {

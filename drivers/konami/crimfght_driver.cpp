@@ -40,8 +40,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   // The vector byte of the board: RST 38h.
   StartImageZ80(0x8000, 0x87FF);
   InstallBus(0xA000, 0xA001);
-  cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xC0FF, image_ + 0xC000);
+  cpumem_map_ram(0xC000, 0xC0FF, image_ + 0xC000);
   InstallBus(0xE000, 0xE00D);
   StartProcessor();
 

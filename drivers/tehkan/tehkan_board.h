@@ -62,8 +62,7 @@ class TehkanPsgBoard : public Z80VectorBoard<Board> {
     }
     view_->SetMemory(image_ + view, kViewSize);
     task.AddChip(view_);
-    timer_ = this->Own(new ssTimer(kTimerId));
-    ssBoardArmTimer(*timer_, period);
+    timer_ = this->OwnTimer(kTimerId, period);
   }
 
   ssAY8910* psg_[3] = {};

@@ -140,8 +140,7 @@ class UplHostBoardOf : public UplBoardOf<Driver> {
   explicit UplHostBoardOf(const UplHostSpec& spec) : UplBoardOf<Driver>(kCpuClock), spec_(spec) {
     for (int n = 0; n < 2; ++n)
       psg_[n] = this->Own(ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, spec.psg_numbers[n], ssTaskChipSettings()));
-    tick_ = this->Own(new ssTimer(kTickTimerId));
-    ssBoardArmTimer(*tick_, kTickPeriod);
+    tick_ = this->OwnTimer(kTickTimerId, kTickPeriod);
   }
 
   const UplHostSpec& spec_;
