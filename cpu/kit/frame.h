@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 
@@ -61,6 +62,21 @@ int cpu_kit_execute(int cycles) {
 template <auto& Cpu>
 void cpu_kit_set_line(int line, int state) {
   Cpu.set_input_line(line, state);
+}
+// The context copy-in and reset of such an object `Cpu` (its context the
+// member `c`) in a core of several variants: `Mark` marks the context with
+// the entry's variant again after the copy, since a cleared context keeps
+// its processor, and before the reset.
+template <auto& Cpu, void (*Mark)()>
+void cpu_kit_marked_context_in(const void* source) {
+  if (!source) return;
+  std::memcpy(&Cpu.c, source, sizeof Cpu.c);
+  Mark();
+}
+template <auto& Cpu, void (*Mark)()>
+void cpu_kit_marked_reset() {
+  Mark();
+  Cpu.reset();
 }
 inline void cpu_kit_no_exit() {}
 inline void cpu_kit_no_burn(int) {}
