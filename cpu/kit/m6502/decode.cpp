@@ -64,8 +64,8 @@ constexpr void documented(Table& t) {
   group_columns<Read<V, &i_eor<V>>>(t, 0x41);
   group_columns<Read<V, &i_adc<V>>>(t, 0x61);
   group_columns<Store<V, &v_a<V>>, false>(t, 0x81);
-  group_columns<Read<V, &i_lda<V>>>(t, 0xA1);
-  group_columns<Read<V, &i_cmp<V>>>(t, 0xC1);
+  group_columns<Read<V, &i_load<V, Reg::A>>>(t, 0xA1);
+  group_columns<Read<V, &i_compare<V, Reg::A>>>(t, 0xC1);
   group_columns<Read<V, &i_sbc<V>>>(t, 0xE1);
 
   // The 65C02 charges abs,X shifts a cycle for a page crossing; INC/DEC abs,X
@@ -81,16 +81,16 @@ constexpr void documented(Table& t) {
   t[0x4A] = &acc<V, &m_lsr<V>>;
   t[0x6A] = &acc<V, &m_ror<V>>;
 
-  t[0xA2] = &rd<V, &i_ldx<V>, Mode::Imm>;
-  t[0xA6] = &rd<V, &i_ldx<V>, Mode::Zp>;
-  t[0xAE] = &rd<V, &i_ldx<V>, Mode::Abs>;
-  t[0xB6] = &rd<V, &i_ldx<V>, Mode::Zpy>;
-  t[0xBE] = &rd<V, &i_ldx<V>, Mode::Absy>;
-  t[0xA0] = &rd<V, &i_ldy<V>, Mode::Imm>;
-  t[0xA4] = &rd<V, &i_ldy<V>, Mode::Zp>;
-  t[0xAC] = &rd<V, &i_ldy<V>, Mode::Abs>;
-  t[0xB4] = &rd<V, &i_ldy<V>, Mode::Zpx>;
-  t[0xBC] = &rd<V, &i_ldy<V>, Mode::Absx>;
+  t[0xA2] = &rd<V, &i_load<V, Reg::X>, Mode::Imm>;
+  t[0xA6] = &rd<V, &i_load<V, Reg::X>, Mode::Zp>;
+  t[0xAE] = &rd<V, &i_load<V, Reg::X>, Mode::Abs>;
+  t[0xB6] = &rd<V, &i_load<V, Reg::X>, Mode::Zpy>;
+  t[0xBE] = &rd<V, &i_load<V, Reg::X>, Mode::Absy>;
+  t[0xA0] = &rd<V, &i_load<V, Reg::Y>, Mode::Imm>;
+  t[0xA4] = &rd<V, &i_load<V, Reg::Y>, Mode::Zp>;
+  t[0xAC] = &rd<V, &i_load<V, Reg::Y>, Mode::Abs>;
+  t[0xB4] = &rd<V, &i_load<V, Reg::Y>, Mode::Zpx>;
+  t[0xBC] = &rd<V, &i_load<V, Reg::Y>, Mode::Absx>;
   t[0x86] = &st<V, &v_x<V>, Mode::Zp>;
   t[0x8E] = &st<V, &v_x<V>, Mode::Abs>;
   t[0x96] = &st<V, &v_x<V>, Mode::Zpy>;
@@ -98,12 +98,12 @@ constexpr void documented(Table& t) {
   t[0x8C] = &st<V, &v_y<V>, Mode::Abs>;
   t[0x94] = &st<V, &v_y<V>, Mode::Zpx>;
 
-  t[0xE0] = &rd<V, &i_cpx<V>, Mode::Imm>;
-  t[0xE4] = &rd<V, &i_cpx<V>, Mode::Zp>;
-  t[0xEC] = &rd<V, &i_cpx<V>, Mode::Abs>;
-  t[0xC0] = &rd<V, &i_cpy<V>, Mode::Imm>;
-  t[0xC4] = &rd<V, &i_cpy<V>, Mode::Zp>;
-  t[0xCC] = &rd<V, &i_cpy<V>, Mode::Abs>;
+  t[0xE0] = &rd<V, &i_compare<V, Reg::X>, Mode::Imm>;
+  t[0xE4] = &rd<V, &i_compare<V, Reg::X>, Mode::Zp>;
+  t[0xEC] = &rd<V, &i_compare<V, Reg::X>, Mode::Abs>;
+  t[0xC0] = &rd<V, &i_compare<V, Reg::Y>, Mode::Imm>;
+  t[0xC4] = &rd<V, &i_compare<V, Reg::Y>, Mode::Zp>;
+  t[0xCC] = &rd<V, &i_compare<V, Reg::Y>, Mode::Abs>;
   t[0x24] = &rd<V, &i_bit<V>, Mode::Zp>;
   t[0x2C] = &rd<V, &i_bit<V>, Mode::Abs>;
 
@@ -125,8 +125,8 @@ constexpr void documented(Table& t) {
 
   t[0x08] = &i_php<V>;
   t[0x28] = &i_plp<V>;
-  t[0x48] = &i_pha<V>;
-  t[0x68] = &i_pla<V>;
+  t[0x48] = &i_push<V, Reg::A>;
+  t[0x68] = &i_pull<V, Reg::A>;
 
   t[0x18] = &i_clear<V, FLAG_C>;
   t[0x38] = &i_set<V, FLAG_C>;
@@ -226,8 +226,8 @@ constexpr void additions_cmos(Table& t) {
   t[0x52] = &rd<V, &i_eor<V>, Mode::Izp>;
   t[0x72] = &rd<V, &i_adc<V>, Mode::Izp>;
   t[0x92] = &st<V, &v_a<V>, Mode::Izp>;
-  t[0xB2] = &rd<V, &i_lda<V>, Mode::Izp>;
-  t[0xD2] = &rd<V, &i_cmp<V>, Mode::Izp>;
+  t[0xB2] = &rd<V, &i_load<V, Reg::A>, Mode::Izp>;
+  t[0xD2] = &rd<V, &i_compare<V, Reg::A>, Mode::Izp>;
   t[0xF2] = &rd<V, &i_sbc<V>, Mode::Izp>;
 
   t[0x89] = &rd<V, &i_bit_imm<V>, Mode::Imm>;
@@ -246,10 +246,10 @@ constexpr void additions_cmos(Table& t) {
 
   t[0x80] = &i_bra<V>;
   t[0x7C] = &i_jmp_indx<V>;
-  t[0x5A] = &i_phy<V>;
-  t[0x7A] = &i_ply<V>;
-  t[0xDA] = &i_phx<V>;
-  t[0xFA] = &i_plx<V>;
+  t[0x5A] = &i_push<V, Reg::Y>;
+  t[0x7A] = &i_pull<V, Reg::Y>;
+  t[0xDA] = &i_push<V, Reg::X>;
+  t[0xFA] = &i_pull<V, Reg::X>;
   t[0xCB] = &i_wai;
   t[0xDB] = &i_stp;
 
