@@ -11,7 +11,10 @@
 // core stays its own, so nothing here sits on an instruction's path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 
@@ -60,6 +63,21 @@ template <auto& Cpu>
 void cpu_kit_set_line(int line, int state) {
   Cpu.set_input_line(line, state);
 }
+// The context copy-in and reset of such an object `Cpu` (its context the
+// member `c`) in a core of several variants: `Mark` marks the context with
+// the entry's variant again after the copy, since a cleared context keeps
+// its processor, and before the reset.
+template <auto& Cpu, void (*Mark)()>
+void cpu_kit_marked_context_in(const void* source) {
+  if (!source) return;
+  std::memcpy(&Cpu.c, source, sizeof Cpu.c);
+  Mark();
+}
+template <auto& Cpu, void (*Mark)()>
+void cpu_kit_marked_reset() {
+  Mark();
+  Cpu.reset();
+}
 inline void cpu_kit_no_exit() {}
 inline void cpu_kit_no_burn(int) {}
 
@@ -81,6 +99,18 @@ void cpu_kit_keep_init(Context& c, int index, int clock, cpu_irq_callback irq_ca
   c.index = index;
   c.clock = clock;
   c.irq_callback = irq_callback;
+}
+
+// CPU_INFO_REGISTER_TEXT of a core whose registers `first` to `last` are
+// named names[n]: "NAME:value" with the value read through `get` and shown
+// in digits(n) hex digits; an empty text for any other number.
+inline void cpu_kit_register_text(char* text, size_t size, int n, int first, int last, const char* const* names,
+                                  int64_t (*get)(int), int (*digits)(int)) {
+  if (n < first || n > last) {
+    text[0] = '\0';
+    return;
+  }
+  std::snprintf(text, size, "%s:%0*X", names[n], digits(n), static_cast<unsigned>(get(n)));
 }
 
 // CPU_INFO_FLAGS_TEXT of eight flag bits, bit 7 first: letters[i] where bit
@@ -109,4 +139,10 @@ template <uint16_t* (*Word)(int), uint8_t* (*Byte)(int)>
 void cpu_kit_set_cell_register(int n, int64_t value) {
   if (uint16_t* w = Word(n)) *w = static_cast<uint16_t>(value);
   else if (uint8_t* b = Byte(n)) *b = static_cast<uint8_t>(value);
+}
+// The hex digits of such a register in its text: four for a 16-bit cell, two
+// for the rest.
+template <uint16_t* (*Word)(int)>
+int cpu_kit_cell_digits(int n) {
+  return Word(n) ? 4 : 2;
 }

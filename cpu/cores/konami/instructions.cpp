@@ -6,6 +6,7 @@
 
 #include "cpu/cores/konami/core.h"
 #include "cpu/cores/konami/instructions.h"
+#include "cpu/kit/motorola_cc.h"
 
 using namespace konami_detail;
 
@@ -53,41 +54,13 @@ inline uint16_t logic16(uint16_t r) {
   return r;
 }
 
-// Sums and differences, computed one bit wider than the operands: V is the
-// top bit of a ^ b ^ r ^ (r >> 1), C the bit above the top.
-inline uint8_t add8(uint8_t a, uint8_t b, unsigned carry) {
-  const uint32_t r = a + b + carry;
-  clear(H | N | Z | V | C);
-  set_if(H, (a ^ b ^ r) & 0x10);
-  nz(static_cast<uint8_t>(r));
-  set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x80);
-  set_if(C, r & 0x100);
-  return static_cast<uint8_t>(r);
-}
-inline uint8_t sub8(uint8_t a, uint8_t b, unsigned borrow) {
-  const uint32_t r = a - b - borrow;
-  clear(N | Z | V | C);
-  nz(static_cast<uint8_t>(r));
-  set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x80);
-  set_if(C, r & 0x100);
-  return static_cast<uint8_t>(r);
-}
-inline uint16_t add16(uint16_t a, uint16_t b) {
-  const uint32_t r = static_cast<uint32_t>(a) + b;
-  clear(N | Z | V | C);
-  nz(static_cast<uint16_t>(r));
-  set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x8000);
-  set_if(C, r & 0x10000);
-  return static_cast<uint16_t>(r);
-}
-inline uint16_t sub16(uint16_t a, uint16_t b) {
-  const uint32_t r = static_cast<uint32_t>(a) - b;
-  clear(N | Z | V | C);
-  nz(static_cast<uint16_t>(r));
-  set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x8000);
-  set_if(C, r & 0x10000);
-  return static_cast<uint16_t>(r);
-}
+// Sums and differences, by the rules the Motorola 8-bit line shares.
+static_assert(H == motorola_cc::H && N == motorola_cc::N && Z == motorola_cc::Z && V == motorola_cc::V &&
+              C == motorola_cc::C);
+inline uint8_t add8(uint8_t a, uint8_t b, unsigned carry) { return motorola_cc::add<uint8_t>(cc, a, b, carry); }
+inline uint8_t sub8(uint8_t a, uint8_t b, unsigned borrow) { return motorola_cc::sub<uint8_t>(cc, a, b, borrow); }
+inline uint16_t add16(uint16_t a, uint16_t b) { return motorola_cc::add<uint16_t>(cc, a, b, 0); }
+inline uint16_t sub16(uint16_t a, uint16_t b) { return motorola_cc::sub<uint16_t>(cc, a, b, 0); }
 
 inline unsigned carry() { return cc & C; }
 

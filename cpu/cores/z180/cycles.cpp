@@ -5,94 +5,103 @@
 #include <array>
 
 #include "cpu/cores/z180/internal.h"
+#include "cpu/kit/table_check.h"
+#include "cpu/kit/z80/cycle_rules.h"
 
 namespace {
 
-using Table = std::array<uint8_t, 256>;
+using namespace z80_cycle_rules;
 
 // Unprefixed opcodes.
-constexpr Table kOp = {
-    // x0 x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
-    3,  9,  7,  4,  4,  4,  6,  3,  4,  7,  6,  4,  4,  4,  6,  3,   // 00
-    7,  9,  7,  4,  4,  4,  6,  3,  8,  7,  6,  4,  4,  4,  6,  3,   // 10
-    6,  9,  16, 4,  4,  4,  6,  4,  6,  7,  15, 4,  4,  4,  6,  3,   // 20
-    6,  9,  13, 4,  10, 10, 9,  3,  6,  7,  12, 4,  4,  4,  6,  3,   // 30
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // 40
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // 50
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // 60
-    7,  7,  7,  7,  7,  7,  3,  7,  4,  4,  4,  4,  4,  4,  6,  4,   // 70
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // 80
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // 90
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // A0
-    4,  4,  4,  4,  4,  4,  6,  4,  4,  4,  4,  4,  4,  4,  6,  4,   // B0
-    5,  9,  6,  9,  6,  11, 6,  11, 5,  9,  6,  0,  6,  16, 6,  11,  // C0
-    5,  9,  6,  10, 6,  11, 6,  11, 5,  3,  6,  9,  6,  0,  6,  11,  // D0
-    5,  9,  6,  16, 6,  11, 6,  11, 5,  3,  6,  3,  6,  0,  6,  11,  // E0
-    5,  9,  6,  3,  6,  11, 6,  11, 5,  4,  6,  3,  6,  0,  6,  11,  // F0
-};
+constexpr Table make_op() {
+  // clang-format off
+  constexpr uint8_t kLow[] = {
+      // x0 x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
+      3,  9,  7,  4,  4,  4,  6,  3,  4,  7,  6,  4,  4,  4,  6,  3,   // 00
+      7,  9,  7,  4,  4,  4,  6,  3,  8,  7,  6,  4,  4,  4,  6,  3,   // 10
+      6,  9,  16, 4,  4,  4,  6,  4,  6,  7,  15, 4,  4,  4,  6,  3,   // 20
+      6,  9,  13, 4,  10, 10, 9,  3,  6,  7,  12, 4,  4,  4,  6,  3,   // 30
+  };
+  constexpr uint8_t kHigh[] = {
+      // x0 x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
+      5,  9,  6,  9,  6,  11, 6,  11, 5,  9,  6,  0,  6,  16, 6,  11,  // C0
+      5,  9,  6,  10, 6,  11, 6,  11, 5,  3,  6,  9,  6,  0,  6,  11,  // D0
+      5,  9,  6,  16, 6,  11, 6,  11, 5,  3,  6,  3,  6,  0,  6,  11,  // E0
+      5,  9,  6,  3,  6,  11, 6,  11, 5,  4,  6,  3,  6,  0,  6,  11,  // F0
+  };
+  // clang-format on
+  Table t{};
+  place(t, 0x00, kLow);
+  place(t, 0xC0, kHigh);
+  load_alu_block(t, 4, 6, 7, 3);  // LD r,r' and the ALU 4, 6 from (HL), 7 to it; HALT 3
+  return t;
+}
 
 // Bytes after ED.
-constexpr Table kEd = {
-    12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 00
-    12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 10
-    12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  10, 6,  6,  6,   // 20
-    12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 30
-    9,  10, 10, 19, 6,  12, 6,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 40
-    9,  10, 10, 19, 6,  12, 6,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 50
-    9,  10, 10, 19, 6,  12, 6,  16, 9,  10, 10, 18, 17, 12, 6,  16,  // 60
-    9,  10, 10, 19, 12, 12, 8,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 70
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // 80
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // 90
-    12, 12, 12, 12, 6,  6,  6,  6,  12, 12, 12, 12, 6,  6,  6,  6,   // A0
-    12, 12, 12, 12, 6,  6,  6,  6,  12, 12, 12, 12, 6,  6,  6,  6,   // B0
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // C0
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // D0
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // E0
-    6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,   // F0
-};
+constexpr Table make_ed() {
+  // clang-format off
+  constexpr uint8_t kLow[] = {
+      12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 00
+      12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 10
+      12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  10, 6,  6,  6,   // 20
+      12, 13, 6,  6,  9,  6,  6,  6,  12, 13, 6,  6,  9,  6,  6,  6,   // 30
+      9,  10, 10, 19, 6,  12, 6,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 40
+      9,  10, 10, 19, 6,  12, 6,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 50
+      9,  10, 10, 19, 6,  12, 6,  16, 9,  10, 10, 18, 17, 12, 6,  16,  // 60
+      9,  10, 10, 19, 12, 12, 8,  6,  9,  10, 10, 18, 17, 12, 6,  6,   // 70
+  };
+  // clang-format on
+  Table t{};
+  place(t, 0x00, kLow);
+  // 6 for the opcodes the part does not have, 12 for the block instructions
+  // (a repeat's extra cycles are in the extra table).
+  for (int op = 0x80; op < 0x100; ++op) t[op] = block_op(op) || block_repeat(op) ? 12 : 6;
+  return t;
+}
 
 // Bytes after DD or FD; 4 where the prefix is ignored.
-constexpr Table kXy = {
-    4,  4,  4,  4,  4,  4,  4,  4,  4,  10, 4,  4,  4,  4,  4,  4,   // 00
-    4,  4,  4,  4,  4,  4,  4,  4,  4,  10, 4,  4,  4,  4,  4,  4,   // 10
-    4,  12, 19, 7,  9,  9,  15, 4,  4,  10, 18, 7,  9,  9,  9,  4,   // 20
-    4,  4,  4,  4,  18, 18, 15, 4,  4,  10, 4,  4,  4,  4,  4,  4,   // 30
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // 40
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // 50
-    9,  9,  9,  9,  9,  9,  14, 9,  9,  9,  9,  9,  9,  9,  14, 9,   // 60
-    15, 15, 15, 15, 15, 15, 4,  15, 4,  4,  4,  4,  9,  9,  14, 4,   // 70
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // 80
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // 90
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // A0
-    4,  4,  4,  4,  9,  9,  14, 4,  4,  4,  4,  4,  9,  9,  14, 4,   // B0
-    4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  0,  4,  4,  4,  4,   // C0
-    4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,   // D0
-    4,  12, 4,  19, 4,  14, 4,  4,  4,  6,  4,  4,  4,  4,  4,  4,   // E0
-    4,  4,  4,  4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,   // F0
-};
+constexpr Table make_xy() {
+  // clang-format off
+  constexpr uint8_t kLow[] = {
+      4,  4,  4,  4,  4,  4,  4,  4,  4,  10, 4,  4,  4,  4,  4,  4,   // 00
+      4,  4,  4,  4,  4,  4,  4,  4,  4,  10, 4,  4,  4,  4,  4,  4,   // 10
+      4,  12, 19, 7,  9,  9,  15, 4,  4,  10, 18, 7,  9,  9,  9,  4,   // 20
+      4,  4,  4,  4,  18, 18, 15, 4,  4,  10, 4,  4,  4,  4,  4,  4,   // 30
+  };
+  constexpr uint8_t kHigh[] = {
+      4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  0,  4,  4,  4,  4,   // C0
+      4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,   // D0
+      4,  12, 4,  19, 4,  14, 4,  4,  4,  6,  4,  4,  4,  4,  4,  4,   // E0
+      4,  4,  4,  4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,   // F0
+  };
+  // clang-format on
+  Table t{};
+  place(t, 0x00, kLow);
+  place(t, 0xC0, kHigh);
+  // LD and the ALU with IX or IY: 14 with (IX+d) as the source, 15 for
+  // LD (IX+d),r, 9 where IXh or IXl is the source or the destination, 4
+  // where the prefix is ignored (HALT among them).
+  for (int op = 0x40; op < 0xC0; ++op) {
+    const int dst = (op >> 3) & 7, src = op & 7;
+    const bool half = src == 4 || src == 5 || (op < 0x80 && (dst == 4 || dst == 5));
+    t[op] = op == 0x76 ? 4 : src == 6 ? 14 : op >= 0x70 && op < 0x78 ? 15 : half ? 9 : 4;
+  }
+  return t;
+}
 
 // Extra cycles: taken DJNZ and JR cc (2), RET cc (5), JP cc (3), CALL cc
 // (10) and RST column entries (2, of which the acknowledge uses 0xFF), the
 // repeats of the block instructions (4, by ED opcode) and the 0x4D..0x7D
 // column (10), which no instruction reads.
-constexpr Table kEx = {
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 00
-    2,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 10
-    2,  0,  0,  0,  0,  0,  0,  0,  2,  0,  0,  0,  0,  0,  0,  0,   // 20
-    2,  0,  0,  0,  0,  0,  0,  0,  2,  0,  0,  0,  0,  0,  0,  0,   // 30
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  10, 0,  0,   // 40
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  10, 0,  0,   // 50
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  10, 0,  0,   // 60
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  10, 0,  0,   // 70
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 80
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 90
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // A0
-    4,  4,  4,  4,  0,  0,  0,  0,  4,  4,  4,  4,  0,  0,  0,  0,   // B0
-    5,  0,  3,  0,  10, 0,  0,  2,  5,  0,  3,  0,  10, 0,  0,  2,   // C0
-    5,  0,  3,  0,  10, 0,  0,  2,  5,  0,  3,  0,  10, 0,  0,  2,   // D0
-    5,  0,  3,  0,  10, 0,  0,  2,  5,  0,  3,  0,  10, 0,  0,  2,   // E0
-    5,  0,  3,  0,  10, 0,  0,  2,  5,  0,  3,  0,  10, 0,  0,  2,   // F0
-};
+constexpr Table make_ex() {
+  Table t{};
+  taken_extras(t, 2, 5, 3, 10);
+  for (int op = 0xC7; op < 0x100; op += 8) t[op] = 2;
+  for (int op = 0xB0; op < 0xC0; ++op)
+    if (block_repeat(op)) t[op] = 4;
+  for (int op = 0x4D; op < 0x80; op += 0x10) t[op] = 10;
+  return t;
+}
 
 // Bytes after CB: rotate, shift, RES and SET 7 on a register and 13 on (HL);
 // BIT 6 and 9.
@@ -115,7 +124,13 @@ constexpr Table make_xycb() {
 
 }  // namespace
 
-constexpr std::array<uint8_t, 256> z180_default_cycles[Z180_TABLE_COUNT] = {kOp, make_cb(), kEd, kXy, make_xycb(), kEx};
+constexpr std::array<uint8_t, 256> z180_default_cycles[Z180_TABLE_COUNT] = {make_op(), make_cb(),    make_ed(),
+                                                                         make_xy(), make_xycb(), make_ex()};
+
+static_assert(cpu_kit_table_hash(z180_default_cycles[Z180_TABLE_OP]) == 0xB635C413u);
+static_assert(cpu_kit_table_hash(z180_default_cycles[Z180_TABLE_ED]) == 0x260E62BAu);
+static_assert(cpu_kit_table_hash(z180_default_cycles[Z180_TABLE_XY]) == 0x38F07A86u);
+static_assert(cpu_kit_table_hash(z180_default_cycles[Z180_TABLE_EX]) == 0xEEBBCEA7u);
 
 constinit const uint8_t* z180_cycles[Z180_TABLE_COUNT] = {
     z180_default_cycles[Z180_TABLE_OP].data(), z180_default_cycles[Z180_TABLE_CB].data(),

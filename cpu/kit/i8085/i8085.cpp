@@ -78,12 +78,8 @@ void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "SP", "AF", "BC", "DE", "HL", "A", "B", "C", "D", "E", "H", "L", "IM"};
-  if (n < I8085_PC || n > I8085_IM) {
-    text[0] = '\0';
-    return;
-  }
-  const unsigned v = static_cast<unsigned>(get_register(n));
-  std::snprintf(text, size, (n <= I8085_HL) ? "%s:%04X" : "%s:%02X", names[n], v);
+  cpu_kit_register_text(text, size, n, I8085_PC, I8085_IM, names, &get_register,
+                        [](int r) { return r <= I8085_HL ? 4 : 2; });
 }
 
 // S Z AC P CY, then IE and the halt state.

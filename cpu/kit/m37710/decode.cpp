@@ -327,17 +327,17 @@ void Core::step() {
       return;
     }
     // Index registers.
-    case 0xA2: case 0xA6: case 0xAE: case 0xB6: case 0xBE: {
-      const Mode mode = op == 0xA2 ? IMM : op == 0xA6 ? DIR : op == 0xAE ? ABS : op == 0xB6 ? DIR_Y : ABS_Y;
+    case 0xA2: case 0xA6: case 0xAE: case 0xB6: case 0xBE:     // LDX
+    case 0xA0: case 0xA4: case 0xAC: case 0xB4: case 0xBC: {  // LDY: indexed by the other register
+      const bool is_x = (op & 2) != 0;
+      const unsigned column = op & 0x1C;
+      const Mode mode = column == 0x00   ? IMM
+                        : column == 0x04 ? DIR
+                        : column == 0x0C ? ABS
+                        : column == 0x14 ? (is_x ? DIR_Y : DIR_X)
+                                         : (is_x ? ABS_Y : ABS_X);
       const uint32_t v = read_operand(mode, wx);
-      set_index(c.x, v);
-      nz(v, wx);
-      return;
-    }
-    case 0xA0: case 0xA4: case 0xAC: case 0xB4: case 0xBC: {
-      const Mode mode = op == 0xA0 ? IMM : op == 0xA4 ? DIR : op == 0xAC ? ABS : op == 0xB4 ? DIR_X : ABS_X;
-      const uint32_t v = read_operand(mode, wx);
-      set_index(c.y, v);
+      set_index(is_x ? c.x : c.y, v);
       nz(v, wx);
       return;
     }

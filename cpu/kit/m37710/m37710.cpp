@@ -179,13 +179,8 @@ void burn(int cycles) {
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "SP", "PS", "A", "B", "X", "Y", "PB", "DB", "D", "E"};
-  if (n < M37710_PC || n > M37710_E) {
-    text[0] = '\0';
-    return;
-  }
-  const unsigned v = static_cast<unsigned>(get_register(n));
-  std::snprintf(text, size, n == M37710_PC ? "%s:%06X" : (n == M37710_PB || n == M37710_DB) ? "%s:%02X" : "%s:%04X",
-                names[n], v);
+  cpu_kit_register_text(text, size, n, M37710_PC, M37710_E, names, &get_register,
+                        [](int r) { return r == M37710_PC ? 6 : (r == M37710_PB || r == M37710_DB) ? 2 : 4; });
 }
 
 void flags_text(char* text) { cpu_kit_flag_bits(text, k.c.ps, "NVmxDIZC"); }

@@ -13,18 +13,37 @@ namespace {
 
 using Table = std::array<op_fn, 256>;
 
-// ORA, AND, EOR, ADC, STA, LDA, CMP, SBC share the column layout of the
-// "01" group: (zp,X), zp, #, abs, (zp),Y, zp,X, abs,Y, abs,X.
+// The kinds of handler, each with its handler for the addressing mode M.
 template <Variant V, auto Op>
-constexpr void alu_group(Table& t, int base) {
-  t[base + 0x01] = &rd<V, Op, Mode::Izx>;
-  t[base + 0x05] = &rd<V, Op, Mode::Zp>;
-  t[base + 0x09] = &rd<V, Op, Mode::Imm>;
-  t[base + 0x0D] = &rd<V, Op, Mode::Abs>;
-  t[base + 0x11] = &rd<V, Op, Mode::Izy>;
-  t[base + 0x15] = &rd<V, Op, Mode::Zpx>;
-  t[base + 0x19] = &rd<V, Op, Mode::Absy>;
-  t[base + 0x1D] = &rd<V, Op, Mode::Absx>;
+struct Read {
+  template <Mode M>
+  static constexpr op_fn at = &rd<V, Op, M>;
+};
+template <Variant V, auto Value>
+struct Store {
+  template <Mode M>
+  static constexpr op_fn at = &st<V, Value, M>;
+};
+template <Variant V, auto Op>
+struct Modify {
+  template <Mode M>
+  static constexpr op_fn at = &rmw<V, Op, M>;
+};
+
+// The column layout of the "01" group (ORA, AND, EOR, ADC, STA, LDA, CMP,
+// SBC), and two columns on of the NMOS "11" group: (zp,X), zp, #, abs,
+// (zp),Y, zp,X, abs,Y, abs,X from `first` on. Stores and the "11" group
+// have no immediate form there.
+template <class Kind, bool Immediate = true>
+constexpr void group_columns(Table& t, int first) {
+  t[first + 0x00] = Kind::template at<Mode::Izx>;
+  t[first + 0x04] = Kind::template at<Mode::Zp>;
+  if constexpr (Immediate) t[first + 0x08] = Kind::template at<Mode::Imm>;
+  t[first + 0x0C] = Kind::template at<Mode::Abs>;
+  t[first + 0x10] = Kind::template at<Mode::Izy>;
+  t[first + 0x14] = Kind::template at<Mode::Zpx>;
+  t[first + 0x18] = Kind::template at<Mode::Absy>;
+  t[first + 0x1C] = Kind::template at<Mode::Absx>;
 }
 
 // ASL, ROL, LSR, ROR, DEC, INC: zp, abs, zp,X, abs,X.
@@ -40,20 +59,14 @@ template <Variant V>
 constexpr void documented(Table& t) {
   constexpr bool cmos = V == Variant::Cmos;
 
-  alu_group<V, &i_ora<V>>(t, 0x00);
-  alu_group<V, &i_and<V>>(t, 0x20);
-  alu_group<V, &i_eor<V>>(t, 0x40);
-  alu_group<V, &i_adc<V>>(t, 0x60);
-  alu_group<V, &i_lda<V>>(t, 0xA0);
-  alu_group<V, &i_cmp<V>>(t, 0xC0);
-  alu_group<V, &i_sbc<V>>(t, 0xE0);
-  t[0x81] = &st<V, &v_a<V>, Mode::Izx>;
-  t[0x85] = &st<V, &v_a<V>, Mode::Zp>;
-  t[0x8D] = &st<V, &v_a<V>, Mode::Abs>;
-  t[0x91] = &st<V, &v_a<V>, Mode::Izy>;
-  t[0x95] = &st<V, &v_a<V>, Mode::Zpx>;
-  t[0x99] = &st<V, &v_a<V>, Mode::Absy>;
-  t[0x9D] = &st<V, &v_a<V>, Mode::Absx>;
+  group_columns<Read<V, &i_ora<V>>>(t, 0x01);
+  group_columns<Read<V, &i_and<V>>>(t, 0x21);
+  group_columns<Read<V, &i_eor<V>>>(t, 0x41);
+  group_columns<Read<V, &i_adc<V>>>(t, 0x61);
+  group_columns<Store<V, &v_a<V>>, false>(t, 0x81);
+  group_columns<Read<V, &i_load<V, Reg::A>>>(t, 0xA1);
+  group_columns<Read<V, &i_compare<V, Reg::A>>>(t, 0xC1);
+  group_columns<Read<V, &i_sbc<V>>>(t, 0xE1);
 
   // The 65C02 charges abs,X shifts a cycle for a page crossing; INC/DEC abs,X
   // take their full 7 cycles on both parts.
@@ -68,16 +81,16 @@ constexpr void documented(Table& t) {
   t[0x4A] = &acc<V, &m_lsr<V>>;
   t[0x6A] = &acc<V, &m_ror<V>>;
 
-  t[0xA2] = &rd<V, &i_ldx<V>, Mode::Imm>;
-  t[0xA6] = &rd<V, &i_ldx<V>, Mode::Zp>;
-  t[0xAE] = &rd<V, &i_ldx<V>, Mode::Abs>;
-  t[0xB6] = &rd<V, &i_ldx<V>, Mode::Zpy>;
-  t[0xBE] = &rd<V, &i_ldx<V>, Mode::Absy>;
-  t[0xA0] = &rd<V, &i_ldy<V>, Mode::Imm>;
-  t[0xA4] = &rd<V, &i_ldy<V>, Mode::Zp>;
-  t[0xAC] = &rd<V, &i_ldy<V>, Mode::Abs>;
-  t[0xB4] = &rd<V, &i_ldy<V>, Mode::Zpx>;
-  t[0xBC] = &rd<V, &i_ldy<V>, Mode::Absx>;
+  t[0xA2] = &rd<V, &i_load<V, Reg::X>, Mode::Imm>;
+  t[0xA6] = &rd<V, &i_load<V, Reg::X>, Mode::Zp>;
+  t[0xAE] = &rd<V, &i_load<V, Reg::X>, Mode::Abs>;
+  t[0xB6] = &rd<V, &i_load<V, Reg::X>, Mode::Zpy>;
+  t[0xBE] = &rd<V, &i_load<V, Reg::X>, Mode::Absy>;
+  t[0xA0] = &rd<V, &i_load<V, Reg::Y>, Mode::Imm>;
+  t[0xA4] = &rd<V, &i_load<V, Reg::Y>, Mode::Zp>;
+  t[0xAC] = &rd<V, &i_load<V, Reg::Y>, Mode::Abs>;
+  t[0xB4] = &rd<V, &i_load<V, Reg::Y>, Mode::Zpx>;
+  t[0xBC] = &rd<V, &i_load<V, Reg::Y>, Mode::Absx>;
   t[0x86] = &st<V, &v_x<V>, Mode::Zp>;
   t[0x8E] = &st<V, &v_x<V>, Mode::Abs>;
   t[0x96] = &st<V, &v_x<V>, Mode::Zpy>;
@@ -85,12 +98,12 @@ constexpr void documented(Table& t) {
   t[0x8C] = &st<V, &v_y<V>, Mode::Abs>;
   t[0x94] = &st<V, &v_y<V>, Mode::Zpx>;
 
-  t[0xE0] = &rd<V, &i_cpx<V>, Mode::Imm>;
-  t[0xE4] = &rd<V, &i_cpx<V>, Mode::Zp>;
-  t[0xEC] = &rd<V, &i_cpx<V>, Mode::Abs>;
-  t[0xC0] = &rd<V, &i_cpy<V>, Mode::Imm>;
-  t[0xC4] = &rd<V, &i_cpy<V>, Mode::Zp>;
-  t[0xCC] = &rd<V, &i_cpy<V>, Mode::Abs>;
+  t[0xE0] = &rd<V, &i_compare<V, Reg::X>, Mode::Imm>;
+  t[0xE4] = &rd<V, &i_compare<V, Reg::X>, Mode::Zp>;
+  t[0xEC] = &rd<V, &i_compare<V, Reg::X>, Mode::Abs>;
+  t[0xC0] = &rd<V, &i_compare<V, Reg::Y>, Mode::Imm>;
+  t[0xC4] = &rd<V, &i_compare<V, Reg::Y>, Mode::Zp>;
+  t[0xCC] = &rd<V, &i_compare<V, Reg::Y>, Mode::Abs>;
   t[0x24] = &rd<V, &i_bit<V>, Mode::Zp>;
   t[0x2C] = &rd<V, &i_bit<V>, Mode::Abs>;
 
@@ -112,8 +125,8 @@ constexpr void documented(Table& t) {
 
   t[0x08] = &i_php<V>;
   t[0x28] = &i_plp<V>;
-  t[0x48] = &i_pha<V>;
-  t[0x68] = &i_pla<V>;
+  t[0x48] = &i_push<V, Reg::A>;
+  t[0x68] = &i_pull<V, Reg::A>;
 
   t[0x18] = &i_clear<V, FLAG_C>;
   t[0x38] = &i_set<V, FLAG_C>;
@@ -141,21 +154,12 @@ constexpr void undocumented_nmos(Table& t) {
   constexpr Variant V = Variant::Nmos;
 
   // Read-modify-write then ALU: the columns of the "11" group.
-  auto combo = [&t]<auto Op>(int base) {
-    t[base + 0x03] = &rmw<V, Op, Mode::Izx>;
-    t[base + 0x07] = &rmw<V, Op, Mode::Zp>;
-    t[base + 0x0F] = &rmw<V, Op, Mode::Abs>;
-    t[base + 0x13] = &rmw<V, Op, Mode::Izy>;
-    t[base + 0x17] = &rmw<V, Op, Mode::Zpx>;
-    t[base + 0x1B] = &rmw<V, Op, Mode::Absy>;
-    t[base + 0x1F] = &rmw<V, Op, Mode::Absx>;
-  };
-  combo.template operator()<m_slo<V>>(0x00);
-  combo.template operator()<m_rla<V>>(0x20);
-  combo.template operator()<m_sre<V>>(0x40);
-  combo.template operator()<m_rra<V>>(0x60);
-  combo.template operator()<m_dcp<V>>(0xC0);
-  combo.template operator()<m_isc<V>>(0xE0);
+  group_columns<Modify<V, m_slo<V>>, false>(t, 0x03);
+  group_columns<Modify<V, m_rla<V>>, false>(t, 0x23);
+  group_columns<Modify<V, m_sre<V>>, false>(t, 0x43);
+  group_columns<Modify<V, m_rra<V>>, false>(t, 0x63);
+  group_columns<Modify<V, m_dcp<V>>, false>(t, 0xC3);
+  group_columns<Modify<V, m_isc<V>>, false>(t, 0xE3);
 
   t[0xA3] = &rd<V, &i_lax<V>, Mode::Izx>;
   t[0xA7] = &rd<V, &i_lax<V>, Mode::Zp>;
@@ -222,8 +226,8 @@ constexpr void additions_cmos(Table& t) {
   t[0x52] = &rd<V, &i_eor<V>, Mode::Izp>;
   t[0x72] = &rd<V, &i_adc<V>, Mode::Izp>;
   t[0x92] = &st<V, &v_a<V>, Mode::Izp>;
-  t[0xB2] = &rd<V, &i_lda<V>, Mode::Izp>;
-  t[0xD2] = &rd<V, &i_cmp<V>, Mode::Izp>;
+  t[0xB2] = &rd<V, &i_load<V, Reg::A>, Mode::Izp>;
+  t[0xD2] = &rd<V, &i_compare<V, Reg::A>, Mode::Izp>;
   t[0xF2] = &rd<V, &i_sbc<V>, Mode::Izp>;
 
   t[0x89] = &rd<V, &i_bit_imm<V>, Mode::Imm>;
@@ -242,10 +246,10 @@ constexpr void additions_cmos(Table& t) {
 
   t[0x80] = &i_bra<V>;
   t[0x7C] = &i_jmp_indx<V>;
-  t[0x5A] = &i_phy<V>;
-  t[0x7A] = &i_ply<V>;
-  t[0xDA] = &i_phx<V>;
-  t[0xFA] = &i_plx<V>;
+  t[0x5A] = &i_push<V, Reg::Y>;
+  t[0x7A] = &i_pull<V, Reg::Y>;
+  t[0xDA] = &i_push<V, Reg::X>;
+  t[0xFA] = &i_pull<V, Reg::X>;
   t[0xCB] = &i_wai;
   t[0xDB] = &i_stp;
 

@@ -109,44 +109,39 @@ void branch() {
 
 // ---- Loads, stores and logic -----------------------------------------------------
 
-template <Variant V>
-inline void i_lda(uint8_t m) {
-  cpu<V>.a = m;
-  cpu<V>.p = set_nz(cpu<V>.p, m);
+// The registers an instruction names.
+enum class Reg : uint8_t { A, X, Y, S };
+template <Variant V, Reg R>
+inline uint8_t& reg() {
+  auto& c = cpu<V>;
+  if constexpr (R == Reg::A) return c.a;
+  if constexpr (R == Reg::X) return c.x;
+  if constexpr (R == Reg::Y) return c.y;
+  if constexpr (R == Reg::S) return c.s;
 }
-template <Variant V>
-inline void i_ldx(uint8_t m) {
-  cpu<V>.x = m;
-  cpu<V>.p = set_nz(cpu<V>.p, m);
-}
-template <Variant V>
-inline void i_ldy(uint8_t m) {
-  cpu<V>.y = m;
+
+// LDA, LDX, LDY.
+template <Variant V, Reg R>
+inline void i_load(uint8_t m) {
+  reg<V, R>() = m;
   cpu<V>.p = set_nz(cpu<V>.p, m);
 }
 template <Variant V>
 inline void i_ora(uint8_t m) {
-  i_lda<V>(static_cast<uint8_t>(cpu<V>.a | m));
+  i_load<V, Reg::A>(static_cast<uint8_t>(cpu<V>.a | m));
 }
 template <Variant V>
 inline void i_and(uint8_t m) {
-  i_lda<V>(static_cast<uint8_t>(cpu<V>.a & m));
+  i_load<V, Reg::A>(static_cast<uint8_t>(cpu<V>.a & m));
 }
 template <Variant V>
 inline void i_eor(uint8_t m) {
-  i_lda<V>(static_cast<uint8_t>(cpu<V>.a ^ m));
+  i_load<V, Reg::A>(static_cast<uint8_t>(cpu<V>.a ^ m));
 }
-template <Variant V>
-inline void i_cmp(uint8_t m) {
-  compare(cpu<V>.p, cpu<V>.a, m);
-}
-template <Variant V>
-inline void i_cpx(uint8_t m) {
-  compare(cpu<V>.p, cpu<V>.x, m);
-}
-template <Variant V>
-inline void i_cpy(uint8_t m) {
-  compare(cpu<V>.p, cpu<V>.y, m);
+// CMP, CPX, CPY.
+template <Variant V, Reg R>
+inline void i_compare(uint8_t m) {
+  compare(cpu<V>.p, reg<V, R>(), m);
 }
 template <Variant V>
 inline void i_bit(uint8_t m) {
@@ -264,13 +259,13 @@ constexpr auto m_sre = &m_then<&m_lsr<V>, &i_eor<V>>;
 template <Variant V>
 constexpr auto m_rra = &m_then<&m_ror<V>, &i_adc<V>>;
 template <Variant V>
-constexpr auto m_dcp = &m_then<&m_minus_one, &i_cmp<V>>;
+constexpr auto m_dcp = &m_then<&m_minus_one, &i_compare<V, Reg::A>>;
 template <Variant V>
 constexpr auto m_isc = &m_then<&m_plus_one, &i_sbc<V>>;
 template <Variant V>
 inline void i_lax(uint8_t m) {
   cpu<V>.x = m;
-  i_lda<V>(m);
+  i_load<V, Reg::A>(m);
 }
 // ANC #: AND, then C copies N.
 template <Variant V>
@@ -299,19 +294,19 @@ inline void i_las(uint8_t m) {
   auto& c = cpu<V>;
   c.s = static_cast<uint8_t>(m & c.s);
   c.x = c.s;
-  i_lda<V>(c.s);
+  i_load<V, Reg::A>(c.s);
 }
 // ANE and LXA depend on the die; these use the common constant 0xEE.
 template <Variant V>
 inline void i_ane(uint8_t m) {
   auto& c = cpu<V>;
-  i_lda<V>(static_cast<uint8_t>((c.a | 0xEE) & c.x & m));
+  i_load<V, Reg::A>(static_cast<uint8_t>((c.a | 0xEE) & c.x & m));
 }
 template <Variant V>
 inline void i_lxa(uint8_t m) {
   auto& c = cpu<V>;
   c.x = static_cast<uint8_t>((c.a | 0xEE) & m);
-  i_lda<V>(c.x);
+  i_load<V, Reg::A>(c.x);
 }
 void i_arr_nmos(uint8_t m);  // instructions.cpp
 
@@ -428,33 +423,18 @@ void i_bra() {
   branch_to<V>(static_cast<int8_t>(fetch_arg<V>()));
 }
 
-template <Variant V>
-void i_pha() {
-  push<V>(cpu<V>.a);
+// PHA, PHX, PHY and PLA, PLX, PLY.
+template <Variant V, Reg R>
+void i_push() {
+  push<V>(reg<V, R>());
 }
-template <Variant V>
-void i_phx() {
-  push<V>(cpu<V>.x);
-}
-template <Variant V>
-void i_phy() {
-  push<V>(cpu<V>.y);
+template <Variant V, Reg R>
+void i_pull() {
+  i_load<V, R>(pull<V>());
 }
 template <Variant V>
 void i_php() {
   push<V>(static_cast<uint8_t>(cpu<V>.p | FLAG_B | FLAG_R));
-}
-template <Variant V>
-void i_pla() {
-  i_lda<V>(pull<V>());
-}
-template <Variant V>
-void i_plx() {
-  i_ldx<V>(pull<V>());
-}
-template <Variant V>
-void i_ply() {
-  i_ldy<V>(pull<V>());
 }
 
 template <Variant V, uint8_t Flag>
@@ -467,15 +447,6 @@ void i_set() {
 }
 
 // Transfers between registers: TAX, TAY, TXA, TYA, TSX set N and Z; TXS does not.
-enum class Reg : uint8_t { A, X, Y, S };
-template <Variant V, Reg R>
-inline uint8_t& reg() {
-  auto& c = cpu<V>;
-  if constexpr (R == Reg::A) return c.a;
-  if constexpr (R == Reg::X) return c.x;
-  if constexpr (R == Reg::Y) return c.y;
-  if constexpr (R == Reg::S) return c.s;
-}
 template <Variant V, Reg From, Reg To>
 void i_transfer() {
   reg<V, To>() = reg<V, From>();

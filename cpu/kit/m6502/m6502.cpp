@@ -126,11 +126,8 @@ void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
 template <Variant V>
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "S", "P", "A", "X", "Y"};
-  if (n < M6502_PC || n > M6502_Y) {
-    text[0] = '\0';
-    return;
-  }
-  std::snprintf(text, size, n == M6502_PC ? "%s:%04X" : "%s:%02X", names[n], static_cast<unsigned>(get_register<V>(n)));
+  cpu_kit_register_text(text, size, n, M6502_PC, M6502_Y, names, &get_register<V>,
+                        [](int r) { return r == M6502_PC ? 4 : 2; });
 }
 
 template <Variant V>

@@ -6,6 +6,7 @@
 
 #include "cpu/kit/bus.h"
 #include "cpu/kit/m6800/core.h"
+#include "cpu/kit/motorola_cc.h"
 
 namespace m6800_core {
 
@@ -45,46 +46,23 @@ inline uint8_t nz16(uint16_t v) { return static_cast<uint8_t>(((v & 0x8000) ? CC
 inline void logic8(m6800_context& r, uint8_t v) { set_flags(r, CC_N | CC_Z | CC_V, nz8(v)); }
 inline void logic16(m6800_context& r, uint16_t v) { set_flags(r, CC_N | CC_Z | CC_V, nz16(v)); }
 
+static_assert(CC_H == motorola_cc::H && CC_N == motorola_cc::N && CC_Z == motorola_cc::Z && CC_V == motorola_cc::V &&
+              CC_C == motorola_cc::C);
 inline uint8_t add8(m6800_context& r, uint8_t a, uint8_t b, unsigned carry) {
-  const unsigned t = a + b + carry;
-  const auto res = static_cast<uint8_t>(t);
-  uint8_t f = nz8(res);
-  if ((a ^ b ^ t) & 0x10) f |= CC_H;
-  if (~(a ^ b) & (a ^ t) & 0x80) f |= CC_V;
-  if (t & 0x100) f |= CC_C;
-  set_flags(r, CC_H | CC_N | CC_Z | CC_V | CC_C, f);
-  return res;
+  return motorola_cc::add<uint8_t, CC_ONES>(r.cc, a, b, carry);
 }
 
 // SUB, SBC, CMP, NEG: C is the borrow; H is left alone.
 inline uint8_t sub8(m6800_context& r, uint8_t a, uint8_t b, unsigned borrow) {
-  const unsigned t = a - b - borrow;
-  const auto res = static_cast<uint8_t>(t);
-  uint8_t f = nz8(res);
-  if ((a ^ b) & (a ^ t) & 0x80) f |= CC_V;
-  if (t & 0x100) f |= CC_C;
-  set_flags(r, CC_N | CC_Z | CC_V | CC_C, f);
-  return res;
+  return motorola_cc::sub<uint8_t, CC_ONES>(r.cc, a, b, borrow);
 }
 
 inline uint16_t add16(m6800_context& r, uint16_t a, uint16_t b) {
-  const uint32_t t = static_cast<uint32_t>(a) + b;
-  const auto res = static_cast<uint16_t>(t);
-  uint8_t f = nz16(res);
-  if (~(a ^ b) & (a ^ t) & 0x8000) f |= CC_V;
-  if (t & 0x10000) f |= CC_C;
-  set_flags(r, CC_N | CC_Z | CC_V | CC_C, f);
-  return res;
+  return motorola_cc::add<uint16_t, CC_ONES>(r.cc, a, b, 0);
 }
 
 inline uint16_t sub16(m6800_context& r, uint16_t a, uint16_t b) {
-  const uint32_t t = static_cast<uint32_t>(a) - b;
-  const auto res = static_cast<uint16_t>(t);
-  uint8_t f = nz16(res);
-  if ((a ^ b) & (a ^ t) & 0x8000) f |= CC_V;
-  if (t & 0x10000) f |= CC_C;
-  set_flags(r, CC_N | CC_Z | CC_V | CC_C, f);
-  return res;
+  return motorola_cc::sub<uint16_t, CC_ONES>(r.cc, a, b, 0);
 }
 
 // ---- Read-modify-write group (0x40-0x7F) -------------------------------------------

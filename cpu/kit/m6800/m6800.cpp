@@ -3,7 +3,6 @@
 #include "cpu/kit/m6800/m6800.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/kit/frame.h"
 #include "cpu/kit/m6800/core.h"
@@ -76,28 +75,19 @@ int line_state(int line) {
                                     : 0;
 }
 
+// The variant's mark on its context; its processor becomes the one the
+// on-chip register handlers reach.
 template <uint8_t V>
-void set_context(const void* source) {
-  if (!source) return;
-  std::memcpy(&core<V>().c, source, sizeof(m6800_context));
-  core<V>().c.variant = V;  // a cleared context keeps its processor
+void mark() {
+  core<V>().c.variant = V;
   active = &core<V>();
 }
 
 template <uint8_t V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  m6800_context& r = core<V>().c;
-  cpu_kit_keep_init(r, index, clock, irq_callback);
-  r.variant = V;
-  active = &core<V>();
+  cpu_kit_keep_init(core<V>().c, index, clock, irq_callback);
+  mark<V>();
   cpu_core_register(CPU_CORE_M6800, facts[V].info);
-}
-
-template <uint8_t V>
-void reset() {
-  core<V>().c.variant = V;
-  active = &core<V>();
-  core<V>().reset();
 }
 
 // Installs the on-chip register handlers over 0x0000-0x001F of the active slot.
@@ -109,12 +99,8 @@ void internal_map() {
 template <uint8_t V>
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "S", "A", "B", "X", "CC"};
-  if (n < M6800_PC || n > M6800_CC) {
-    text[0] = '\0';
-    return;
-  }
-  const bool word = n == M6800_PC || n == M6800_S || n == M6800_X;
-  std::snprintf(text, size, word ? "%s:%04X" : "%s:%02X", names[n], static_cast<unsigned>(get_register<V>(n)));
+  cpu_kit_register_text(text, size, n, M6800_PC, M6800_CC, names, &get_register<V>,
+                        [](int r) { return r == M6800_PC || r == M6800_S || r == M6800_X ? 4 : 2; });
 }
 
 template <uint8_t V>
@@ -139,8 +125,9 @@ constinit const cpu_kit_core record = {
         .data_width = {8, 0, V == M6800_VARIANT_6800 ? 0 : 8},
         .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
     },
-    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
-                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &cpu_kit_no_burn},
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>,
+                &cpu_kit_marked_context_in<core<V>(), &mark<V>>, &init<V>, &cpu_kit_marked_reset<core<V>(), &mark<V>>,
+                &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<V>().c.prev_pc; },
     .cycle_table = facts[V].cycles,
     .internal_map = V == M6800_VARIANT_6800 ? nullptr : &internal_map,

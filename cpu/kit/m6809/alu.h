@@ -6,6 +6,7 @@
 
 #include "cpu/kit/bus.h"
 #include "cpu/kit/m6809/core.h"
+#include "cpu/kit/motorola_cc.h"
 
 namespace m6809_core {
 
@@ -54,51 +55,20 @@ inline void logic16(m6809_context& r, uint16_t v) {
   nz16(r, v);
 }
 
+static_assert(CC_H == motorola_cc::H && CC_N == motorola_cc::N && CC_Z == motorola_cc::Z && CC_V == motorola_cc::V &&
+              CC_C == motorola_cc::C);
 inline uint8_t add8(m6809_context& r, uint8_t a, uint8_t b, unsigned carry) {
-  const unsigned t = a + b + carry;
-  const uint8_t res = static_cast<uint8_t>(t);
-  uint8_t cc = r.cc & static_cast<uint8_t>(~(CC_H | CC_N | CC_Z | CC_V | CC_C));
-  if ((a ^ b ^ t) & 0x10) cc |= CC_H;
-  if (res & 0x80) cc |= CC_N;
-  if (!res) cc |= CC_Z;
-  if ((~(a ^ b) & (a ^ t)) & 0x80) cc |= CC_V;
-  if (t & 0x100) cc |= CC_C;
-  r.cc = cc;
-  return res;
+  return motorola_cc::add<uint8_t>(r.cc, a, b, carry);
 }
 // a - b - borrow; H is left alone (undefined after subtraction).
 inline uint8_t sub8(m6809_context& r, uint8_t a, uint8_t b, unsigned borrow) {
-  const unsigned t = a - b - borrow;
-  const uint8_t res = static_cast<uint8_t>(t);
-  uint8_t cc = r.cc & static_cast<uint8_t>(~(CC_N | CC_Z | CC_V | CC_C));
-  if (res & 0x80) cc |= CC_N;
-  if (!res) cc |= CC_Z;
-  if (((a ^ b) & (a ^ t)) & 0x80) cc |= CC_V;
-  if (t & 0x100) cc |= CC_C;
-  r.cc = cc;
-  return res;
+  return motorola_cc::sub<uint8_t>(r.cc, a, b, borrow);
 }
 inline uint16_t add16(m6809_context& r, uint16_t a, uint16_t b, unsigned carry) {
-  const uint32_t t = static_cast<uint32_t>(a) + b + carry;
-  const uint16_t res = static_cast<uint16_t>(t);
-  uint8_t cc = r.cc & static_cast<uint8_t>(~(CC_N | CC_Z | CC_V | CC_C));
-  if (res & 0x8000) cc |= CC_N;
-  if (!res) cc |= CC_Z;
-  if ((~(a ^ b) & (a ^ t)) & 0x8000) cc |= CC_V;
-  if (t & 0x10000) cc |= CC_C;
-  r.cc = cc;
-  return res;
+  return motorola_cc::add<uint16_t>(r.cc, a, b, carry);
 }
 inline uint16_t sub16(m6809_context& r, uint16_t a, uint16_t b, unsigned borrow) {
-  const uint32_t t = static_cast<uint32_t>(a) - b - borrow;
-  const uint16_t res = static_cast<uint16_t>(t);
-  uint8_t cc = r.cc & static_cast<uint8_t>(~(CC_N | CC_Z | CC_V | CC_C));
-  if (res & 0x8000) cc |= CC_N;
-  if (!res) cc |= CC_Z;
-  if (((a ^ b) & (a ^ t)) & 0x8000) cc |= CC_V;
-  if (t & 0x10000) cc |= CC_C;
-  r.cc = cc;
-  return res;
+  return motorola_cc::sub<uint16_t>(r.cc, a, b, borrow);
 }
 
 inline void set_flag(m6809_context& r, uint8_t flag, bool on) {

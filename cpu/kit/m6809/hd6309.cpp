@@ -2,6 +2,10 @@
 // register arithmetic, 16-bit operations on D and W, E and F accumulators,
 // the 32-bit Q loads and stores, bit transfers, TFM block moves, the mode
 // register, division and multiplication.
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 #include "cpu/kit/m6809/alu.h"
 #include "cpu/kit/m6809/core.h"
 
@@ -69,48 +73,37 @@ void register_op(Core& k, unsigned op) {
   k.write_reg(dst, res);
 }
 
-// DIVD: D / signed byte -> B quotient, A remainder. A quotient beyond the
-// 9-bit range leaves the registers alone with V set; one beyond 8 bits is
-// stored with V set.
-void divd(Core& k, uint8_t divisor) {
+// DIVD (D / signed byte -> B quotient, A remainder) and DIVQ (Q / signed
+// word -> W quotient, D remainder), by the width of the divisor and the
+// quotient. A quotient beyond the range one bit wider than the quotient
+// leaves the registers alone with V set; one beyond the quotient's own
+// signed range is stored with V set.
+template <class Quotient>
+void divide(Core& k, int64_t dividend, Quotient divisor) {
+  using Signed = std::make_signed_t<Quotient>;
+  constexpr int64_t kMax = std::numeric_limits<Quotient>::max();
+  constexpr int64_t kSignedMax = std::numeric_limits<Signed>::max();
+  constexpr Quotient kSign = static_cast<Quotient>(kSignedMax + 1);
   m6809_context& r = k.c;
   if (!divisor) return k.trap(MD_DIV0);
-  const int dividend = static_cast<int16_t>(d_of(r));
-  const int s = static_cast<int8_t>(divisor);
-  const int q = dividend / s;
-  const int rem = dividend % s;
-  r.cc &= static_cast<uint8_t>(~(CC_N | CC_Z | CC_V | CC_C));
-  if (q > 255 || q < -256) {
-    r.cc |= CC_V;
-    return;
-  }
-  r.a = static_cast<uint8_t>(rem);
-  r.b = static_cast<uint8_t>(q);
-  if (q > 127 || q < -128) r.cc |= CC_V;
-  if (r.b & 0x80) r.cc |= CC_N;
-  if (!r.b) r.cc |= CC_Z;
-  if (r.b & 1) r.cc |= CC_C;
-}
-
-// DIVQ: Q / signed word -> W quotient, D remainder, with the same ranges one
-// size up.
-void divq(Core& k, uint16_t divisor) {
-  m6809_context& r = k.c;
-  if (!divisor) return k.trap(MD_DIV0);
-  const int64_t dividend = static_cast<int32_t>(q_of(r));
-  const int64_t s = static_cast<int16_t>(divisor);
+  const int64_t s = static_cast<Signed>(divisor);
   const int64_t q = dividend / s;
   const int64_t rem = dividend % s;
   r.cc &= static_cast<uint8_t>(~(CC_N | CC_Z | CC_V | CC_C));
-  if (q > 65535 || q < -65536) {
+  if (q > kMax || q < -(kMax + 1)) {
     r.cc |= CC_V;
     return;
   }
-  set_d(r, static_cast<uint16_t>(rem));
-  const auto w = static_cast<uint16_t>(q);
-  set_w(r, w);
-  if (q > 32767 || q < -32768) r.cc |= CC_V;
-  if (w & 0x8000) r.cc |= CC_N;
+  const auto w = static_cast<Quotient>(q);
+  if constexpr (sizeof(Quotient) == 1) {
+    r.a = static_cast<uint8_t>(rem);
+    r.b = w;
+  } else {
+    set_d(r, static_cast<uint16_t>(rem));
+    set_w(r, w);
+  }
+  if (q > kSignedMax || q < -(kSignedMax + 1)) r.cc |= CC_V;
+  if (w & kSign) r.cc |= CC_N;
   if (!w) r.cc |= CC_Z;
   if (w & 1) r.cc |= CC_C;
 }
@@ -282,8 +275,16 @@ bool Core::step_page3_6309(uint8_t op) {
   }
   if (op >= 0xC0) return false;
   switch (lo) {
-    case 0xD: divd(*this, operand8(*this, mode)); return true;
-    case 0xE: divq(*this, operand16(*this, mode)); return true;
+    case 0xD: {  // DIVD; the operand is read first (its addressing may step W)
+      const uint8_t divisor = operand8(*this, mode);
+      divide(*this, static_cast<int16_t>(d_of(r)), divisor);
+      return true;
+    }
+    case 0xE: {  // DIVQ
+      const uint16_t divisor = operand16(*this, mode);
+      divide(*this, static_cast<int32_t>(q_of(r)), divisor);
+      return true;
+    }
     case 0xF: {  // MULD: signed D * word -> Q
       const int32_t p = static_cast<int16_t>(d_of(r)) * static_cast<int32_t>(static_cast<int16_t>(operand16(*this, mode)));
       set_q(r, static_cast<uint32_t>(p));

@@ -3,7 +3,6 @@
 #include "cpu/kit/m6809/m6809.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/kit/frame.h"
 #include "cpu/kit/m6809/core.h"
@@ -70,39 +69,26 @@ int line_state(int line) {
                                     : 0;
 }
 
+// The variant's mark on its context.
 template <bool H>
-void set_context(const void* source) {
-  if (!source) return;
-  std::memcpy(&core<H>().c, source, sizeof(m6809_context));
-  core<H>().c.hd6309 = H ? 1 : 0;  // a cleared context keeps its processor
+void mark() {
+  core<H>().c.hd6309 = H ? 1 : 0;
 }
 
 template <bool H>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  m6809_context& r = core<H>().c;
-  cpu_kit_keep_init(r, index, clock, irq_callback);
-  r.hd6309 = H ? 1 : 0;
+  cpu_kit_keep_init(core<H>().c, index, clock, irq_callback);
+  mark<H>();
   cpu_core_register(H ? CPU_CORE_HD6309 : CPU_CORE_M6809, H ? &hd6309_info : &m6809_info);
-}
-
-template <bool H>
-void reset() {
-  core<H>().c.hd6309 = H ? 1 : 0;
-  core<H>().reset();
 }
 
 template <bool H>
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "S", "CC", "A", "B", "U", "X", "Y", "DP", "E", "F", "V", "MD"};
-  const int last = H ? HD6309_MD : M6809_DP;
-  if (n < M6809_PC || n > last) {
-    text[0] = '\0';
-    return;
-  }
-  const unsigned v = static_cast<unsigned>(get_register<H>(n));
-  const bool word = n == M6809_PC || n == M6809_S || n == M6809_U || n == M6809_X || n == M6809_Y ||
-                    n == HD6309_V;
-  std::snprintf(text, size, word ? "%s:%04X" : "%s:%02X", names[n], v);
+  cpu_kit_register_text(text, size, n, M6809_PC, H ? HD6309_MD : M6809_DP, names, &get_register<H>, [](int r) {
+    const bool word = r == M6809_PC || r == M6809_S || r == M6809_U || r == M6809_X || r == M6809_Y || r == HD6309_V;
+    return word ? 4 : 2;
+  });
 }
 
 template <bool H>
@@ -133,8 +119,9 @@ constinit const cpu_kit_core record = {
         .data_width = {8, 0, 0},
         .addr_width = {16, 0, 0},
     },
-    .entries = {&cpu_kit_set_info<record<H>>, &cpu_member_context_copy_out<core<H>(), &Core::c>, &set_context<H>,
-                &init<H>, &reset<H>, &cpu_kit_no_exit, &cpu_kit_execute<core<H>()>, &cpu_kit_no_burn},
+    .entries = {&cpu_kit_set_info<record<H>>, &cpu_member_context_copy_out<core<H>(), &Core::c>,
+                &cpu_kit_marked_context_in<core<H>(), &mark<H>>, &init<H>, &cpu_kit_marked_reset<core<H>(), &mark<H>>,
+                &cpu_kit_no_exit, &cpu_kit_execute<core<H>()>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<H>().c.prev_pc; },
     .cycle_table = &cycles_6809,
     .own = &own,

@@ -69,17 +69,9 @@ void init(int, int, const void*, cpu_irq_callback cb) {
 void register_text(int n, char* out, size_t size) {
   static const char* const names[MN10200_REG_COUNT] = {"PC", "PSW", "MDR", "D0", "D1",    "D2",  "D3",
                                                        "A0", "A1",  "A2",  "A3", "NMICR", "IAGR"};
-  if (n < 0 || n >= MN10200_REG_COUNT) {
-    out[0] = '\0';
-    return;
-  }
-  const uint32_t v = static_cast<uint32_t>(get_register(n));
-  if (n == MN10200_PSW || n == MN10200_MDR)
-    std::snprintf(out, size, "%s:%04X", names[n], v);
-  else if (n >= MN10200_NMICR)
-    std::snprintf(out, size, "%s:%02X", names[n], v);
-  else
-    std::snprintf(out, size, "%s:%06X", names[n], v);
+  cpu_kit_register_text(out, size, n, 0, MN10200_REG_COUNT - 1, names, &get_register, [](int r) {
+    return r == MN10200_PSW || r == MN10200_MDR ? 4 : r >= MN10200_NMICR ? 2 : 6;
+  });
 }
 
 void flags_text(char* text) { cpu_kit_flag_bits(text, ctx.psw, "vcnzVCNZ"); }  // VX CX NX ZX V C N Z

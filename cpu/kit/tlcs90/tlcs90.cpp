@@ -71,12 +71,7 @@ void exit_core() {
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"",   "A",  "B",  "C",  "D",  "E",  "H",   "BC",  "DE",  "HL", "L",
                                       "IX", "IY", "SP", "AF", "PC", "BC'", "DE'", "HL'", "AF'", "F"};
-  if (n < T90_A || n > T90_F) {
-    text[0] = '\0';
-    return;
-  }
-  const unsigned v = static_cast<unsigned>(get_register(n));
-  std::snprintf(text, size, word_register(n) ? "%s:%04X" : "%s:%02X", names[n], v);
+  cpu_kit_register_text(text, size, n, T90_A, T90_F, names, get_register, &cpu_kit_cell_digits<&word_register>);
 }
 
 void flags_text(char* text) { cpu_kit_flag_bits(text, cpu.c.af.l, "SZIHXVNC"); }

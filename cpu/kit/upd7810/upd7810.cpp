@@ -82,12 +82,7 @@ void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"",    "PC",  "SP",  "PSW", "EA",  "V",   "A",   "VA",  "BC",   "B",   "C",  "DE",
                                       "D",   "E",   "HL",  "H",   "L",   "EA'", "V'",  "A'",  "VA'",  "BC'", "B'", "C'",
                                       "DE'", "D'",  "E'",  "HL'", "H'",  "L'",  "CNT0", "CNT1", "TM0", "TM1"};
-  if (n < UPD7810_PC || n > UPD7810_TM1) {
-    text[0] = '\0';
-    return;
-  }
-  const unsigned v = static_cast<unsigned>(get_register(n));
-  std::snprintf(text, size, word_register(n) ? "%s:%04X" : "%s:%02X", names[n], v);
+  cpu_kit_register_text(text, size, n, UPD7810_PC, UPD7810_TM1, names, get_register, &cpu_kit_cell_digits<&word_register>);
 }
 
 // Z SK HC L1 L0 CY, then the interrupt enable and the halt state.

@@ -229,28 +229,19 @@ int line_state(int line) {
   return line == CPU_INPUT_LINE_NMI ? r.nmi_state : line == V30_INT_LINE ? r.int_state : 0;
 }
 
+// The variant's mark on its context, and the cycle table that goes with it
+// (the reset selects it again).
 template <int V>
-void set_context(const void* source) {
-  if (!source) return;
-  Core& k = core<V>();
-  std::memcpy(&k.c, source, sizeof(v30_context));
-  k.c.variant = kVariants[V];  // a cleared context keeps its processor
-  k.select_cycles();
+void mark() {
+  core<V>().c.variant = kVariants[V];
+  core<V>().select_cycles();
 }
 
 template <int V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  Core& k = core<V>();
-  cpu_kit_keep_init(k.c, index, clock, irq_callback);
-  k.c.variant = kVariants[V];
-  k.select_cycles();
+  cpu_kit_keep_init(core<V>().c, index, clock, irq_callback);
+  mark<V>();
   cpu_core_register(has_onchip<V>() ? CPU_CORE_V25 : CPU_CORE_V30, kInfo[V]);
-}
-
-template <int V>
-void reset() {
-  core<V>().c.variant = kVariants[V];
-  core<V>().reset();
 }
 
 template <int V>
@@ -262,12 +253,8 @@ template <int V>
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"LPC", "PC", "AW", "CW", "DW", "BW", "SP", "BP",
                                       "IX",  "IY", "PSW", "DS1", "PS", "SS", "DS0"};
-  if (n < (has_onchip<V>() ? V25_LINEAR_PC : V30_PC) || n > V30_DS0) {
-    text[0] = '\0';
-    return;
-  }
-  std::snprintf(text, size, n == V25_LINEAR_PC ? "%s:%05X" : "%s:%04X", names[n],
-                static_cast<unsigned>(get_register<V>(n)));
+  cpu_kit_register_text(text, size, n, has_onchip<V>() ? V25_LINEAR_PC : V30_PC, V30_DS0, names, &get_register<V>,
+                        [](int r) { return r == V25_LINEAR_PC ? 5 : 4; });
 }
 
 template <int V>
@@ -305,8 +292,9 @@ constinit const cpu_kit_core record = {
         .data_width = {bus8(V) ? 8 : 16, 0, bus8(V) ? 8 : 16},
         .addr_width = {20, 0, 16},
     },
-    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
-                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &burn<V>},
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>,
+                &cpu_kit_marked_context_in<core<V>(), &mark<V>>, &init<V>, &cpu_kit_marked_reset<core<V>(), &mark<V>>,
+                &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &burn<V>},
     .prev_pc = []() -> int64_t { return core<V>().linear(PS, core<V>().c.prev_pc); },
     .own = &own<V>,
 };

@@ -4,6 +4,8 @@
 // their last pass, the extra table adding the rest.
 #include <array>
 
+#include "cpu/kit/table_check.h"
+#include "cpu/kit/z80/cycle_rules.h"
 #include "cpu/kit/z80/internal.h"
 
 namespace z80 {
@@ -11,28 +13,34 @@ namespace z80 {
 namespace {
 
 using table = std::array<uint8_t, 256>;
+using namespace z80_cycle_rules;
 
 // Unprefixed opcodes. The prefix bytes CB, DD, ED and FD cost nothing here:
 // their group's table holds the whole instruction.
-constexpr table op_table = {
-    //     0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
-    4,  10, 7,  6,  4,  4,  7,  4,  4,  11, 7,  6,  4,  4,  7,  4,   // 0x00
-    8,  10, 7,  6,  4,  4,  7,  4,  12, 11, 7,  6,  4,  4,  7,  4,   // 0x10  DJNZ 8/13
-    7,  10, 16, 6,  4,  4,  7,  4,  7,  11, 16, 6,  4,  4,  7,  4,   // 0x20  JR cc 7/12
-    7,  10, 13, 6,  11, 11, 10, 4,  7,  11, 13, 6,  4,  4,  7,  4,   // 0x30
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x40
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x50
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x60
-    7,  7,  7,  7,  7,  7,  4,  7,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x70  HALT 4
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x80
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0x90
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0xA0
-    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 0xB0
-    5,  10, 10, 10, 10, 11, 7,  11, 5,  10, 10, 0,  10, 17, 7,  11,  // 0xC0  RET cc 5/11, CALL cc 10/17
-    5,  10, 10, 11, 10, 11, 7,  11, 5,  4,  10, 11, 10, 0,  7,  11,  // 0xD0
-    5,  10, 10, 19, 10, 11, 7,  11, 5,  4,  10, 4,  10, 0,  7,  11,  // 0xE0
-    5,  10, 10, 4,  10, 11, 7,  11, 5,  6,  10, 4,  10, 0,  7,  11,  // 0xF0
-};
+constexpr table make_op() {
+  // clang-format off
+  constexpr uint8_t kLow[] = {
+      //     0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+      4,  10, 7,  6,  4,  4,  7,  4,  4,  11, 7,  6,  4,  4,  7,  4,   // 0x00
+      8,  10, 7,  6,  4,  4,  7,  4,  12, 11, 7,  6,  4,  4,  7,  4,   // 0x10  DJNZ 8/13
+      7,  10, 16, 6,  4,  4,  7,  4,  7,  11, 16, 6,  4,  4,  7,  4,   // 0x20  JR cc 7/12
+      7,  10, 13, 6,  11, 11, 10, 4,  7,  11, 13, 6,  4,  4,  7,  4,   // 0x30
+  };
+  constexpr uint8_t kHigh[] = {
+      //     0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+      5,  10, 10, 10, 10, 11, 7,  11, 5,  10, 10, 0,  10, 17, 7,  11,  // 0xC0  RET cc 5/11, CALL cc 10/17
+      5,  10, 10, 11, 10, 11, 7,  11, 5,  4,  10, 11, 10, 0,  7,  11,  // 0xD0
+      5,  10, 10, 19, 10, 11, 7,  11, 5,  4,  10, 4,  10, 0,  7,  11,  // 0xE0
+      5,  10, 10, 4,  10, 11, 7,  11, 5,  6,  10, 4,  10, 0,  7,  11,  // 0xF0
+  };
+  // clang-format on
+  table t{};
+  place(t, 0x00, kLow);
+  place(t, 0xC0, kHigh);
+  load_alu_block(t, 4, 7, 7, 4);  // LD r,r' and the ALU 4, 7 with (HL); HALT 4
+  return t;
+}
+constexpr table op_table = make_op();
 
 // CB xx: 8 on a register; 15 read-modify-write on (HL), 12 for BIT n,(HL).
 constexpr table make_cb() {
@@ -63,8 +71,8 @@ constexpr table make_ed() {
   }
   t[0x47] = t[0x4F] = t[0x57] = t[0x5F] = 9;  // LD I,A / LD R,A / LD A,I / LD A,R
   t[0x67] = t[0x6F] = 18;                     // RRD / RLD
-  for (int op : {0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB, 0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB})
-    t[op] = 16;  // block instructions: 16, and 21 for a repeating pass
+  for (int op = 0xA0; op < 0xC0; ++op)
+    if (block_op(op) || block_repeat(op)) t[op] = 16;  // block instructions: 16, and 21 for a repeating pass
   return t;
 }
 
@@ -109,19 +117,21 @@ constexpr table make_xycb() {
 // block instruction (by ED opcode).
 constexpr table make_ex() {
   table t{};
-  t[0x10] = 5;                                                         // DJNZ
-  for (int op : {0x20, 0x28, 0x30, 0x38}) t[op] = 5;                   // JR cc
-  for (int op = 0xC0; op < 0x100; op += 8) t[op] = 6;                  // RET cc
-  for (int op = 0xC4; op < 0x100; op += 8) t[op] = 7;                  // CALL cc
-  for (int op : {0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB}) t[op] = 5;  // block repeat
+  taken_extras(t, 5, 6, 0, 7);  // DJNZ and JR cc, RET cc, (JP cc costs the same taken or not), CALL cc
+  for (int op = 0xB0; op < 0xC0; ++op)
+    if (block_repeat(op)) t[op] = 5;
   return t;
 }
 
 }  // namespace
 
-const std::array<uint8_t, 256> default_cycles[Z80_TABLE_COUNT] = {
+constexpr std::array<uint8_t, 256> default_cycles[Z80_TABLE_COUNT] = {
     op_table, make_cb(), make_ed(), make_xy(), make_xycb(), make_ex(),
 };
+static_assert(cpu_kit_table_hash(default_cycles[Z80_TABLE_OP]) == 0x842C551Eu);
+static_assert(cpu_kit_table_hash(default_cycles[Z80_TABLE_ED]) == 0xDDD7BD11u);
+static_assert(cpu_kit_table_hash(default_cycles[Z80_TABLE_XY]) == 0x7E7B8183u);
+static_assert(cpu_kit_table_hash(default_cycles[Z80_TABLE_EX]) == 0xE4E5EBF8u);
 
 const uint8_t* cycles[Z80_TABLE_COUNT] = {
     default_cycles[0].data(), default_cycles[1].data(), default_cycles[2].data(),

@@ -160,4 +160,32 @@ TEST(KitFrame, FlagLettersFollowTheirConditions) {
   EXPECT_STREQ(text, "NVmxDIZC");
 }
 
+// Registers 1 to 3 named; register 3 reads wider than its four digits, and
+// the text is cut to the buffer like any snprintf.
+int register_reads = 0;
+int64_t named_register(int n) {
+  ++register_reads;
+  return n == 1 ? 0xABC : n == 2 ? 0x5 : 0x123456;
+}
+
+TEST(KitFrame, RegisterTextNamesTheRegisterInItsDigits) {
+  static const char* const names[] = {"", "PC", "A", "WIDE"};
+  auto digits = [](int n) { return n == 2 ? 2 : 4; };
+  char text[16];
+  cpu_kit_register_text(text, sizeof text, 1, 1, 3, names, &named_register, digits);
+  EXPECT_STREQ(text, "PC:0ABC");
+  cpu_kit_register_text(text, sizeof text, 2, 1, 3, names, &named_register, digits);
+  EXPECT_STREQ(text, "A:05");
+  cpu_kit_register_text(text, sizeof text, 3, 1, 3, names, &named_register, digits);
+  EXPECT_STREQ(text, "WIDE:123456");
+  cpu_kit_register_text(text, 5, 1, 1, 3, names, &named_register, digits);
+  EXPECT_STREQ(text, "PC:0");
+  register_reads = 0;
+  for (int n : {0, 4, -1}) {
+    cpu_kit_register_text(text, sizeof text, n, 1, 3, names, &named_register, digits);
+    EXPECT_STREQ(text, "") << n;
+  }
+  EXPECT_EQ(register_reads, 0);  // a number outside the range is not read
+}
+
 }  // namespace
