@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "classic/sound/opl.h"
 #include "classic/sound/opl_tables.h"
@@ -211,9 +212,15 @@ inline uint32_t slot_env(const Chip* chip, const Slot* slot) {
 
 // ---- operator output -------------------------------------------------------------------------
 
-// A core's operators read its own wave and level tables: `Tables` names
-// them (static members wave, level, level_len) and the envelope value
-// quiet from which an operator is silent.
+// A core's operators read its own wave and level tables, and are silent
+// from an envelope value of its own: output_tables names the three.
+template <const auto& Wave, const auto& Level, int Quiet>
+struct output_tables {
+  static constexpr const uint32_t* wave = Wave;
+  static constexpr const int32_t* level = Level;
+  static constexpr int level_len = int(std::size(Level));
+  static constexpr int quiet = Quiet;
+};
 
 // Level of envelope value env (< Tables::quiet) at wave position w.
 template <typename Tables, typename Slot>

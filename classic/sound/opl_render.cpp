@@ -6,13 +6,7 @@
 
 namespace {
 
-// The tables the OPL family's operators read.
-struct Tables {
-  static constexpr const uint32_t* wave = opl_wave_table;
-  static constexpr const int32_t* level = opl_level_table;
-  static constexpr int level_len = OPL_LEVEL_TAB_LEN;
-  static constexpr int quiet = OPL_ENV_QUIET;
-};
+using Tables = opl_common::output_tables<opl_wave_table, opl_level_table, OPL_ENV_QUIET>;
 
 // ---- operators -----------------------------------------------------------------
 

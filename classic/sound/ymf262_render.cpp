@@ -7,13 +7,7 @@
 
 namespace {
 
-// The tables the YMF262's operators read.
-struct Tables {
-  static constexpr const uint32_t* wave = ymf262_wave_table;
-  static constexpr const int32_t* level = ymf262_level_table;
-  static constexpr int level_len = YMF262_LEVEL_TAB_LEN;
-  static constexpr int quiet = YMF262_ENV_QUIET;
-};
+using Tables = opl_common::output_tables<ymf262_wave_table, ymf262_level_table, YMF262_ENV_QUIET>;
 
 // ---- operators -----------------------------------------------------------------
 
