@@ -14,6 +14,26 @@
 #include "sound/chips/ay8910.h"
 #include "sound/fm/opn_real_chip.h"
 
+// The register numbers of the OPN family's common map (part 1; the FM
+// registers stand at the same places in part 2).
+namespace opn_reg {
+enum : int {
+  kTimerAHigh = 0x24,
+  kTimerALow = 0x25,
+  kTimerB = 0x26,
+  kMode = 0x27,
+  kKey = 0x28,
+  kPrescaler6 = 0x2D,  // the prescaler selections: FM divider 6, 3, 2
+  kPrescaler3 = 0x2E,
+  kPrescaler2 = 0x2F,
+  kTotalLevel = 0x40,
+  kFNumber = 0xA0,
+  kFNumberHigh = 0xA4,
+  kAlgorithm = 0xB0,
+  kPan = 0xB4,
+};
+}  // namespace opn_reg
+
 class ssOPNChip : public ssSoundChip {
  public:
   ~ssOPNChip() override { delete ssg_; }
@@ -175,6 +195,16 @@ class ssOPNTwoPartChip : public ssOPNChip {
   static int PortPart(int port) { return (port & 2) ? 1 : 0; }
   uint8_t PartLatch(int part) const { return part ? latch2_ : latch1_; }
   bool PartSelected(int part) const { return part == part2_selected_; }
+  // What a real chip's FM rules see of a write to a part: its mirror, the
+  // mode register, six channels; the chip adds its gain and mutes.
+  opn_real::FmView PartView(int part) const {
+    opn_real::FmView v;
+    v.bank = mirror_ + part * 0x100;
+    v.mode = mirror_[opn_reg::kMode];
+    v.part = part;
+    v.six_channels = true;
+    return v;
+  }
 
   std::string chip_name_;
   uint8_t mirror_[kRegisters] = {};

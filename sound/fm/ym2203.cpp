@@ -14,21 +14,9 @@
 
 namespace {
 
-enum Reg : int {
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
-  kPrescaler6 = 0x2D,
-  kPrescaler3 = 0x2E,
-  kPrescaler2 = 0x2F,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kCh3FNumber = 0xA8,
-  kAlgorithm = 0xB0,
-};
+using namespace opn_reg;
+
+constexpr int kCh3FNumber = 0xA8;
 
 using opn_real::Ch3Special;
 
@@ -202,10 +190,7 @@ opn_real::FmView ssYM2203::RealView() const {
 // Operators that change between carrier and modulator on an algorithm
 // write get their total level again before the algorithm itself.
 int ssYM2203::RealChipValue(int reg, int data) {
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(), reg, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(resends.reg[i], resends.value[i] & RealChipMask(resends.reg[i]));
-  return value;
+  return opn_real::FmValueResending(RealView(), reg, data, [&](int r, int v) { SendReal(r, v & RealChipMask(r)); });
 }
 
 void ssYM2203::ResendToRealChip(int reg) { SendReal(reg, RealChipValue(reg, mirror_[reg])); }

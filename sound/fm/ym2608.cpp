@@ -17,22 +17,12 @@
 
 namespace {
 
+using namespace opn_reg;
+
 enum Reg : int {
   kRhythmKey = 0x10,
   kRhythmTotal = 0x11,
   kRhythmLevel = 0x18,  // 0x18-0x1D: pan and level of BD SD TOP HH TOM RIM
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
-  kPrescaler6 = 0x2D,
-  kPrescaler2 = 0x2F,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kAlgorithm = 0xB0,
-  kPan = 0xB4,
   // Part 2 (ADPCM-B).
   kAdpcmControl1 = 0x00,
   kAdpcmControl2 = 0x01,
@@ -260,13 +250,9 @@ uint8_t ssYM2608::Read(int port) {
 // ---- real chip --------------------------------------------------------------
 
 opn_real::FmView ssYM2608::RealView(int part) const {
-  opn_real::FmView v;
-  v.bank = mirror_ + part * kPart2;
-  v.mode = mirror_[kMode];
-  v.part = part;
+  opn_real::FmView v = PartView(part);
   v.gain = real_gain_;
   v.slot_view = slot_view_;
-  v.six_channels = true;
   const uint64_t m = mute_mask_.load();
   v.fm_muted = uint8_t((m & 7) | (((slot_view_ ? m >> 6 : m >> 3) & 7) << 3));
   v.slot_muted = uint8_t((m >> 1) & 0x1E);
@@ -276,10 +262,7 @@ opn_real::FmView ssYM2608::RealView(int part) const {
 // The FM rules; an algorithm write first re-sends the total levels whose
 // carrier role changes.
 int ssYM2608::RealChipValue(int part, int r, int data) {
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(part), r, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(part, resends.reg[i], resends.value[i]);
-  return value;
+  return opn_real::FmValueResending(RealView(part), r, data, [&](int reg, int v) { SendReal(part, reg, v); });
 }
 
 int ssYM2608::RealValue(int part, int r, int data) {

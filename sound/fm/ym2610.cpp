@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace opn_reg;
+
 enum Reg : int {
   kSsgEnable = 0x07,
   kAdpcmBControl = 0x10,
@@ -22,17 +24,7 @@ enum Reg : int {
   kAdpcmBDeltaNHigh = 0x1A,
   kAdpcmBLevel = 0x1B,
   kFlagControl = 0x1C,
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
   kIrqEnable = 0x29,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kAlgorithm = 0xB0,
-  kPan = 0xB4,
   // Part 2.
   kAdpcmAKey = 0x00,
   kAdpcmATotal = 0x01,
@@ -239,12 +231,8 @@ int ssYM2610::FmLevelBase(int i) const {
 }
 
 opn_real::FmView ssYM2610::RealView(int part) const {
-  opn_real::FmView v;
-  v.bank = mirror_ + part * kPart2;
-  v.mode = mirror_[kMode];
-  v.part = part;
+  opn_real::FmView v = PartView(part);
   v.gain = real_gain_;
-  v.six_channels = true;
   // The engine layout numbers the channels by slot: bit slot + 3 x part.
   v.fm_muted = uint8_t(EngineMask(mute_mask_.load()) & 0x3F);
   return v;
@@ -252,10 +240,7 @@ opn_real::FmView ssYM2610::RealView(int part) const {
 
 int ssYM2610::RealChipValue(int part, int r, int data) {
   if (part == 0) data = opn_real::SsgMuteValue(r, data, SsgMuteBits());
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(part), r, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(part, resends.reg[i], resends.value[i]);
-  return value;
+  return opn_real::FmValueResending(RealView(part), r, data, [&](int reg, int v) { SendReal(part, reg, v); });
 }
 
 // Pan forcing (the YM2610 only) and the ADPCM mutes, which only a direct
