@@ -77,6 +77,11 @@ void ssYM2203::SetRealChipFmGain(int gain) {
   if (!real_.IsFullOpnaModule()) real_gain_ = gain;
 }
 
+void ssYM2203::SetPartVolumesFromSettings() {
+  SetPartVolume(0, Settings().ym2203_volume_fm);
+  SetPartVolume(1, Settings().ym2203_volume_psg);
+}
+
 void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
   ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
   if (fm_divider == fm_divider_) return;
@@ -130,9 +135,9 @@ void ssYM2203::Write(int port, int data) {
   uint8_t engine_data = uint8_t(data);
   switch (r) {
     case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); break;
-    case kTimerB: WriteTimerB(data); break;
-    case kMode: WriteControl(data); break;
+    case kTimerALow:
+    case kTimerB:
+    case kMode: WriteOpnTimer(r, data); break;
     case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
     case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
     default:

@@ -98,6 +98,8 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   void MakeSsg(int engine);
   uint8_t ReadSsgPort();
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // Level display of an FM record after a total-level or algorithm write.
   void UpdateLevel(int c);
 

@@ -105,6 +105,14 @@ void ssYM2608::SetRealChipRhythmGain(int gain) {
   if (!real_.IsFullOpnaModule()) rhythm_gain_ = gain;
 }
 
+void ssYM2608::SetPartVolumesFromSettings() {
+  const ssChipSettings& s = Settings();
+  SetPartVolume(0, s.ym2608_volume_fm);
+  SetPartVolume(1, s.ym2608_volume_psg);
+  SetPartVolume(2, s.ym2608_volume_rhythmt);
+  SetPartVolume(3, s.ym2608_volume_adpcm);
+}
+
 void ssYM2608::SetClockDividers(int fm_divider, int ssg_divider) {
   ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
   if (fm_divider == fm_divider_) return;
@@ -195,9 +203,9 @@ void ssYM2608::WritePart(int part, int r, int data) {
   if (part == 0) {
     switch (r) {
       case kTimerAHigh:
-      case kTimerALow: WriteTimerA(r, data); break;
-      case kTimerB: WriteTimerB(data); break;
-      case kMode: WriteControl(data); break;
+      case kTimerALow:
+      case kTimerB:
+      case kMode: WriteOpnTimer(r, data); break;
       case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
       case kRhythmKey:
         for (int i = 0; i < kRhythms; ++i) {

@@ -127,6 +127,8 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
   void EndAdpcmNote();

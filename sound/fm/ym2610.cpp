@@ -80,6 +80,14 @@ bool ssYM2610::Init(uint32_t clock, int /*output_rate*/, const uint8_t*, size_t,
   return false;
 }
 
+void ssYM2610::SetPartVolumesFromSettings() {
+  const ssChipSettings& s = Settings();
+  SetPartVolume(0, s.ym2610_volume_fm);
+  SetPartVolume(1, s.ym2610_volume_psg);
+  SetPartVolume(2, s.ym2610_volume_adpcma);
+  SetPartVolume(3, s.ym2610_volume_adpcmb);
+}
+
 void ssYM2610::SetClockDividers(int fm_divider, int ssg_divider) {
   ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
   if (fm_divider == fm_divider_) return;
@@ -145,9 +153,9 @@ void ssYM2610::Bookkeep(int part, int r, uint8_t data) {
   }
   switch (r) {
     case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); return;
-    case kTimerB: WriteTimerB(data); return;
-    case kMode: WriteControl(data); return;
+    case kTimerALow:
+    case kTimerB:
+    case kMode: WriteOpnTimer(r, data); return;
     case kKey: {
       const int c = KeyChannel(data);
       if (c >= 0) KeyDisplay(channels_[c], (data & 0xF0) != 0);

@@ -93,6 +93,8 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // Offset added to carrier levels sent to real hardware (the YM2610B's).
   void SetRealGain(int gain) { real_gain_ = gain; }
   int RealGain() const { return real_gain_; }

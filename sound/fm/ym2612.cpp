@@ -107,9 +107,9 @@ int ssYM2612::WritePart(int part, int r, int data) {
   }
   switch (r) {
     case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); break;
-    case kTimerB: WriteTimerB(data); break;
-    case kMode: WriteControl(data); break;
+    case kTimerALow:
+    case kTimerB:
+    case kMode: WriteOpnTimer(r, data); break;
     case kKey: return UpdateKeyDisplay(uint8_t(data));
     case kDacData:
     case kDacEnable: UpdateDac(r, uint8_t(data), old_dac_enable); break;
