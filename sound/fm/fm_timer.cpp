@@ -55,13 +55,13 @@ void ssFMTimer::SetTickPeriod(double seconds) {
   UpdatePeriodB();
 }
 
-void ssFMTimer::WriteOpnTimer(int reg, int value) {
+bool ssFMTimer::WriteOpnTimer(int reg, int value) {
   switch (reg) {
     case opn_reg::kTimerAHigh:
-    case opn_reg::kTimerALow: WriteTimerA(reg, value); break;
-    case opn_reg::kTimerB: WriteTimerB(value); break;
-    case opn_reg::kMode: WriteControl(value); break;
-    default: break;
+    case opn_reg::kTimerALow: WriteTimerA(reg, value); return true;
+    case opn_reg::kTimerB: WriteTimerB(value); return true;
+    case opn_reg::kMode: WriteControl(value); return true;
+    default: return false;
   }
 }
 

@@ -133,22 +133,20 @@ void ssYM2203::Write(int port, int data) {
   mirror_[r] = uint8_t(data);
 
   uint8_t engine_data = uint8_t(data);
-  switch (r) {
-    case kTimerAHigh:
-    case kTimerALow:
-    case kTimerB:
-    case kMode: WriteOpnTimer(r, data); break;
-    case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
-    case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
-    default:
-      // SSG registers keep their channel view through the SSG's own write
-      // below; the ones the engine does not get are mirrored here.
-      if (r < 16) {
-        if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
-      } else {
-        UpdateDisplay(r, uint8_t(data));
-      }
-      break;
+  if (!WriteOpnTimer(r, data)) {
+    switch (r) {
+      case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
+      case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
+      default:
+        // SSG registers keep their channel view through the SSG's own write
+        // below; the ones the engine does not get are mirrored here.
+        if (r < 16) {
+          if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
+        } else {
+          UpdateDisplay(r, uint8_t(data));
+        }
+        break;
+    }
   }
 
   if (!real) {

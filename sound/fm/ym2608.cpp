@@ -200,12 +200,13 @@ void ssYM2608::WritePart(int part, int r, int data) {
   mirror_[full] = uint8_t(data);
 
   uint8_t engine_data = uint8_t(data);
-  if (part == 0) {
+  if (part == 1) {
+    if (!adpcm_ && (r == kAdpcmControl1 || r == kAdpcmControl2 || r == kAdpcmDeltaNLow ||
+                    r == kAdpcmDeltaNHigh || r == kAdpcmLevel))
+      return;
+    UpdatePart2Display(r, uint8_t(data));
+  } else if (!WriteOpnTimer(r, data)) {
     switch (r) {
-      case kTimerAHigh:
-      case kTimerALow:
-      case kTimerB:
-      case kMode: WriteOpnTimer(r, data); break;
       case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
       case kRhythmKey:
         for (int i = 0; i < kRhythms; ++i) {
@@ -223,11 +224,6 @@ void ssYM2608::WritePart(int part, int r, int data) {
         else if (r >= 16) UpdateDisplay(r, uint8_t(data), 0);
         break;
     }
-  } else {
-    if (!adpcm_ && (r == kAdpcmControl1 || r == kAdpcmControl2 || r == kAdpcmDeltaNLow ||
-                    r == kAdpcmDeltaNHigh || r == kAdpcmLevel))
-      return;
-    UpdatePart2Display(r, uint8_t(data));
   }
 
   // SSG registers the engine does not get still show in the SSG's view.

@@ -151,11 +151,8 @@ void ssYM2610::Bookkeep(int part, int r, uint8_t data) {
     else UpdateFmDisplay(1, r, data);
     return;
   }
+  if (WriteOpnTimer(r, data)) return;
   switch (r) {
-    case kTimerAHigh:
-    case kTimerALow:
-    case kTimerB:
-    case kMode: WriteOpnTimer(r, data); return;
     case kKey: {
       const int c = KeyChannel(data);
       if (c >= 0) KeyDisplay(channels_[c], (data & 0xF0) != 0);

@@ -105,11 +105,8 @@ int ssYM2612::WritePart(int part, int r, int data) {
     UpdateDisplay(1, r, uint8_t(data));
     return data;
   }
+  if (WriteOpnTimer(r, data)) return data;
   switch (r) {
-    case kTimerAHigh:
-    case kTimerALow:
-    case kTimerB:
-    case kMode: WriteOpnTimer(r, data); break;
     case kKey: return UpdateKeyDisplay(uint8_t(data));
     case kDacData:
     case kDacEnable: UpdateDac(r, uint8_t(data), old_dac_enable); break;
