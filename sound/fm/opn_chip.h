@@ -49,6 +49,8 @@ class ssOPNChip : public ssSoundChip {
   // F-number.
   static constexpr int kNoteTableSize = 8 * 2048;
   uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
+  // The FM divider the note table was built for (255 before the first).
+  int GetFmDivider() const { return fm_divider_; }
 
  protected:
   // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
@@ -66,10 +68,28 @@ class ssOPNChip : public ssSoundChip {
   // Fills a note table for an FM sample of `clocks` input clocks: (block b,
   // F-number n) sounds at n x 2^(b - 1) x clock / (clocks x 2^20).
   static void BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks);
+  // The inner SSG at ssg_input_clock / ssg_divider, and the note table again
+  // when the FM divider changed: an FM sample is fm_divider x
+  // clocks_per_unit input clocks.
+  void SetDividers(uint32_t ssg_input_clock, int fm_divider, int ssg_divider, double clocks_per_unit) {
+    ssg_->SetClock(int(ssg_input_clock / uint32_t(ssg_divider)));
+    if (fm_divider == fm_divider_) return;
+    fm_divider_ = uint8_t(fm_divider);
+    BuildNoteTable(notes_, clock_, fm_divider * clocks_per_unit);
+  }
 
   explicit ssOPNChip(const ssChipSettings& settings) : settings_(settings) {}
 
   const ssChipSettings& Settings() const { return settings_; }
+
+  // Channel i of a view of `count` channels: the first fm_records of
+  // records, the inner SSG's three, then the records after those.
+  ssChannelInfo* ChannelWithSsg(ssChannelInfo* records, int fm_records, int count, int i) {
+    if (i < 0 || i >= count) return nullptr;
+    if (i < fm_records) return &records[i];
+    if (i < fm_records + 3) return ssg_->GetChannelInfo(i - fm_records);
+    return &records[i - 3];
+  }
 
   // The inner SSG renders outputs 1 and up.
   void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
@@ -127,6 +147,7 @@ class ssOPNChip : public ssSoundChip {
   ssAY8910* ssg_ = nullptr;
   ssOutputFormat fm_format_ = SS_OUTPUT_STEREO32;
   uint8_t notes_[kNoteTableSize] = {};
+  uint8_t fm_divider_ = 255;
 
  private:
   ssChipSettings settings_;

@@ -83,11 +83,8 @@ void ssYM2203::SetPartVolumesFromSettings() {
 }
 
 void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
   // An FM sample takes 12 clocks per unit of the divider.
-  BuildNoteTable(notes_, clock_, fm_divider * 12.0);
+  SetDividers(clock_, fm_divider, ssg_divider, 12.0);
 }
 
 int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }

@@ -114,20 +114,14 @@ void ssYM2608::SetPartVolumesFromSettings() {
 }
 
 void ssYM2608::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
   // An FM sample takes 24 clocks per unit of the divider.
-  BuildNoteTable(notes_, clock_, fm_divider * 24.0);
+  SetDividers(clock_ / 2, fm_divider, ssg_divider, 24.0);
 }
 
 int ssYM2608::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_ + kRhythms + (adpcm_ ? 1 : 0); }
 
 ssChannelInfo* ssYM2608::GetChannelInfo(int i) {
-  if (i < 0 || i >= GetChannelCount()) return nullptr;
-  if (i < fm_views_) return &channels_[i];
-  if (i < fm_views_ + 3) return ssg_->GetChannelInfo(i - fm_views_);
-  return &channels_[i - 3];
+  return ChannelWithSsg(channels_, fm_views_, GetChannelCount(), i);
 }
 
 // ---- bus --------------------------------------------------------------------

@@ -89,19 +89,13 @@ void ssYM2610::SetPartVolumesFromSettings() {
 }
 
 void ssYM2610::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
-  BuildNoteTable(notes_, clock_, fm_divider * 24.0);
+  SetDividers(clock_ / 2, fm_divider, ssg_divider, 24.0);
 }
 
 int ssYM2610::GetChannelCount() { return ssg_->GetChannelCount() + fm_channels_ + kAdpcmAChannels + 1; }
 
 ssChannelInfo* ssYM2610::GetChannelInfo(int i) {
-  if (i < 0 || i >= GetChannelCount()) return nullptr;
-  if (i < fm_channels_) return &channels_[i];
-  if (i < fm_channels_ + 3) return ssg_->GetChannelInfo(i - fm_channels_);
-  return &channels_[i - 3];
+  return ChannelWithSsg(channels_, fm_channels_, GetChannelCount(), i);
 }
 
 // ---- bus --------------------------------------------------------------------

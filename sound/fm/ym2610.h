@@ -142,7 +142,6 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
   int adpcm_a_record_;
   int adpcm_b_record_;
   uint8_t last_data_ = 0;
-  uint8_t fm_divider_ = 255;
   uint8_t pan_force_ = 0;
   int real_gain_ = 0;
 };
