@@ -176,6 +176,12 @@ class ssOPNTwoPartChip : public ssOPNChip {
   ssOPNTwoPartChip(const ssChipSettings& settings, const char* name, int real_chip)
       : ssOPNChip(settings), chip_name_(name), real_(real_chip) {}
 
+  // The chip's name, and its inner SSG's after it.
+  void SetChipName(const std::string& name) {
+    chip_name_ = name;
+    ssg_->SetDisplayName(name + " SSG");
+  }
+
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
   // The SSG volume of the ROMEO/GIMIC stream (half-decibel steps).

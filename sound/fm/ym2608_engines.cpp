@@ -24,8 +24,7 @@ ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool a
     case SS_ENGINE_FMX: chip = new ssym2608_fmx(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
     default: chip = new ssym2608_fmsyn(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
   }
-  chip->chip_name_ = model == kYMF288 ? "YMF288" : model == kYMF297 ? "YMF297" : "YM2608";
-  chip->ssg_->SetDisplayName(chip->chip_name_ + " SSG");
+  chip->SetChipName(model == kYMF288 ? "YMF288" : model == kYMF297 ? "YMF297" : "YM2608");
   return chip;
 }
 
