@@ -92,6 +92,22 @@ inline void update_ksl(const Channel* freq, Slot* slot) {
   slot->level_with_ksl = int32_t(slot->total_level + (freq->ksl_attenuation >> slot->ksl_scale));
 }
 
+// A new F-number or block (freq_word) of a channel: its key-scale level,
+// phase step and key code, the note-select bit (6 of note_select)
+// choosing the F-number bit the key code takes. False, nothing changed,
+// when the word is the channel's already; the caller updates the slots.
+template <typename Chip, typename Channel>
+inline bool set_channel_freq(const Chip* chip, Channel* ch, uint32_t freq_word, uint8_t note_select) {
+  if (freq_word == ch->freq_word) return false;
+  ch->freq_word = freq_word;
+  const uint32_t block = freq_word >> 10;
+  ch->ksl_attenuation = opl_ksl_table[freq_word >> 6];
+  ch->base_step = chip->step_table[freq_word & 0x3FF] >> (7 - block);
+  const uint32_t note_bit = (note_select & 0x40) ? (freq_word >> 8) & 1 : (freq_word >> 9) & 1;
+  ch->key_code = uint8_t(block * 2 + note_bit);
+  return true;
+}
+
 // ---- operator registers -------------------------------------------------------------------
 
 // 0x20: AM, VIB, EG-TYP, KSR, MULT.
@@ -243,9 +259,9 @@ inline int32_t operator_out(const Chip* chip, const Slot* s, int32_t input) {
 }
 
 // A first slot with feedback from the sum of its last two outputs: the
-// older leaves, and the output computed now is mod_out[1].
+// older leaves, and the output computed now (mod_out[1]) is returned.
 template <typename Tables, typename Chip, typename Slot>
-inline void modulator_step(const Chip* chip, Slot* m) {
+inline int32_t modulator_step(const Chip* chip, Slot* m) {
   const int32_t out = m->mod_out[0] + m->mod_out[1];
   m->mod_out[0] = m->mod_out[1];
   m->mod_out[1] = 0;
@@ -255,6 +271,7 @@ inline void modulator_step(const Chip* chip, Slot* m) {
     const uint32_t w = ((m->phase & 0xFFFF0000u) + modulation) >> 16;
     m->mod_out[1] = level<Tables>(m, env, w);
   }
+  return m->mod_out[1];
 }
 
 inline uint32_t bit(uint32_t v, int n) { return (v >> n) & 1; }

@@ -11,13 +11,6 @@ using Tables = opl_common::output_tables<ymf262_wave_table, ymf262_level_table, 
 
 // ---- operators -----------------------------------------------------------------
 
-// A first slot with feedback from the sum of its last two outputs; returns
-// the output it computed now.
-inline int32_t modulator(const ymf262_chip_state* chip, ymf262_slot_state* m) {
-  opl_common::modulator_step<Tables>(chip, m);
-  return m->mod_out[1];
-}
-
 inline int32_t operator_out(const ymf262_chip_state* chip, const ymf262_slot_state* s, int32_t input) {
   return opl_common::operator_out<Tables>(chip, s, input);
 }
@@ -27,7 +20,7 @@ inline void calc_channel(ymf262_chip_state* chip, ymf262_channel_state* ch) {
   chip->mod_input = 0;
   chip->mod_input2 = 0;
   ymf262_slot_state* m = &ch->slots[0];
-  *m->output_target += modulator(chip, m);
+  *m->output_target += opl_common::modulator_step<Tables>(chip, m);
   const ymf262_slot_state* c = &ch->slots[1];
   *c->output_target += operator_out(chip, c, chip->mod_input);
 }
@@ -50,7 +43,7 @@ void calc_rhythm(ymf262_chip_state* chip) {
 
   // Bass drum: the modulator reaches only the carrier, and only with CNT 0.
   chip->mod_input = 0;
-  const int32_t m = modulator(chip, bd_m);
+  const int32_t m = opl_common::modulator_step<Tables>(chip, bd_m);
   if (!bd_m->connection) chip->mod_input = m;
   const int32_t bd = operator_out(chip, bd_c, chip->mod_input);
   if (!(mute & YMF262_MUTE_BD)) chip->channel_sum[6] += 2 * bd;
