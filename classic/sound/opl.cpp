@@ -86,13 +86,7 @@ void write_control(opl_chip_state* chip, int reg, int value) {
 
 // A new F-number or block: key-scale level, phase step, key code and rates.
 void set_freq_word(opl_chip_state* chip, opl_channel_state* ch, uint32_t freq_word) {
-  if (freq_word == ch->freq_word) return;
-  ch->freq_word = freq_word;
-  const uint32_t block = freq_word >> 10;
-  ch->ksl_attenuation = opl_ksl_table[freq_word >> 6];
-  ch->base_step = chip->step_table[freq_word & 0x3FF] >> (7 - block);
-  const uint32_t note_bit = (chip->mode & 0x40) ? (freq_word >> 8) & 1 : (freq_word >> 9) & 1;
-  ch->key_code = uint8_t(block * 2 + note_bit);
+  if (!opl_common::set_channel_freq(chip, ch, freq_word, chip->mode)) return;
   for (opl_slot_state& s : ch->slots) {
     opl_common::update_ksl(ch, &s);
     opl_calc_slot_rates(ch, &s);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "classic/sound/opl.h"
 #include "classic/sound/opl_tables.h"
@@ -89,6 +90,22 @@ inline void calc_slot_rates(const Channel* freq, Slot* slot, uint32_t instant) {
 template <typename Channel, typename Slot>
 inline void update_ksl(const Channel* freq, Slot* slot) {
   slot->level_with_ksl = int32_t(slot->total_level + (freq->ksl_attenuation >> slot->ksl_scale));
+}
+
+// A new F-number or block (freq_word) of a channel: its key-scale level,
+// phase step and key code, the note-select bit (6 of note_select)
+// choosing the F-number bit the key code takes. False, nothing changed,
+// when the word is the channel's already; the caller updates the slots.
+template <typename Chip, typename Channel>
+inline bool set_channel_freq(const Chip* chip, Channel* ch, uint32_t freq_word, uint8_t note_select) {
+  if (freq_word == ch->freq_word) return false;
+  ch->freq_word = freq_word;
+  const uint32_t block = freq_word >> 10;
+  ch->ksl_attenuation = opl_ksl_table[freq_word >> 6];
+  ch->base_step = chip->step_table[freq_word & 0x3FF] >> (7 - block);
+  const uint32_t note_bit = (note_select & 0x40) ? (freq_word >> 8) & 1 : (freq_word >> 9) & 1;
+  ch->key_code = uint8_t(block * 2 + note_bit);
+  return true;
 }
 
 // ---- operator registers -------------------------------------------------------------------
@@ -209,6 +226,92 @@ inline uint32_t slot_env(const Chip* chip, const Slot* slot) {
   return uint32_t(slot->level_with_ksl + slot->attenuation) + (chip->tremolo_level & slot->tremolo_mask);
 }
 
+// ---- operator output -------------------------------------------------------------------------
+
+// A core's operators read its own wave and level tables, and are silent
+// from an envelope value of its own: output_tables names the three.
+template <const auto& Wave, const auto& Level, int Quiet>
+struct output_tables {
+  static constexpr const uint32_t* wave = Wave;
+  static constexpr const int32_t* level = Level;
+  static constexpr int level_len = int(std::size(Level));
+  static constexpr int quiet = Quiet;
+};
+
+// Level of envelope value env (< Tables::quiet) at wave position w.
+template <typename Tables, typename Slot>
+inline int32_t level(const Slot* slot, uint32_t env, uint32_t w) {
+  const uint32_t p = env * 16 + Tables::wave[slot->wave_offset + (w & 0x3FF)];
+  return p < uint32_t(Tables::level_len) ? Tables::level[p] : 0;
+}
+
+// An operator's output at wave position w (silent envelopes give 0).
+template <typename Tables, typename Chip, typename Slot>
+inline int32_t at_position(const Chip* chip, const Slot* s, uint32_t w) {
+  const uint32_t env = slot_env(chip, s);
+  return env < uint32_t(Tables::quiet) ? level<Tables>(s, env, w) : 0;
+}
+
+// An operator without feedback, phase-modulated by `input`.
+template <typename Tables, typename Chip, typename Slot>
+inline int32_t operator_out(const Chip* chip, const Slot* s, int32_t input) {
+  return at_position<Tables>(chip, s, (s->phase >> 16) + uint32_t(input));
+}
+
+// A first slot with feedback from the sum of its last two outputs: the
+// older leaves, and the output computed now (mod_out[1]) is returned.
+template <typename Tables, typename Chip, typename Slot>
+inline int32_t modulator_step(const Chip* chip, Slot* m) {
+  const int32_t out = m->mod_out[0] + m->mod_out[1];
+  m->mod_out[0] = m->mod_out[1];
+  m->mod_out[1] = 0;
+  const uint32_t env = slot_env(chip, m);
+  if (env < uint32_t(Tables::quiet)) {
+    const uint32_t modulation = m->feedback_shift ? uint32_t(out) << m->feedback_shift : 0;
+    const uint32_t w = ((m->phase & 0xFFFF0000u) + modulation) >> 16;
+    m->mod_out[1] = level<Tables>(m, env, w);
+  }
+  return m->mod_out[1];
+}
+
+inline uint32_t bit(uint32_t v, int n) { return (v >> n) & 1; }
+
+// The rhythm voices but the bass drum (a two-operator voice of channel 6),
+// unscaled: hi-hat and snare drum are channel 7's slots, tom-tom and top
+// cymbal channel 8's. Hi-hat, snare and cymbal take their wave positions
+// from phase bits of the hi-hat and cymbal slots and from the noise bit;
+// the tom-tom plays its own phase, unmodulated.
+struct rhythm_levels {
+  int32_t hh, sd, tom, tc;
+};
+
+template <typename Tables, typename Chip>
+inline rhythm_levels rhythm_voices(const Chip* chip) {
+  const auto *hh = &chip->channels[7].slots[0], *sd = &chip->channels[7].slots[1];
+  const auto *tom = &chip->channels[8].slots[0], *tc = &chip->channels[8].slots[1];
+  const uint32_t noise = chip->noise_shift & 1;
+  const uint32_t p7 = hh->phase >> 16, p8 = tc->phase >> 16;
+  const uint32_t r1 = (bit(p7, 2) ^ bit(p7, 7)) | bit(p7, 3);
+  const uint32_t r2 = bit(p8, 5) ^ bit(p8, 3);
+  rhythm_levels out;
+
+  uint32_t w = r1 ? 0x234 : 0xD0;  // hi-hat
+  if (r2) w = 0x234;
+  if (noise) w = (w & 0x200) ? 0x2D0 : 0x34;
+  out.hh = at_position<Tables>(chip, hh, w);
+
+  w = bit(p7, 8) ? 0x200 : 0x100;  // snare drum
+  if (noise) w ^= 0x100;
+  out.sd = at_position<Tables>(chip, sd, w);
+
+  out.tom = operator_out<Tables>(chip, tom, 0);
+
+  w = r1 ? 0x300 : 0x100;  // top cymbal
+  if (r2) w = 0x300;
+  out.tc = at_position<Tables>(chip, tc, w);
+  return out;
+}
+
 inline bool due(uint32_t ticks, uint8_t shift) { return (ticks & ((1u << shift) - 1)) == 0; }
 
 inline int32_t increment(uint32_t ticks, uint8_t shift, uint8_t row) {
@@ -280,6 +383,26 @@ inline void noise_step(Chip* chip) {
     chip->noise_shift >>= 1;
   }
 }
+
+// The envelope clock, one sample on: tick(ticks) at each envelope tick it
+// passes, with the new tick count.
+template <typename Chip, typename Tick>
+inline void envelope_clock(Chip* chip, Tick tick) {
+  chip->env_clock += chip->env_clock_step;
+  while (chip->env_clock >= chip->env_clock_period) {
+    chip->env_clock -= chip->env_clock_period;
+    tick(++chip->env_ticks);
+  }
+}
+
+// Every slot's envelope, one tick on, in fixed loops.
+template <typename Chip>
+inline void envelope_tick_all(Chip* chip, uint32_t ticks) {
+  for (auto& ch : chip->channels)
+    for (auto& s : ch.slots) envelope_tick(&s, ticks);
+}
+
+inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
 // Rates of a chip whose sample is `divider` clocks, at the output rate.
 template <typename Chip>

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "classic/sound/fm_envelope.h"
+
 int32_t opn_tl_tab[OPN_TL_TAB_LEN];
 uint32_t opn_sin_tab[OPN_SIN_LEN];
 int32_t opn_lfo_pm_table[128 * 8 * 32];
@@ -11,29 +13,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEnvStep = 0.03125;  // 1/32 of the 8 dB envelope step unit
-
-// Envelope increments, 19 rows of 8 steps (row r at offset 8 r).
-constexpr uint8_t eg_inc[19 * 8] = {
-    0, 1, 0, 1, 0, 1, 0, 1,  // 0: rates 00..11 0
-    0, 1, 0, 1, 1, 1, 0, 1,  // 1
-    0, 1, 1, 1, 0, 1, 1, 1,  // 2
-    0, 1, 1, 1, 1, 1, 1, 1,  // 3
-    1, 1, 1, 1, 1, 1, 1, 1,  // 4: rate 12
-    1, 1, 1, 2, 1, 1, 1, 2,  // 5
-    1, 2, 1, 2, 1, 2, 1, 2,  // 6
-    1, 2, 2, 2, 1, 2, 2, 2,  // 7
-    2, 2, 2, 2, 2, 2, 2, 2,  // 8: rate 13
-    2, 2, 2, 4, 2, 2, 2, 4,  // 9
-    2, 4, 2, 4, 2, 4, 2, 4,  // 10
-    2, 4, 4, 4, 2, 4, 4, 4,  // 11
-    4, 4, 4, 4, 4, 4, 4, 4,  // 12: rate 14
-    4, 4, 4, 8, 4, 4, 4, 8,  // 13
-    4, 8, 4, 8, 4, 8, 4, 8,  // 14
-    4, 8, 8, 8, 4, 8, 8, 8,  // 15
-    8, 8, 8, 8, 8, 8, 8, 8,  // 16: rate 15
-    16, 16, 16, 16, 16, 16, 16, 16,  // 17: instant attack
-    0, 0, 0, 0, 0, 0, 0, 0,          // 18: infinite time
-};
 
 constexpr auto make_eg_sel() {
   struct T { uint8_t v[128]; } t{};
@@ -50,13 +29,6 @@ constexpr auto make_eg_sel() {
   return t;
 }
 constexpr auto eg_sel = make_eg_sel();
-
-constexpr auto make_eg_sh() {
-  struct T { uint8_t v[128]; } t{};
-  for (int i = 0; i < 128; ++i) t.v[i] = (i >= 32 && i < 80) ? uint8_t(11 - (i - 32) / 4) : 0;
-  return t;
-}
-constexpr auto eg_sh = make_eg_sh();
 
 // Sustain level by SL: 32 * SL, SL 15 = 992 (-93 dB).
 constexpr uint32_t sl_table[16] = {0,   32,  64,  96,  128, 160, 192, 224,
@@ -143,7 +115,7 @@ inline int32_t op_calc1(uint32_t phase, uint32_t env, int32_t pm) {
 inline void set_attack_rate(opn_slot* s) {
   const uint32_t r = s->ar + s->ksr;
   if (r < 32 + 62) {
-    s->eg_sh_ar = eg_sh.v[r];
+    s->eg_sh_ar = fm_eg_sh.v[r];
     s->eg_sel_ar = eg_sel.v[r];
   } else {
     s->eg_sh_ar = 0;
@@ -153,11 +125,11 @@ inline void set_attack_rate(opn_slot* s) {
 
 inline void set_rates(opn_slot* s) {
   set_attack_rate(s);
-  s->eg_sh_d1r = eg_sh.v[s->d1r + s->ksr];
+  s->eg_sh_d1r = fm_eg_sh.v[s->d1r + s->ksr];
   s->eg_sel_d1r = eg_sel.v[s->d1r + s->ksr];
-  s->eg_sh_d2r = eg_sh.v[s->d2r + s->ksr];
+  s->eg_sh_d2r = fm_eg_sh.v[s->d2r + s->ksr];
   s->eg_sel_d2r = eg_sel.v[s->d2r + s->ksr];
-  s->eg_sh_rr = eg_sh.v[s->rr + s->ksr];
+  s->eg_sh_rr = fm_eg_sh.v[s->rr + s->ksr];
   s->eg_sel_rr = eg_sel.v[s->rr + s->ksr];
 }
 
@@ -436,19 +408,19 @@ void opn_write_reg(opn_state* opn, int r, int v) {
     }
     case 0x60:  // AM, D1R
       s->d1r = (v & 0x1F) ? 32 + uint32_t(v & 0x1F) * 2 : 0;
-      s->eg_sh_d1r = eg_sh.v[s->d1r + s->ksr];
+      s->eg_sh_d1r = fm_eg_sh.v[s->d1r + s->ksr];
       s->eg_sel_d1r = eg_sel.v[s->d1r + s->ksr];
       if (opn->type & OPN_TYPE_LFOPAN) s->am_mask = (v & 0x80) ? ~0u : 0;
       break;
     case 0x70:  // D2R
       s->d2r = (v & 0x1F) ? 32 + uint32_t(v & 0x1F) * 2 : 0;
-      s->eg_sh_d2r = eg_sh.v[s->d2r + s->ksr];
+      s->eg_sh_d2r = fm_eg_sh.v[s->d2r + s->ksr];
       s->eg_sel_d2r = eg_sel.v[s->d2r + s->ksr];
       break;
     case 0x80:  // SL, RR
       s->sl = sl_table[v >> 4];
       s->rr = 34 + (uint32_t(v & 0x0F) << 2);
-      s->eg_sh_rr = eg_sh.v[s->rr + s->ksr];
+      s->eg_sh_rr = fm_eg_sh.v[s->rr + s->ksr];
       s->eg_sel_rr = eg_sel.v[s->rr + s->ksr];
       break;
     case 0x90:  // SSG-EG
@@ -603,7 +575,7 @@ void opn_advance_eg_channel(opn_state* opn, opn_slot* s) {
       case OPN_EG_ATT:
         s->tl = s->tl_latch;
         if (!(cnt & ((1u << s->eg_sh_ar) - 1))) {
-          const int inc = eg_inc[s->eg_sel_ar + ((cnt >> s->eg_sh_ar) & 7)];
+          const int inc = fm_eg_inc.v[s->eg_sel_ar + ((cnt >> s->eg_sh_ar) & 7)];
           s->volume += (~s->volume * inc) >> 4;
           if (s->volume <= 0) {
             s->volume = 0;
@@ -613,14 +585,14 @@ void opn_advance_eg_channel(opn_state* opn, opn_slot* s) {
         break;
       case OPN_EG_DEC:
         if (!(cnt & ((1u << s->eg_sh_d1r) - 1))) {
-          const int inc = eg_inc[s->eg_sel_d1r + ((cnt >> s->eg_sh_d1r) & 7)];
+          const int inc = fm_eg_inc.v[s->eg_sel_d1r + ((cnt >> s->eg_sh_d1r) & 7)];
           s->volume += (s->ssg & 0x08) ? 4 * inc : inc;
           if (s->volume >= int32_t(s->sl)) s->state = OPN_EG_SUS;
         }
         break;
       case OPN_EG_SUS:
         if (!(cnt & ((1u << s->eg_sh_d2r) - 1))) {
-          const int inc = eg_inc[s->eg_sel_d2r + ((cnt >> s->eg_sh_d2r) & 7)];
+          const int inc = fm_eg_inc.v[s->eg_sel_d2r + ((cnt >> s->eg_sh_d2r) & 7)];
           if (s->ssg & 0x08) {
             s->volume += 4 * inc;
             if (s->volume >= OPN_ENV_QUIET) {
@@ -642,7 +614,7 @@ void opn_advance_eg_channel(opn_state* opn, opn_slot* s) {
         break;
       case OPN_EG_REL:
         if (!(cnt & ((1u << s->eg_sh_rr) - 1))) {
-          s->volume += eg_inc[s->eg_sel_rr + ((cnt >> s->eg_sh_rr) & 7)];
+          s->volume += fm_eg_inc.v[s->eg_sel_rr + ((cnt >> s->eg_sh_rr) & 7)];
           if (s->volume > 1022) {
             s->volume = 1023;
             s->state = OPN_EG_OFF;

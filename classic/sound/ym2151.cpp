@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "classic/sound/fm_envelope.h"
+
 namespace {
 
 constexpr uint32_t kMaxAtt = 1023;
@@ -16,29 +18,6 @@ constexpr uint32_t kMaxAtt = 1023;
 int32_t tl_tab[YM2151_TL_TAB_LEN];
 uint32_t sin_tab[YM2151_SIN_LEN];
 uint32_t d1l_tab[16];
-
-// Envelope increments, 19 rows of 8 steps (row r at offset 8r).
-constexpr uint8_t eg_inc[19 * 8] = {
-    0, 1, 0, 1, 0, 1, 0, 1,  // 0
-    0, 1, 0, 1, 1, 1, 0, 1,  // 1
-    0, 1, 1, 1, 0, 1, 1, 1,  // 2
-    0, 1, 1, 1, 1, 1, 1, 1,  // 3
-    1, 1, 1, 1, 1, 1, 1, 1,  // 4
-    1, 1, 1, 2, 1, 1, 1, 2,  // 5
-    1, 2, 1, 2, 1, 2, 1, 2,  // 6
-    1, 2, 2, 2, 1, 2, 2, 2,  // 7
-    2, 2, 2, 2, 2, 2, 2, 2,  // 8
-    2, 2, 2, 4, 2, 2, 2, 4,  // 9
-    2, 4, 2, 4, 2, 4, 2, 4,  // 10
-    2, 4, 4, 4, 2, 4, 4, 4,  // 11
-    4, 4, 4, 4, 4, 4, 4, 4,  // 12
-    4, 4, 4, 8, 4, 4, 4, 8,  // 13
-    4, 8, 4, 8, 4, 8, 4, 8,  // 14
-    4, 8, 8, 8, 4, 8, 8, 8,  // 15
-    8, 8, 8, 8, 8, 8, 8, 8,  // 16
-    16, 16, 16, 16, 16, 16, 16, 16,  // 17: instant attack
-    0, 0, 0, 0, 0, 0, 0, 0,  // 18: rate 0, no change
-};
 
 // Increment-table row offset by effective rate (rate + key scaling), 0-127.
 constexpr auto make_eg_sel() {
@@ -53,16 +32,7 @@ constexpr auto make_eg_sel() {
   }
   return t;
 }
-// Envelope counter shift by effective rate: rates 32-79 act every 2^(11..0)
-// ticks, the rest every tick.
-constexpr auto make_eg_sh() {
-  struct T { uint8_t v[128]; } t{};
-  for (int i = 0; i < 128; ++i)
-    t.v[i] = static_cast<uint8_t>((i >= 32 && i < 80) ? 11 - (i - 32) / 4 : 0);
-  return t;
-}
 constexpr auto eg_sel = make_eg_sel();
-constexpr auto eg_sh = make_eg_sh();
 
 // Detune-1 ROM by DT1 0-3 and key code 0-31 (kc >> 2).
 constexpr uint8_t dt1_rom[4][32] = {
@@ -229,7 +199,7 @@ void ym2151_init_chip_tables(ym2151_state* chip) {
 inline void set_attack(ym2151_operator* op, uint32_t k) {
   uint32_t r = op->ar + k;
   if (r < 32 + 62) {
-    op->eg_sh_ar = eg_sh.v[r];
+    op->eg_sh_ar = fm_eg_sh.v[r];
     op->eg_sel_ar = eg_sel.v[r];
   } else {
     op->eg_sh_ar = 0;
@@ -238,7 +208,7 @@ inline void set_attack(ym2151_operator* op, uint32_t k) {
 }
 
 inline void set_rate(uint8_t* sh, uint8_t* sel, uint32_t rate, uint32_t k) {
-  *sh = eg_sh.v[rate + k];
+  *sh = fm_eg_sh.v[rate + k];
   *sel = eg_sel.v[rate + k];
 }
 
@@ -263,7 +233,7 @@ void key_on(ym2151_operator* op, uint32_t source) {
     const ym2151_state* chip = cur_chip;
     op->phase = 0;
     op->state = YM2151_EG_ATT;
-    op->volume += (~op->volume * eg_inc[op->eg_sel_ar + ((chip->eg_cnt >> op->eg_sh_ar) & 7)]) >> 4;
+    op->volume += (~op->volume * fm_eg_inc.v[op->eg_sel_ar + ((chip->eg_cnt >> op->eg_sh_ar) & 7)]) >> 4;
     if (op->volume <= 0) {
       op->volume = 0;
       op->state = YM2151_EG_DEC;
@@ -447,7 +417,7 @@ void ym2151_advance_eg() {
       switch (op->state) {
         case YM2151_EG_ATT:
           if (!(cnt & ((1u << op->eg_sh_ar) - 1))) {
-            op->volume += (~op->volume * eg_inc[op->eg_sel_ar + ((cnt >> op->eg_sh_ar) & 7)]) >> 4;
+            op->volume += (~op->volume * fm_eg_inc.v[op->eg_sel_ar + ((cnt >> op->eg_sh_ar) & 7)]) >> 4;
             if (op->volume <= 0) {
               op->volume = 0;
               op->state = YM2151_EG_DEC;
@@ -456,13 +426,13 @@ void ym2151_advance_eg() {
           break;
         case YM2151_EG_DEC:
           if (!(cnt & ((1u << op->eg_sh_d1r) - 1))) {
-            op->volume += eg_inc[op->eg_sel_d1r + ((cnt >> op->eg_sh_d1r) & 7)];
+            op->volume += fm_eg_inc.v[op->eg_sel_d1r + ((cnt >> op->eg_sh_d1r) & 7)];
             if (static_cast<uint32_t>(op->volume) >= op->d1l) op->state = YM2151_EG_SUS;
           }
           break;
         case YM2151_EG_SUS:
           if (!(cnt & ((1u << op->eg_sh_d2r) - 1))) {
-            op->volume += eg_inc[op->eg_sel_d2r + ((cnt >> op->eg_sh_d2r) & 7)];
+            op->volume += fm_eg_inc.v[op->eg_sel_d2r + ((cnt >> op->eg_sh_d2r) & 7)];
             if (op->volume >= static_cast<int32_t>(kMaxAtt)) {
               op->volume = kMaxAtt;
               op->state = YM2151_EG_OFF;
@@ -471,7 +441,7 @@ void ym2151_advance_eg() {
           break;
         case YM2151_EG_REL:
           if (!(cnt & ((1u << op->eg_sh_rr) - 1))) {
-            op->volume += eg_inc[op->eg_sel_rr + ((cnt >> op->eg_sh_rr) & 7)];
+            op->volume += fm_eg_inc.v[op->eg_sel_rr + ((cnt >> op->eg_sh_rr) & 7)];
             if (op->volume >= static_cast<int32_t>(kMaxAtt)) {
               op->volume = kMaxAtt;
               op->state = YM2151_EG_OFF;

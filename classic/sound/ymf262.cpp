@@ -178,13 +178,7 @@ void write_key(ymf262_chip_state* chip, int c, bool on) {
 // second).
 void set_freq_word(ymf262_chip_state* chip, int c, uint32_t freq_word) {
   ymf262_channel_state* ch = &chip->channels[c];
-  if (freq_word == ch->freq_word) return;
-  ch->freq_word = freq_word;
-  const uint32_t block = freq_word >> 10;
-  ch->ksl_attenuation = opl_ksl_table[freq_word >> 6];
-  ch->base_step = chip->step_table[freq_word & 0x3FF] >> (7 - block);
-  const uint32_t note_bit = (chip->note_select & 0x40) ? (freq_word >> 8) & 1 : (freq_word >> 9) & 1;
-  ch->key_code = uint8_t(block * 2 + note_bit);
+  if (!opl_common::set_channel_freq(chip, ch, freq_word, chip->note_select)) return;
   if (joined_second(chip, c)) return;
   const int last = joined_first(chip, c) ? c + 3 : c;
   for (int n = c; n <= last; n += 3)

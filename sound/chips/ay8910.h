@@ -110,20 +110,30 @@ class ssAY8910 : public ssSoundChip {
   void UpdateChannelView(int channel, bool retrigger);
 };
 
-// fmsyn PSG engine (engine 0): one interleaved 32-bit stereo output.
-class ssay8910_fmsyn : public ssAY8910 {
+// An engine that mixes its three channels into one output of a fixed
+// layout, so the pan has nothing to place.
+template <ssOutputFormat Format>
+class ssAY8910OneOutput : public ssAY8910 {
  public:
-  ssay8910_fmsyn(int type, int real_chip) : ssAY8910(type, real_chip) {}
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return Format; }
+  void SetPan(int, int, int, int, int, int) override {}
+
+ protected:
+  using ssAY8910::ssAY8910;
+};
+
+// fmsyn PSG engine (engine 0): one interleaved 32-bit stereo output.
+class ssay8910_fmsyn : public ssAY8910OneOutput<SS_OUTPUT_STEREO32> {
+ public:
+  ssay8910_fmsyn(int type, int real_chip) : ssAY8910OneOutput(type, real_chip) {}
   ~ssay8910_fmsyn() override;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) override;
   void SetClock(int tone_clock) override;
   void Write(int port, int data) override;
-  void SetPan(int, int, int, int, int, int) override {}
   void SetEngineGain(int16_t half_db) override;
   bool HasEngine() const override { return engine_ != nullptr; }
 
@@ -162,19 +172,16 @@ class ssay8910_classic : public ssAY8910 {
 };
 
 // emu PSG engine (engine 2): one 32-bit mono output to both sides.
-class ssay8910_emu : public ssAY8910 {
+class ssay8910_emu : public ssAY8910OneOutput<SS_OUTPUT_MONO32> {
  public:
-  ssay8910_emu(int type, int real_chip) : ssAY8910(type, real_chip) {}
+  ssay8910_emu(int type, int real_chip) : ssAY8910OneOutput(type, real_chip) {}
   ~ssay8910_emu() override;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) override;
   void SetClock(int tone_clock) override;
   void Write(int port, int data) override;
-  void SetPan(int, int, int, int, int, int) override {}
   void SetEngineGain(int16_t half_db) override;
   bool HasEngine() const override { return engine_ != nullptr; }
 

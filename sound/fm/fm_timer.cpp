@@ -1,6 +1,7 @@
 #include "sound/fm/fm_timer.h"
 
 #include "drivers/base/sound_driver.h"
+#include "sound/fm/opn_regs.h"
 
 ssFMTimer::~ssFMTimer() = default;
 
@@ -52,6 +53,16 @@ void ssFMTimer::SetTickPeriod(double seconds) {
   tick_ = seconds;
   UpdatePeriodA();
   UpdatePeriodB();
+}
+
+bool ssFMTimer::WriteOpnTimer(int reg, int value) {
+  switch (reg) {
+    case opn_reg::kTimerAHigh:
+    case opn_reg::kTimerALow: WriteTimerA(reg, value); return true;
+    case opn_reg::kTimerB: WriteTimerB(value); return true;
+    case opn_reg::kMode: WriteControl(value); return true;
+    default: return false;
+  }
 }
 
 void ssFMTimer::WriteTimerA(int reg, int value) {

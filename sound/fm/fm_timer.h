@@ -54,6 +54,10 @@ class ssFMTimer {
   void WriteTimerA(int reg, int value);
   void WriteTimerB(int value);
   void WriteControl(int value);
+  // A write to the OPN family's timer registers: timer A high (0x24) and
+  // low (0x25), timer B (0x26), the control (0x27). False, nothing done,
+  // for any other register.
+  bool WriteOpnTimer(int reg, int value);
   uint8_t GetStatus() const { return status_; }
 
   // ssTimer callbacks: true makes the scheduler call the driver's OnTimer

@@ -13,6 +13,7 @@
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
 #include "sound/fm/opn_real_chip.h"
+#include "sound/fm/opn_regs.h"
 
 class ssOPNChip : public ssSoundChip {
  public:
@@ -48,6 +49,8 @@ class ssOPNChip : public ssSoundChip {
   // F-number.
   static constexpr int kNoteTableSize = 8 * 2048;
   uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
+  // The FM divider the note table was built for (255 before the first).
+  int GetFmDivider() const { return fm_divider_; }
 
  protected:
   // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
@@ -65,10 +68,28 @@ class ssOPNChip : public ssSoundChip {
   // Fills a note table for an FM sample of `clocks` input clocks: (block b,
   // F-number n) sounds at n x 2^(b - 1) x clock / (clocks x 2^20).
   static void BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks);
+  // The inner SSG at ssg_input_clock / ssg_divider, and the note table again
+  // when the FM divider changed: an FM sample is fm_divider x
+  // clocks_per_unit input clocks.
+  void SetDividers(uint32_t ssg_input_clock, int fm_divider, int ssg_divider, double clocks_per_unit) {
+    ssg_->SetClock(int(ssg_input_clock / uint32_t(ssg_divider)));
+    if (fm_divider == fm_divider_) return;
+    fm_divider_ = uint8_t(fm_divider);
+    BuildNoteTable(notes_, clock_, fm_divider * clocks_per_unit);
+  }
 
   explicit ssOPNChip(const ssChipSettings& settings) : settings_(settings) {}
 
   const ssChipSettings& Settings() const { return settings_; }
+
+  // Channel i of a view of `count` channels: the first fm_records of
+  // records, the inner SSG's three, then the records after those.
+  ssChannelInfo* ChannelWithSsg(ssChannelInfo* records, int fm_records, int count, int i) {
+    if (i < 0 || i >= count) return nullptr;
+    if (i < fm_records) return &records[i];
+    if (i < fm_records + 3) return ssg_->GetChannelInfo(i - fm_records);
+    return &records[i - 3];
+  }
 
   // The inner SSG renders outputs 1 and up.
   void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
@@ -126,6 +147,7 @@ class ssOPNChip : public ssSoundChip {
   ssAY8910* ssg_ = nullptr;
   ssOutputFormat fm_format_ = SS_OUTPUT_STEREO32;
   uint8_t notes_[kNoteTableSize] = {};
+  uint8_t fm_divider_ = 255;
 
  private:
   ssChipSettings settings_;
@@ -154,6 +176,12 @@ class ssOPNTwoPartChip : public ssOPNChip {
   ssOPNTwoPartChip(const ssChipSettings& settings, const char* name, int real_chip)
       : ssOPNChip(settings), chip_name_(name), real_(real_chip) {}
 
+  // The chip's name, and its inner SSG's after it.
+  void SetChipName(const std::string& name) {
+    chip_name_ = name;
+    ssg_->SetDisplayName(name + " SSG");
+  }
+
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
   // The SSG volume of the ROMEO/GIMIC stream (half-decibel steps).
@@ -175,6 +203,16 @@ class ssOPNTwoPartChip : public ssOPNChip {
   static int PortPart(int port) { return (port & 2) ? 1 : 0; }
   uint8_t PartLatch(int part) const { return part ? latch2_ : latch1_; }
   bool PartSelected(int part) const { return part == part2_selected_; }
+  // What a real chip's FM rules see of a write to a part: its mirror, the
+  // mode register, six channels; the chip adds its gain and mutes.
+  opn_real::FmView PartView(int part) const {
+    opn_real::FmView v;
+    v.bank = mirror_ + part * 0x100;
+    v.mode = mirror_[opn_reg::kMode];
+    v.part = part;
+    v.six_channels = true;
+    return v;
+  }
 
   std::string chip_name_;
   uint8_t mirror_[kRegisters] = {};

@@ -70,6 +70,15 @@ int KeyRegisterValue(const FmView& v, int data);
 // The value a real chip gets for an FM register of the part; an algorithm
 // write (0xB0-0xB2) fills `resends`.
 int FmValue(const FmView& v, int reg, int data, LevelResends* resends);
+// FmValue with the total levels an algorithm write changes handed first to
+// resend(reg, value), in order.
+template <class Resend>
+int FmValueResending(const FmView& v, int reg, int data, Resend&& resend) {
+  LevelResends resends;
+  const int value = FmValue(v, reg, data, &resends);
+  for (int i = 0; i < resends.count; ++i) resend(resends.reg[i], resends.value[i]);
+  return value;
+}
 
 // YM2608 rhythm registers (rhythm_muted bits 0-5 = BD SD TOP HH TOM RIM):
 // 0x10 without the muted instruments' keys, 0x11 lowered by the rhythm gain

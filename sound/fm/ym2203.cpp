@@ -14,21 +14,9 @@
 
 namespace {
 
-enum Reg : int {
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
-  kPrescaler6 = 0x2D,
-  kPrescaler3 = 0x2E,
-  kPrescaler2 = 0x2F,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kCh3FNumber = 0xA8,
-  kAlgorithm = 0xB0,
-};
+using namespace opn_reg;
+
+constexpr int kCh3FNumber = 0xA8;
 
 using opn_real::Ch3Special;
 
@@ -89,12 +77,14 @@ void ssYM2203::SetRealChipFmGain(int gain) {
   if (!real_.IsFullOpnaModule()) real_gain_ = gain;
 }
 
+void ssYM2203::SetPartVolumesFromSettings() {
+  SetPartVolume(0, Settings().ym2203_volume_fm);
+  SetPartVolume(1, Settings().ym2203_volume_psg);
+}
+
 void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
   // An FM sample takes 12 clocks per unit of the divider.
-  BuildNoteTable(notes_, clock_, fm_divider * 12.0);
+  SetDividers(clock_, fm_divider, ssg_divider, 12.0);
 }
 
 int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }
@@ -140,22 +130,20 @@ void ssYM2203::Write(int port, int data) {
   mirror_[r] = uint8_t(data);
 
   uint8_t engine_data = uint8_t(data);
-  switch (r) {
-    case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); break;
-    case kTimerB: WriteTimerB(data); break;
-    case kMode: WriteControl(data); break;
-    case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
-    case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
-    default:
-      // SSG registers keep their channel view through the SSG's own write
-      // below; the ones the engine does not get are mirrored here.
-      if (r < 16) {
-        if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
-      } else {
-        UpdateDisplay(r, uint8_t(data));
-      }
-      break;
+  if (!WriteOpnTimer(r, data)) {
+    switch (r) {
+      case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
+      case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
+      default:
+        // SSG registers keep their channel view through the SSG's own write
+        // below; the ones the engine does not get are mirrored here.
+        if (r < 16) {
+          if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
+        } else {
+          UpdateDisplay(r, uint8_t(data));
+        }
+        break;
+    }
   }
 
   if (!real) {
@@ -202,10 +190,7 @@ opn_real::FmView ssYM2203::RealView() const {
 // Operators that change between carrier and modulator on an algorithm
 // write get their total level again before the algorithm itself.
 int ssYM2203::RealChipValue(int reg, int data) {
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(), reg, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(resends.reg[i], resends.value[i] & RealChipMask(resends.reg[i]));
-  return value;
+  return opn_real::FmValueResending(RealView(), reg, data, [&](int r, int v) { SendReal(r, v & RealChipMask(r)); });
 }
 
 void ssYM2203::ResendToRealChip(int reg) { SendReal(reg, RealChipValue(reg, mirror_[reg])); }

@@ -73,7 +73,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
   uint8_t GetLatch() const { return latch_; }
-  int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasSlotView() const { return slot_view_; }
   int GetRealChipFmGain() const { return real_gain_; }
@@ -98,6 +97,8 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   void MakeSsg(int engine);
   uint8_t ReadSsgPort();
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // Level display of an FM record after a total-level or algorithm write.
   void UpdateLevel(int c);
 
@@ -122,7 +123,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   bool prescaler_;
   uint8_t latch_ = 0;
   uint8_t last_data_ = 0;
-  uint8_t fm_divider_ = 255;
   int real_gain_ = 0;
   ssOPNRealChip real_;
 };

@@ -93,7 +93,6 @@ ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip
 
 bool ssym2203_classic::Init(uint32_t clock, int output_rate) {
   ssYM2203::Init(clock, output_rate);
-  const ssChipSettings& s = Settings();
   if (!core_) {
     core_ = ym2203_init(int(clock), output_rate, nullptr, nullptr, nullptr);
     if (!core_) return false;
@@ -101,8 +100,7 @@ bool ssym2203_classic::Init(uint32_t clock, int output_rate) {
   ym2203_reset(core_);
   ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
-  SetPartVolume(0, s.ym2203_volume_fm);
-  SetPartVolume(1, s.ym2203_volume_psg);
+  SetPartVolumesFromSettings();
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;

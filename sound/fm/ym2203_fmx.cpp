@@ -17,8 +17,7 @@ bool ssym2203_fmx::Init(uint32_t clock, int output_rate) {
   ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
   resampler_.SetInterpolation(s.ym2203_interpolation > 0);
-  SetPartVolume(0, s.ym2203_volume_fm);
-  SetPartVolume(1, s.ym2203_volume_psg);
+  SetPartVolumesFromSettings();
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;

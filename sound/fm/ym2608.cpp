@@ -17,22 +17,12 @@
 
 namespace {
 
+using namespace opn_reg;
+
 enum Reg : int {
   kRhythmKey = 0x10,
   kRhythmTotal = 0x11,
   kRhythmLevel = 0x18,  // 0x18-0x1D: pan and level of BD SD TOP HH TOM RIM
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
-  kPrescaler6 = 0x2D,
-  kPrescaler2 = 0x2F,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kAlgorithm = 0xB0,
-  kPan = 0xB4,
   // Part 2 (ADPCM-B).
   kAdpcmControl1 = 0x00,
   kAdpcmControl2 = 0x01,
@@ -115,21 +105,23 @@ void ssYM2608::SetRealChipRhythmGain(int gain) {
   if (!real_.IsFullOpnaModule()) rhythm_gain_ = gain;
 }
 
+void ssYM2608::SetPartVolumesFromSettings() {
+  const ssChipSettings& s = Settings();
+  SetPartVolume(0, s.ym2608_volume_fm);
+  SetPartVolume(1, s.ym2608_volume_psg);
+  SetPartVolume(2, s.ym2608_volume_rhythmt);
+  SetPartVolume(3, s.ym2608_volume_adpcm);
+}
+
 void ssYM2608::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
   // An FM sample takes 24 clocks per unit of the divider.
-  BuildNoteTable(notes_, clock_, fm_divider * 24.0);
+  SetDividers(clock_ / 2, fm_divider, ssg_divider, 24.0);
 }
 
 int ssYM2608::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_ + kRhythms + (adpcm_ ? 1 : 0); }
 
 ssChannelInfo* ssYM2608::GetChannelInfo(int i) {
-  if (i < 0 || i >= GetChannelCount()) return nullptr;
-  if (i < fm_views_) return &channels_[i];
-  if (i < fm_views_ + 3) return ssg_->GetChannelInfo(i - fm_views_);
-  return &channels_[i - 3];
+  return ChannelWithSsg(channels_, fm_views_, GetChannelCount(), i);
 }
 
 // ---- bus --------------------------------------------------------------------
@@ -202,12 +194,13 @@ void ssYM2608::WritePart(int part, int r, int data) {
   mirror_[full] = uint8_t(data);
 
   uint8_t engine_data = uint8_t(data);
-  if (part == 0) {
+  if (part == 1) {
+    if (!adpcm_ && (r == kAdpcmControl1 || r == kAdpcmControl2 || r == kAdpcmDeltaNLow ||
+                    r == kAdpcmDeltaNHigh || r == kAdpcmLevel))
+      return;
+    UpdatePart2Display(r, uint8_t(data));
+  } else if (!WriteOpnTimer(r, data)) {
     switch (r) {
-      case kTimerAHigh:
-      case kTimerALow: WriteTimerA(r, data); break;
-      case kTimerB: WriteTimerB(data); break;
-      case kMode: WriteControl(data); break;
       case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
       case kRhythmKey:
         for (int i = 0; i < kRhythms; ++i) {
@@ -225,11 +218,6 @@ void ssYM2608::WritePart(int part, int r, int data) {
         else if (r >= 16) UpdateDisplay(r, uint8_t(data), 0);
         break;
     }
-  } else {
-    if (!adpcm_ && (r == kAdpcmControl1 || r == kAdpcmControl2 || r == kAdpcmDeltaNLow ||
-                    r == kAdpcmDeltaNHigh || r == kAdpcmLevel))
-      return;
-    UpdatePart2Display(r, uint8_t(data));
   }
 
   // SSG registers the engine does not get still show in the SSG's view.
@@ -260,13 +248,9 @@ uint8_t ssYM2608::Read(int port) {
 // ---- real chip --------------------------------------------------------------
 
 opn_real::FmView ssYM2608::RealView(int part) const {
-  opn_real::FmView v;
-  v.bank = mirror_ + part * kPart2;
-  v.mode = mirror_[kMode];
-  v.part = part;
+  opn_real::FmView v = PartView(part);
   v.gain = real_gain_;
   v.slot_view = slot_view_;
-  v.six_channels = true;
   const uint64_t m = mute_mask_.load();
   v.fm_muted = uint8_t((m & 7) | (((slot_view_ ? m >> 6 : m >> 3) & 7) << 3));
   v.slot_muted = uint8_t((m >> 1) & 0x1E);
@@ -276,10 +260,7 @@ opn_real::FmView ssYM2608::RealView(int part) const {
 // The FM rules; an algorithm write first re-sends the total levels whose
 // carrier role changes.
 int ssYM2608::RealChipValue(int part, int r, int data) {
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(part), r, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(part, resends.reg[i], resends.value[i]);
-  return value;
+  return opn_real::FmValueResending(RealView(part), r, data, [&](int reg, int v) { SendReal(part, reg, v); });
 }
 
 int ssYM2608::RealValue(int part, int r, int data) {

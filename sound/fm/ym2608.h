@@ -106,7 +106,6 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   void SetClockDividers(int fm_divider, int ssg_divider);
 
   // State, for drivers and tests.
-  int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasAdpcmUnit() const { return adpcm_; }
   bool HasSlotView() const { return slot_view_; }
@@ -127,6 +126,8 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
   void EndAdpcmNote();
@@ -172,7 +173,6 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   int adpcm_record_;
   int rhythm_record_;
   uint8_t last_data_ = 0;
-  uint8_t fm_divider_ = 255;
   uint16_t fnum_high_[2] = {};  // last 0xA4-0xA6 of each part, AND 0x3F
   int real_gain_ = 0;
   int rhythm_gain_ = 0;

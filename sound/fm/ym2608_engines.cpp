@@ -24,8 +24,7 @@ ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool a
     case SS_ENGINE_FMX: chip = new ssym2608_fmx(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
     default: chip = new ssym2608_fmsyn(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
   }
-  chip->chip_name_ = model == kYMF288 ? "YMF288" : model == kYMF297 ? "YMF297" : "YM2608";
-  chip->ssg_->SetDisplayName(chip->chip_name_ + " SSG");
+  chip->SetChipName(model == kYMF288 ? "YMF288" : model == kYMF297 ? "YMF297" : "YM2608");
   return chip;
 }
 
@@ -124,16 +123,12 @@ bool ssym2608_classic::Init(uint32_t clock, int output_rate, uint8_t* image, siz
     size = kAdpcmMemory;
   }
   if (core_) sound_core_free(core_);
-  const ssChipSettings& s = Settings();
   core_ = ym2608_init(int(clock), output_rate, rhythm_rom_.get(), memory,
                       uint32_t(std::min<size_t>(size, UINT32_MAX)), nullptr, nullptr, nullptr);
   if (!core_) return false;
   ym2608_reset(core_);
   StartSsg(clock, output_rate);
-  SetPartVolume(0, s.ym2608_volume_fm);
-  SetPartVolume(1, s.ym2608_volume_psg);
-  SetPartVolume(2, s.ym2608_volume_rhythmt);
-  SetPartVolume(3, s.ym2608_volume_adpcm);
+  SetPartVolumesFromSettings();
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;

@@ -32,11 +32,7 @@ bool ssym2608_fmx::Init(uint32_t clock, int output_rate, uint8_t* image, size_t 
   if (has_rhythm_rom_) SetRegion(fmx::ACCESS_ADPCM_A, rhythm_rom_.get(), kRhythmRom);
   StartSsg(clock, output_rate);
   resampler_.SetInterpolation(s.ym2608_interpolation > 0);
-  for (int part = 0; part < 4; ++part)
-    SetPartVolume(part, part == 0   ? s.ym2608_volume_fm
-                        : part == 1 ? s.ym2608_volume_psg
-                        : part == 2 ? s.ym2608_volume_rhythmt
-                                    : s.ym2608_volume_adpcm);
+  SetPartVolumesFromSettings();
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;

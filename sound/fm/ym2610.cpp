@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace opn_reg;
+
 enum Reg : int {
   kSsgEnable = 0x07,
   kAdpcmBControl = 0x10,
@@ -22,17 +24,7 @@ enum Reg : int {
   kAdpcmBDeltaNHigh = 0x1A,
   kAdpcmBLevel = 0x1B,
   kFlagControl = 0x1C,
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
   kIrqEnable = 0x29,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kAlgorithm = 0xB0,
-  kPan = 0xB4,
   // Part 2.
   kAdpcmAKey = 0x00,
   kAdpcmATotal = 0x01,
@@ -88,20 +80,22 @@ bool ssYM2610::Init(uint32_t clock, int /*output_rate*/, const uint8_t*, size_t,
   return false;
 }
 
+void ssYM2610::SetPartVolumesFromSettings() {
+  const ssChipSettings& s = Settings();
+  SetPartVolume(0, s.ym2610_volume_fm);
+  SetPartVolume(1, s.ym2610_volume_psg);
+  SetPartVolume(2, s.ym2610_volume_adpcma);
+  SetPartVolume(3, s.ym2610_volume_adpcmb);
+}
+
 void ssYM2610::SetClockDividers(int fm_divider, int ssg_divider) {
-  ssg_->SetClock(int((clock_ / 2) / uint32_t(ssg_divider)));
-  if (fm_divider == fm_divider_) return;
-  fm_divider_ = uint8_t(fm_divider);
-  BuildNoteTable(notes_, clock_, fm_divider * 24.0);
+  SetDividers(clock_ / 2, fm_divider, ssg_divider, 24.0);
 }
 
 int ssYM2610::GetChannelCount() { return ssg_->GetChannelCount() + fm_channels_ + kAdpcmAChannels + 1; }
 
 ssChannelInfo* ssYM2610::GetChannelInfo(int i) {
-  if (i < 0 || i >= GetChannelCount()) return nullptr;
-  if (i < fm_channels_) return &channels_[i];
-  if (i < fm_channels_ + 3) return ssg_->GetChannelInfo(i - fm_channels_);
-  return &channels_[i - 3];
+  return ChannelWithSsg(channels_, fm_channels_, GetChannelCount(), i);
 }
 
 // ---- bus --------------------------------------------------------------------
@@ -151,11 +145,8 @@ void ssYM2610::Bookkeep(int part, int r, uint8_t data) {
     else UpdateFmDisplay(1, r, data);
     return;
   }
+  if (WriteOpnTimer(r, data)) return;
   switch (r) {
-    case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); return;
-    case kTimerB: WriteTimerB(data); return;
-    case kMode: WriteControl(data); return;
     case kKey: {
       const int c = KeyChannel(data);
       if (c >= 0) KeyDisplay(channels_[c], (data & 0xF0) != 0);
@@ -239,12 +230,8 @@ int ssYM2610::FmLevelBase(int i) const {
 }
 
 opn_real::FmView ssYM2610::RealView(int part) const {
-  opn_real::FmView v;
-  v.bank = mirror_ + part * kPart2;
-  v.mode = mirror_[kMode];
-  v.part = part;
+  opn_real::FmView v = PartView(part);
   v.gain = real_gain_;
-  v.six_channels = true;
   // The engine layout numbers the channels by slot: bit slot + 3 x part.
   v.fm_muted = uint8_t(EngineMask(mute_mask_.load()) & 0x3F);
   return v;
@@ -252,10 +239,7 @@ opn_real::FmView ssYM2610::RealView(int part) const {
 
 int ssYM2610::RealChipValue(int part, int r, int data) {
   if (part == 0) data = opn_real::SsgMuteValue(r, data, SsgMuteBits());
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(part), r, data, &resends);
-  for (int i = 0; i < resends.count; ++i) SendReal(part, resends.reg[i], resends.value[i]);
-  return value;
+  return opn_real::FmValueResending(RealView(part), r, data, [&](int reg, int v) { SendReal(part, reg, v); });
 }
 
 // Pan forcing (the YM2610 only) and the ADPCM mutes, which only a direct

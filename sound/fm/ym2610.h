@@ -93,6 +93,8 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
+  // Every part at its volume from the chip settings (an engine's Init).
+  void SetPartVolumesFromSettings();
   // Offset added to carrier levels sent to real hardware (the YM2610B's).
   void SetRealGain(int gain) { real_gain_ = gain; }
   int RealGain() const { return real_gain_; }
@@ -140,7 +142,6 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
   int adpcm_a_record_;
   int adpcm_b_record_;
   uint8_t last_data_ = 0;
-  uint8_t fm_divider_ = 255;
   uint8_t pan_force_ = 0;
   int real_gain_ = 0;
 };

@@ -19,8 +19,7 @@ ssYM2610* ssYM2610::Create(int timer_a_id, int timer_b_id, int model, int engine
   ssYM2610* chip;
   if (engine == SS_ENGINE_FMX) chip = new ssym2610_fmx(timer_a_id, timer_b_id, settings);
   else chip = new ssym2610_fmsyn(timer_a_id, timer_b_id, settings);
-  chip->chip_name_ = model == kYMF286 ? "YMF286" : "YM2610";
-  chip->ssg_->SetDisplayName(chip->chip_name_ + " SSG");
+  chip->SetChipName(model == kYMF286 ? "YMF286" : "YM2610");
   return chip;
 }
 

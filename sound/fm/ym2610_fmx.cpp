@@ -19,10 +19,7 @@ bool ssym2610_fmx::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a,
   SetRegion(fmx::ACCESS_ADPCM_B, adpcm_b, adpcm_b ? adpcm_b_length : 0);
   StartSsg(clock, output_rate);
   resampler_.SetInterpolation(s.ym2610_interpolation > 0);
-  SetPartVolume(0, s.ym2610_volume_fm);
-  SetPartVolume(1, s.ym2610_volume_psg);
-  SetPartVolume(2, s.ym2610_volume_adpcma);
-  SetPartVolume(3, s.ym2610_volume_adpcmb);
+  SetPartVolumesFromSettings();
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;

@@ -11,19 +11,11 @@
 
 namespace {
 
+using namespace opn_reg;
+
 enum Reg : int {
-  kTimerAHigh = 0x24,
-  kTimerALow = 0x25,
-  kTimerB = 0x26,
-  kMode = 0x27,
-  kKey = 0x28,
   kDacData = 0x2A,
   kDacEnable = 0x2B,
-  kTotalLevel = 0x40,
-  kFNumber = 0xA0,
-  kFNumberHigh = 0xA4,
-  kAlgorithm = 0xB0,
-  kPan = 0xB4,
   kCh6Pan = 0xB6,
 };
 
@@ -113,11 +105,8 @@ int ssYM2612::WritePart(int part, int r, int data) {
     UpdateDisplay(1, r, uint8_t(data));
     return data;
   }
+  if (WriteOpnTimer(r, data)) return data;
   switch (r) {
-    case kTimerAHigh:
-    case kTimerALow: WriteTimerA(r, data); break;
-    case kTimerB: WriteTimerB(data); break;
-    case kMode: WriteControl(data); break;
     case kKey: return UpdateKeyDisplay(uint8_t(data));
     case kDacData:
     case kDacEnable: UpdateDac(r, uint8_t(data), old_dac_enable); break;
@@ -138,11 +127,7 @@ uint8_t ssYM2612::SendMask(int part, int r) {
 }
 
 opn_real::FmView ssYM2612::RealView(int part) const {
-  opn_real::FmView v;
-  v.bank = mirror_ + part * kPart2;
-  v.mode = mirror_[kMode];
-  v.part = part;
-  v.six_channels = true;
+  opn_real::FmView v = PartView(part);
   v.fm_muted = uint8_t(hardware_channels(mute_mask_.load(), ex_));
   return v;
 }
@@ -151,9 +136,8 @@ void ssYM2612::SendReal(int part, int r, int data) {
   ssIDirectDevice* d = real_.GetDirectDevice();
   const uint8_t mask = SendMask(part, r);
   if (!d || !mask) return;
-  opn_real::LevelResends resends;
-  const int value = opn_real::FmValue(RealView(part), r, data, &resends);
-  for (int i = 0; i < resends.count; ++i) d->SetRegister(part * kPart2 + resends.reg[i], resends.value[i]);
+  const int value = opn_real::FmValueResending(RealView(part), r, data,
+                                               [&](int reg, int v) { d->SetRegister(part * kPart2 + reg, v); });
   d->SetRegister(part * kPart2 + r, value & mask);
 }
 

@@ -40,6 +40,26 @@ uint32_t prescale_after(uint8_t address, uint32_t prescale)
     return prescale;
 }
 
+// A chip with the OPN prescaler (YM2203, YM2608) at a prescale: the FM
+// engine's clock, the output frames per FM sample and the SSG's resampling.
+template <class Fm>
+void apply_prescale(uint32_t prescale, Fm& fm, uint8_t& frames_per_fm_sample, psg_decimator& decimator)
+{
+    fm.SetClockPrescale(prescale);
+    frames_per_fm_sample = outputs_per_fm_sample(prescale);
+    decimator.Configure(frames_per_ssg_sample(prescale), 1);
+}
+
+// An address write of such a chip: a prescaler selection takes effect at once.
+template <class Fm>
+void select_prescale(uint8_t address, Fm& fm, uint8_t& frames_per_fm_sample, psg_decimator& decimator)
+{
+    const uint32_t prescale = fm.ClockPrescale();
+    const uint32_t next = prescale_after(address, prescale);
+    if (next != prescale)
+        apply_prescale(next, fm, frames_per_fm_sample, decimator);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- YM2203
@@ -47,14 +67,7 @@ uint32_t prescale_after(uint8_t address, uint32_t prescale)
 ym2203::ym2203(fmx_interface& intf)
     : m_intf(intf), m_fm(intf), m_ssg(intf), m_decimator(m_ssg, false)
 {
-    setup_prescale(6);
-}
-
-void ym2203::setup_prescale(uint32_t prescale)
-{
-    m_fm.SetClockPrescale(prescale);
-    m_outputs_per_fm_sample = outputs_per_fm_sample(prescale);
-    m_decimator.Configure(frames_per_ssg_sample(prescale), 1);
+    apply_prescale(6, m_fm, m_outputs_per_fm_sample, m_decimator);
 }
 
 void ym2203::Reset()
@@ -66,10 +79,7 @@ void ym2203::Reset()
 void ym2203::WriteAddress(uint8_t data)
 {
     m_address = data;
-    uint32_t prescale = m_fm.ClockPrescale();
-    uint32_t next = prescale_after(data, prescale);
-    if (next != prescale)
-        setup_prescale(next);
+    select_prescale(data, m_fm, m_outputs_per_fm_sample, m_decimator);
 }
 
 void ym2203::WriteData(uint8_t data)
@@ -162,14 +172,7 @@ constexpr uint32_t kStartLow = 0x10, kStartHigh = 0x18, kEndLow = 0x20, kEndHigh
 
 ym2608::ym2608(fmx_interface& intf) : opna_adpcm_chip(intf, 0)
 {
-    setup_prescale(6);
-}
-
-void ym2608::setup_prescale(uint32_t prescale)
-{
-    m_fm.SetClockPrescale(prescale);
-    m_outputs_per_fm_sample = outputs_per_fm_sample(prescale);
-    m_decimator.Configure(frames_per_ssg_sample(prescale), 1);
+    apply_prescale(6, m_fm, m_outputs_per_fm_sample, m_decimator);
 }
 
 void ym2608::Reset()
@@ -193,10 +196,7 @@ void ym2608::Reset()
 void ym2608::WriteAddress(uint8_t data)
 {
     m_address = data;
-    uint32_t prescale = m_fm.ClockPrescale();
-    uint32_t next = prescale_after(data, prescale);
-    if (next != prescale)
-        setup_prescale(next);
+    select_prescale(data, m_fm, m_outputs_per_fm_sample, m_decimator);
 }
 
 void ym2608::write_low(uint8_t reg, uint8_t data)

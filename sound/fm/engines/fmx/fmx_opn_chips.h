@@ -72,7 +72,6 @@ private:
     // The most runs one GenerateRuns call makes.
     static constexpr uint32_t kMaxRunBatch = 256;
 
-    void setup_prescale(uint32_t prescale);
     void clock_fm();
 
     fmx_interface& m_intf;
@@ -89,8 +88,9 @@ private:
 // selected by address bit 8), the FM engine with the SSG and both ADPCM
 // units, and a left/right/SSG frame whose FM and ADPCM part is made once per
 // FM sample. Chip supplies write_low, write_high, the FM channels it clocks
-// and outputs (fm_clock_mask, fm_output_mask) and clock_adpcm(envelope
-// counter after the FM sample's clock).
+// and outputs (fm_clock_mask, fm_output_mask), clock_adpcm(envelope
+// counter after the FM sample's clock) and the output frames an FM sample
+// lasts (frames_per_fm_sample).
 template <class Chip>
 class opna_adpcm_chip {
 public:
@@ -129,6 +129,14 @@ public:
         case 2: WriteAddressHi(data); break;
         default: WriteDataHi(data); break;
         }
+    }
+
+    // count frames, or the same as at most max_runs runs; the chip says
+    // how many output frames an FM sample lasts (frames_per_fm_sample).
+    void Generate(output_data* frames, uint32_t count) { generate(frames, count, chip().frames_per_fm_sample()); }
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+    {
+        return generate_runs(runs, max_runs, frames, chip().frames_per_fm_sample());
     }
 
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
@@ -255,12 +263,6 @@ public:
     void WriteAddress(uint8_t data);
     // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
     uint8_t Read(uint32_t port);
-    void Generate(output_data* frames, uint32_t count) { generate(frames, count, m_outputs_per_fm_sample); }
-    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
-    {
-        return generate_runs(runs, max_runs, frames, m_outputs_per_fm_sample);
-    }
-
     uint8_t IrqEnable() const { return m_irq_enable; }
     uint8_t FlagControl() const { return m_flag_control; }
     uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
@@ -268,7 +270,7 @@ public:
 private:
     friend class opna_adpcm_chip<ym2608>;
 
-    void setup_prescale(uint32_t prescale);
+    uint32_t frames_per_fm_sample() const { return m_outputs_per_fm_sample; }
     void write_low(uint8_t reg, uint8_t data);
     void write_high(uint8_t reg, uint8_t data);
     uint8_t read_status_hi();
@@ -295,12 +297,6 @@ public:
     void WriteAddress(uint8_t data) { m_address = data; }
     // Ports 0 status, 1 data, 2 end-of-sample status, 3 nothing.
     uint8_t Read(uint32_t port);
-    void Generate(output_data* frames, uint32_t count) { generate(frames, count, kFramesPerFmSample); }
-    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
-    {
-        return generate_runs(runs, max_runs, frames, kFramesPerFmSample);
-    }
-
     uint8_t FmChannelMask() const { return m_fm_mask; }
     uint8_t EndOfSampleStatus() const { return m_eos_status; }
     uint8_t FlagMask() const { return m_flag_mask; }
@@ -310,6 +306,7 @@ private:
 
     // Output frames per FM sample (144 / 16).
     static constexpr uint32_t kFramesPerFmSample = 9;
+    uint32_t frames_per_fm_sample() const { return kFramesPerFmSample; }
 
     void write_low(uint8_t reg, uint8_t data);
     void write_high(uint8_t reg, uint8_t data);
