@@ -391,4 +391,16 @@ struct BoardTest : ::testing::Test {
   }
 };
 
+// A board test of one family: `Family` registered into an empty registry
+// before each test.
+template <void (*Family)(ssDriverRegistry&)>
+struct FamilyTest : BoardTest {
+  void SetUp() override { SetUpBoard(Family); }
+  // A fresh sound task and registry within the test, for the next title.
+  void Restart() {
+    ssSoundTask::DestroyInstance();
+    SetUpBoard(Family);
+  }
+};
+
 }  // namespace boardtest
