@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char kCanary = '\x5A';
-
 // Runs the test body with the temporary directory as the current one.
 class CurrentDir {
  public:
@@ -26,13 +24,8 @@ class CurrentDir {
 };
 
 std::string read_all(ssRawFile& f, int32_t bytes, int32_t offset, size_t capacity, int32_t* result) {
-  std::string buffer(capacity + 64, kCanary);
-  *result = f.Read(buffer.data(), capacity, bytes, offset);
-  for (size_t i = capacity; i < buffer.size(); ++i)
-    if (buffer[i] != kCanary) {
-      ADD_FAILURE() << "write past the buffer at " << i;
-      break;
-    }
+  const std::string buffer =
+      read_guarded(capacity, [&](char* data) { *result = f.Read(data, capacity, bytes, offset); });
   return buffer.substr(0, *result > 0 ? static_cast<size_t>(*result) : 0);
 }
 

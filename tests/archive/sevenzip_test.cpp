@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kCanary = '\x5A';
 
 class SevenZipTest : public ArchiveFolderTest {
  protected:
@@ -28,13 +27,8 @@ class SevenZipTest : public ArchiveFolderTest {
   // Reads into capacity bytes followed by guard bytes; fails the test when
   // anything past capacity was written.
   std::string read(ssSevenZip& set, const std::string& name, int32_t length, size_t capacity, int32_t* result) {
-    std::string buffer(capacity + 64, kCanary);
-    *result = set.ReadFile(name, buffer.data(), capacity, length, 0);
-    for (size_t i = capacity; i < buffer.size(); ++i)
-      if (buffer[i] != kCanary) {
-        ADD_FAILURE() << "write past the buffer at " << i;
-        break;
-      }
+    const std::string buffer =
+        read_guarded(capacity, [&](char* data) { *result = set.ReadFile(name, data, capacity, length, 0); });
     return buffer.substr(0, capacity);
   }
 };

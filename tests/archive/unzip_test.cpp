@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kCanary = '\x5A';
-
 class UnZipTest : public ArchiveFolderTest {
  protected:
   void zip(const std::string& name, const std::vector<ZipMember>& members) {
@@ -25,13 +23,8 @@ class UnZipTest : public ArchiveFolderTest {
   // test when anything past capacity was written.
   std::string read(ssUnZip& set, const std::string& name, int32_t length, uint32_t crc, size_t capacity,
                    int32_t* result) {
-    std::string buffer(capacity + 64, kCanary);
-    *result = set.ReadFile(name, buffer.data(), capacity, length, crc);
-    for (size_t i = capacity; i < buffer.size(); ++i)
-      if (buffer[i] != kCanary) {
-        ADD_FAILURE() << "write past the buffer at " << i;
-        break;
-      }
+    const std::string buffer =
+        read_guarded(capacity, [&](char* data) { *result = set.ReadFile(name, data, capacity, length, crc); });
     return buffer.substr(0, *result > 0 ? static_cast<size_t>(*result) : 0);
   }
 };

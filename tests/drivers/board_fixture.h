@@ -249,6 +249,23 @@ inline double TailPeak(const std::vector<double>& x) {
   return peak;
 }
 
+// Left channel of `task`'s mix for `seconds` of output at its sampling
+// rate, generated in blocks of at most 1024 frames under the mixing lock
+// (timers fire on the way).
+inline std::vector<double> RenderLeft(ssSoundTask& task, double seconds) {
+  std::vector<double> out;
+  unsigned left = static_cast<unsigned>(seconds * task.GetSettings().effective_sampling_rate());
+  while (left > 0) {
+    const unsigned n = left < 1024 ? left : 1024;
+    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+    task.Generate(n);
+    const int32_t* mix = task.GetMixBuffer();
+    for (unsigned i = 0; i < n; ++i) out.push_back(mix[2 * i]);
+    left -= n;
+  }
+  return out;
+}
+
 // One file item of an entry.
 struct Rom {
   std::string region;
@@ -329,19 +346,7 @@ struct BoardTest : ::testing::Test {
   }
   int Rate() { return task().GetSettings().effective_sampling_rate(); }
   // Left channel of the mix for `seconds` of output (timers fire on the way).
-  std::vector<double> Render(double seconds) {
-    std::vector<double> out;
-    unsigned left = static_cast<unsigned>(seconds * Rate());
-    while (left > 0) {
-      const unsigned n = left < 1024 ? left : 1024;
-      std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
-      task().Generate(n);
-      const int32_t* mix = task().GetMixBuffer();
-      for (unsigned i = 0; i < n; ++i) out.push_back(mix[2 * i]);
-      left -= n;
-    }
-    return out;
-  }
+  std::vector<double> Render(double seconds) { return RenderLeft(task(), seconds); }
 #ifdef MIRL_BINARY_DIR  // tests only: benchmarks share the fixture without the build tree
   // The command-line renderer (the program's own driver table and sound
   // task) run on the user's ROM folder with `args` (archive, family, type,
@@ -383,6 +388,18 @@ struct BoardTest : ::testing::Test {
     char buf[16];
     std::snprintf(buf, sizeof(buf), "%X", static_cast<unsigned>(v));
     return buf;
+  }
+};
+
+// A board test of one family: `Family` registered into an empty registry
+// before each test.
+template <void (*Family)(ssDriverRegistry&)>
+struct FamilyTest : BoardTest {
+  void SetUp() override { SetUpBoard(Family); }
+  // A fresh sound task and registry within the test, for the next title.
+  void Restart() {
+    ssSoundTask::DestroyInstance();
+    SetUpBoard(Family);
   }
 };
 

@@ -18,42 +18,13 @@
 #include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/profile.h"
+#include "tests/support/ring_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RingOutput final : public ssAudioOutput {
-public:
-    std::vector<uint8_t> ring;
-    uint32_t play = 0, write = 0;
-    bool Open(int, int) override { return true; }
-    bool CreateBuffer(uint32_t bytes) override {
-        ring.assign(bytes, 0);
-        return true;
-    }
-    void Close() override {}
-    uint32_t BufferBytes() const override { return static_cast<uint32_t>(ring.size()); }
-    bool Play() override { return true; }
-    void Stop() override {}
-    void Rewind() override { play = write = 0; }
-    bool GetPosition(uint32_t* p, uint32_t* w) const override {
-        *p = play;
-        *w = write;
-        return true;
-    }
-    bool Write(uint32_t offset, const void* data, uint32_t bytes) override {
-        for (uint32_t i = 0; i < bytes; ++i)
-            ring[(offset + i) % ring.size()] = static_cast<const uint8_t*>(data)[i];
-        return true;
-    }
-    void Clear() override { std::fill(ring.begin(), ring.end(), 0); }
-    int16_t Sample(uint32_t index) const {
-        int16_t v;
-        std::memcpy(&v, &ring[(index * 2) % ring.size()], 2);
-        return v;
-    }
-};
+using mirl_test::RingOutput;
 
 // 16-bit stereo: left 1000, right -2000, every frame.
 class ConstantChip final : public ssSoundChip {

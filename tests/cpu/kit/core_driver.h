@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -66,6 +67,22 @@ struct Memory64K {
   }
 };
 
+// A 1 MiB memory block of a little-endian processor.
+struct Memory1M {
+  uint8_t* mem;
+  void load(uint32_t at, std::initializer_list<uint8_t> code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+  void load(uint32_t at, const std::vector<uint8_t>& code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+  void poke16(uint32_t a, uint16_t v) const {
+    mem[a] = static_cast<uint8_t>(v);
+    mem[a + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  uint16_t peek16(uint32_t a) const { return static_cast<uint16_t>(mem[a] | (mem[a + 1] << 8)); }
+};
+
 struct CoreDriver {
   cpu_info_fn info;
 
@@ -98,6 +115,64 @@ struct CoreDriver {
     return c;
   }
 };
+
+// A core driven through the entries a board keeps from its info function:
+// execute and set-info, the registers read back through the info function.
+struct InfoEntries {
+  cpu_info_fn info;
+  cpu_execute_fn execute = nullptr;
+  cpu_set_info_fn set_info = nullptr;
+
+  // A zeroed context of the core's own size, as drivers start one, then
+  // init; keeps the execute and set-info entries.
+  void start_clean(cpu_irq_callback ack) {
+    std::vector<uint8_t> context(static_cast<size_t>(cpu_get_int(info, CPU_INFO_CONTEXT_SIZE)), 0);
+    cpu_get_info(info, CPU_INFO_SET_CONTEXT).set_context(context.data());
+    cpu_get_info(info, CPU_INFO_INIT).init(0, 0, nullptr, ack);
+    execute = cpu_get_info(info, CPU_INFO_EXECUTE).execute;
+    set_info = cpu_get_info(info, CPU_INFO_SET_INFO).set_info;
+  }
+  int64_t reg(int n) const { return cpu_get_int(info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
+  void set_reg(int n, int64_t v) { set(CPU_INFO_REGISTER + static_cast<uint32_t>(n), v); }
+  void set(uint32_t code, int64_t v) {
+    cpu_info_value value{};
+    value.i = v;
+    set_info(code, &value);
+  }
+  void line(int n, int state) { set(CPU_INFO_INPUT_STATE + static_cast<uint32_t>(n), state); }
+  int step() { return execute(1); }
+};
+
+// Steps `m` one instruction at a time until its register `pc` reads `done`
+// or `limit` cycles have gone by; returns the cycles it stepped.
+inline int step_until_pc(const CoreDriver& m, int pc, int64_t done, int limit = 100000) {
+  int cycles = 0;
+  while (m.reg(pc) != done && cycles < limit) cycles += m.step();
+  return cycles;
+}
+
+// A fresh `Machine(args..., slot)` in each of the two CPU slots, readied by
+// `prepare(machine, slot)` and saved into `context[slot]`: the pair
+// run_in_turns takes.
+template <typename Machine, typename Prepare, typename... Args>
+void save_each_slot(std::vector<uint8_t> (&context)[2], Prepare prepare, const Args&... args) {
+  for (int slot = 0; slot < 2; ++slot) {
+    Machine m(args..., slot);
+    prepare(m, slot);
+    context[slot] = m.save_context();
+  }
+}
+
+// The run_in_turns test of a core whose context keeps its program counter
+// as `pc`: whether the saved context bytes stand at `done`.
+template <typename Context>
+auto pc_reaches(uint32_t done) {
+  return [done](const uint8_t* bytes) {
+    Context c;
+    std::memcpy(&c, bytes, sizeof c);
+    return c.pc == done;
+  };
+}
 
 // Runs two saved contexts of one core in turns, each in its own CPU slot and
 // `slice` cycles at a time, as a board with two such processors does, until

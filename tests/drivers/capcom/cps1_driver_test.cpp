@@ -15,6 +15,7 @@
 #include "drivers/capcom/cps1_driver.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
+#include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/user_setup.h"
@@ -63,19 +64,7 @@ struct Cps1Test : ::testing::Test {
   Cps1Driver* driver() { return dynamic_cast<Cps1Driver*>(task().GetDriver()); }
   int Rate() { return task().GetSettings().effective_sampling_rate(); }
   // Left channel of the mix for `seconds` of output.
-  std::vector<double> Render(double seconds) {
-    std::vector<double> out;
-    unsigned left = static_cast<unsigned>(seconds * Rate());
-    while (left > 0) {
-      const unsigned n = left < 1024 ? left : 1024;
-      std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
-      task().Generate(n);
-      const int32_t* mix = task().GetMixBuffer();
-      for (unsigned i = 0; i < n; ++i) out.push_back(mix[2 * i]);
-      left -= n;
-    }
-    return out;
-  }
+  std::vector<double> Render(double seconds) { return boardtest::RenderLeft(task(), seconds); }
 };
 
 TEST_F(Cps1Test, CodeTenPlaysTheKeyedNoteAndStopSilences) {

@@ -19,43 +19,13 @@
 #include "core/wave_file.h"
 #include "drivers/capcom/cps1_driver.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
+#include "tests/support/ring_output.h"
 #include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// An output device whose ring the test moves by hand; it keeps every block
-// the player writes, in order.
-class BlockOutput final : public ssAudioOutput {
- public:
-  std::vector<uint8_t> ring;
-  std::vector<int16_t> written;
-  uint32_t play = 0, write = 0;
-  bool Open(int, int) override { return true; }
-  bool CreateBuffer(uint32_t bytes) override {
-    ring.assign(bytes, 0);
-    return true;
-  }
-  void Close() override {}
-  uint32_t BufferBytes() const override { return static_cast<uint32_t>(ring.size()); }
-  bool Play() override { return true; }
-  void Stop() override {}
-  void Rewind() override { play = write = 0; }
-  bool GetPosition(uint32_t* p, uint32_t* w) const override {
-    *p = play;
-    *w = write;
-    return true;
-  }
-  bool Write(uint32_t offset, const void* data, uint32_t bytes) override {
-    for (uint32_t i = 0; i < bytes; ++i) ring[(offset + i) % ring.size()] = static_cast<const uint8_t*>(data)[i];
-    const auto* s = static_cast<const int16_t*>(data);
-    written.insert(written.end(), s, s + bytes / 2);
-    return true;
-  }
-  void Clear() override { std::fill(ring.begin(), ring.end(), 0); }
-};
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -86,8 +56,8 @@ TEST(Cps1Recording, S98LogAndWavHoldWhatTheBoardPlayed) {
 
   {
     ssSoundTask& task = ssSoundTask::GetInstance();
-    auto output = std::make_unique<BlockOutput>();
-    BlockOutput* device = output.get();
+    auto output = std::make_unique<mirl_test::RingOutput>();
+    mirl_test::RingOutput* device = output.get();
     task.SetAudioOutput(std::move(output));
     ASSERT_TRUE(task.OpenOutput());
     ASSERT_TRUE(task.ChangeDriver([&entry] { return Cps1Driver::Create(&entry); }, &entry));

@@ -17,8 +17,7 @@ namespace {
 
 using boardtest::Image;
 
-struct BootLoopTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct BootLoopTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   template <typename D>
   D* StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0) {
     MakeArchive("bootfix", {{"sound.bin", program}});

@@ -46,11 +46,9 @@ std::vector<uint8_t> CueBrickProgram(bool handler_resets_flag) {
   return p.bytes;
 }
 
-struct CueBrickTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct CueBrickTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   CueBrickDriver* Open(const std::vector<uint8_t>& program) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     std::vector<uint8_t> even, odd;
     for (size_t i = 0; i < program.size(); i += 2) {
       even.push_back(program[i]);

@@ -28,11 +28,9 @@ std::vector<uint8_t> SpeechRom() {
   return rom;
 }
 
-struct DoubleDribbleTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct DoubleDribbleTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   DoubleDribbleDriver* Open() {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<DoubleDribbleDriver>("konami", "ddribble", "ddribble",
                                           {{"prog.bin", DoubleDribbleProgram()}, {"speech.bin", SpeechRom()}},
                                           {{"code", "prog.bin"}, {"pcm", "speech.bin"}});

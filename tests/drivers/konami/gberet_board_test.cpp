@@ -30,11 +30,9 @@ std::vector<uint8_t> GameProgram() {
   return p.bytes;
 }
 
-struct GreenBeretTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct GreenBeretTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   GreenBeretDriver* Open(const std::string& type, const std::vector<uint8_t>& program) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<GreenBeretDriver>("konami", type, "gbfix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
 };

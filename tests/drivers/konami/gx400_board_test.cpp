@@ -42,15 +42,13 @@ std::vector<uint8_t> StatusPollingProgram() {
   return p.bytes;
 }
 
-struct Gx400Test : boardtest::BoardTest {
+struct Gx400Test : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   std::vector<uint8_t> even = boardtest::Pattern(0x20000, 0x11);
   std::vector<uint8_t> odd = boardtest::Pattern(0x20000, 0x5C);
 
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   Gx400Driver* Open(const std::vector<std::pair<std::string, int>>& options, int odd_offset = 1,
                     std::vector<boardtest::Rom> extra = {}) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     std::vector<uint8_t> wave(0x100, 0);
     for (int i = 0; i < 16; ++i) wave[i] = 0x0F;  // waveform 0: a square
     MakeArchive("gxfix", {{"prog.bin", Gx400Program()}, {"even.bin", even}, {"odd.bin", odd}, {"wave.bin", wave}});
@@ -121,8 +119,7 @@ TEST_F(Gx400Test, BubbleMovesOnceAfterTheFirstStatusRead) {
 // The same through the scheduler: the program's own status reads, then the
 // 60.6 Hz tick of the sound task moves the program.
 TEST_F(Gx400Test, RunningBootProgramGetsTheBubbleMoved) {
-  ssSoundTask::DestroyInstance();
-  SetUpBoard(&ssRegisterFamily_konami);
+  Restart();
   ASSERT_TRUE(StartTitle("konami", "gx400", "gxrun",
                          {{"prog.bin", StatusPollingProgram()}, {"even.bin", even}, {"odd.bin", odd}},
                          {{"code", "prog.bin"}, {"bubble", "even.bin", 0}, {"bubble", "odd.bin", 1}},

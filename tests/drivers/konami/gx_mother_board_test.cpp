@@ -32,8 +32,7 @@ using konamitest::kTimerCount;
 using konamitest::ProgramFiles;
 using konamitest::ProgramRoms;
 
-struct GxMotherTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct GxMotherTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   GxMotherDriver* StartAs(const std::string& type, std::vector<std::pair<std::string, int>> options = {}) {
     std::vector<boardtest::Member> files = ProgramFiles(type);
     files.push_back({"pcm.bin", k054539test::SquarePcm()});

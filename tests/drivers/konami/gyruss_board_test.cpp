@@ -21,11 +21,9 @@ namespace {
 using gyrusstest::GyrussSubProgram;
 using gyrusstest::GyrussZ80Program;
 
-struct GyrussTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct GyrussTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   GyrussDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<GyrussDriver>("konami", "gyruss", "gyrfix",
                                    {{"z80.bin", GyrussZ80Program()}, {"sub.bin", GyrussSubProgram()}},
                                    {{"code", "z80.bin"}, {"sub", "sub.bin", 0x800}}, options);

@@ -42,8 +42,7 @@ constexpr uint16_t kWindowBefore = 0x1006;  // 0x4000 before and after the
 constexpr uint16_t kWindowAfter = 0x1007;   // start routine's bank select
 constexpr uint16_t kInitMark = 0x33D3;
 
-struct FastLaneTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct FastLaneTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   FastLaneDriver* Open() {
     return OpenTitle<FastLaneDriver>("konami", "fastlane", "fastlane",
                                      {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", FastLaneSquareSample()}},
@@ -222,8 +221,7 @@ constexpr uint8_t kLabyrinthTone = konamitest::kLabyrinthTone;
 constexpr double kOpnClock = konamitest::kLabyrinthOpnClock;
 constexpr uint16_t kStartMark = 0x1000;
 
-struct LabyrinthRunnerTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct LabyrinthRunnerTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   LabyrinthRunnerDriver* Open() {
     return OpenTitle<LabyrinthRunnerDriver>("konami", "labyrunr", "labyrunr", {{"prog.bin", LabyrinthProgram()}},
                                             {{"code", "prog.bin"}});

@@ -33,8 +33,7 @@ std::vector<uint8_t> CountingProgram(uint32_t ram) {
   return p.bytes;
 }
 
-struct HornetTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct HornetTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   HornetDriver* StartAs(const char* type, const std::vector<std::pair<std::string, int>>& options = {}) {
     const uint32_t ram = std::string(type) == "gticlub" ? 0x200000 : 0x100000;
     MakeArchive("hornetfix", {{"sound.bin", CountingProgram(ram)}});

@@ -23,11 +23,9 @@ constexpr uint8_t kSsgCode = konamitest::kIronHorseSsgCode;
 constexpr uint16_t kLastCode = konamitest::kIronHorseLastCode;
 constexpr uint16_t kEntries = konamitest::kIronHorseEntries;
 
-struct IronHorseTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct IronHorseTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   IronHorseDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<IronHorseDriver>("konami", "ironhors", "ironhors", {{"prog.bin", IronHorseProgram()}},
                                       {{"code", "prog.bin"}}, options);
   }

@@ -29,11 +29,9 @@ std::vector<uint8_t> SpeechRom() {
   return rom;
 }
 
-struct JailBreakTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct JailBreakTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   JailBreakDriver* Open(bool second_version) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<JailBreakDriver>("konami", "jailbrek", "jailbrek",
                                       {{"prog.bin", JailBreakProgram(second_version)}, {"speech.bin", SpeechRom()}},
                                       {{"code", "prog.bin"}, {"pcm", "speech.bin"}});

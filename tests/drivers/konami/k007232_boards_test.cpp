@@ -40,8 +40,7 @@ std::vector<uint8_t> HotChaseProgram(bool firq = true) {
   return p.bytes;
 }
 
-struct K007232BoardTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct K007232BoardTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* type, const std::vector<uint8_t>& program,
                const std::vector<std::pair<std::string, int>>& options = {}) {
     MakeArchive("kpfix", {{"sound.bin", program}});

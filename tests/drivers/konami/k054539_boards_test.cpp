@@ -21,8 +21,7 @@ namespace {
 
 using boardtest::Image;
 
-struct K054539BoardTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct K054539BoardTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* type, const std::vector<uint8_t>& program,
                const std::vector<std::pair<std::string, int>>& options = {},
                const std::vector<uint8_t>& pcm = k054539test::SquarePcm()) {

@@ -17,8 +17,7 @@ namespace {
 
 using boardtest::Image;
 
-struct KonamiZ80Test : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct KonamiZ80Test : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0,
                const std::vector<std::pair<std::string, int>>& options = {}) {
     MakeArchive("kzfix", {{"sound.bin", program}});

@@ -25,13 +25,11 @@ using namespace mainprogramtest;
 
 // ---- Yie Ar Kung-Fu ---------------------------------------------------------
 
-struct MainProgramTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct MainProgramTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   template <typename D>
   D* Open(const std::string& type, const std::vector<boardtest::Member>& members,
           const std::vector<boardtest::Rom>& roms) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<D>("konami", type, "mainfix", members, roms);
   }
   YieArDriver* OpenYieAr(uint8_t enable) {

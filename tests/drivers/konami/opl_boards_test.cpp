@@ -30,8 +30,7 @@ using boardtest::OplToneWrites;
 
 std::vector<uint8_t> ToneProgram(uint16_t chip) { return konamitest::OplToneProgram(chip); }
 
-struct OplBoardTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct OplBoardTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   template <typename D>
   D* StartAs(const char* type, const std::vector<uint8_t>& program,
              const std::vector<std::pair<std::string, int>>& options = {}) {

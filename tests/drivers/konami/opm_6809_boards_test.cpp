@@ -24,8 +24,7 @@ using konamitest::kContraLayout;
 using konamitest::kRocknRageLayout;
 using konamitest::Opm6809Program;
 
-struct Opm6809Test : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct Opm6809Test : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* type, const std::vector<uint8_t>& program) {
     MakeArchive("opm6809", {{"sound.bin", program}});
     Entry("konami", type, "opm6809", {{"code", "sound.bin"}});

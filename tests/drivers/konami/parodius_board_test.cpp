@@ -16,8 +16,7 @@ namespace {
 
 using boardtest::Image;
 
-struct ParodiusTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct ParodiusTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   ParodiusDriver* StartAs(const char* type, const std::vector<uint8_t>& program,
                           const std::vector<std::pair<std::string, int>>& options = {}) {
     MakeArchive("k53fix", {{"sound.bin", program}});

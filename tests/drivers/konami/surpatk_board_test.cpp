@@ -26,11 +26,9 @@ constexpr uint16_t kResetAddress = konamitest::kSurpriseAttackResetAddress;
 constexpr uint16_t kLastCode = konamitest::kSurpriseAttackLastCode;
 constexpr uint8_t kToneCode = konamitest::kSurpriseAttackToneCode;
 
-struct SurpriseAttackTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct SurpriseAttackTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   SurpriseAttackDriver* Open(std::vector<uint8_t> rom = SurpriseAttackProgram()) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<SurpriseAttackDriver>("konami", "surpatk", "surpatk", {{"prog.bin", rom}}, {{"code", "prog.bin"}});
   }
 };

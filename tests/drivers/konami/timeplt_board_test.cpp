@@ -25,11 +25,9 @@ using boardtest::Image;
 constexpr uint16_t kTonePeriod = konamitest::kTimePilotTonePeriod;
 constexpr uint8_t kToneCode = konamitest::kTimePilotToneCode;
 
-struct TimePilotTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct TimePilotTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   TimePilotDriver* Open(const std::string& type, const std::vector<uint8_t>& program = TimePilotProgram()) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<TimePilotDriver>("konami", type, "tpfix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
   // Port A of the code's AY as the sound program reads it: register 14

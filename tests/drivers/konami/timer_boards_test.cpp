@@ -23,13 +23,11 @@ using boardtest::Image;
 using konamitest::Log;
 using konamitest::LoggingProgram;
 
-struct TimerBoardTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct TimerBoardTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   template <typename D>
   D* Open(const std::string& type, const std::vector<boardtest::Member>& members,
           const std::vector<boardtest::Rom>& roms) {
-    ssSoundTask::DestroyInstance();
-    SetUpBoard(&ssRegisterFamily_konami);
+    Restart();
     return OpenTitle<D>("konami", type, "timerfix", members, roms);
   }
 };
@@ -119,8 +117,7 @@ TEST_F(TimerBoardTest, MikieTimerLatchAndMissingArchive) {
   EXPECT_EQ((uint64_t(512) * 300 / 512) & 0xFF, 0x2Cu);
   for (uint16_t a : {0x8000, 0x8001, 0x8002, 0x8004}) EXPECT_EQ(cpumem_read8(a), 0) << a;
 
-  ssSoundTask::DestroyInstance();
-  SetUpBoard(&ssRegisterFamily_konami);
+  Restart();
   Entry("konami", "mikie", "no_such_archive", {{"code", "prog.bin"}});
   EXPECT_FALSE(Start());
 }

@@ -15,8 +15,7 @@ namespace {
 
 using boardtest::Image;
 
-struct TsururinTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct TsururinTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   TsururinKunDriver* StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0) {
     MakeArchive("tsurufix", {{"sound.bin", program}});
     Entry("konami", type, "tsurufix", {{"code", "sound.bin", offset}});

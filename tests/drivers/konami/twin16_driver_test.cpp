@@ -24,8 +24,7 @@ namespace {
 
 using boardtest::Image;
 
-struct Twin16Test : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct Twin16Test : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   Twin16Driver* StartAs(const char* type, const std::vector<uint8_t>& program,
                         const std::vector<mirl_test::Member>& more = {}, const std::vector<boardtest::Rom>& roms = {},
                         const std::vector<std::pair<std::string, int>>& options = {}) {

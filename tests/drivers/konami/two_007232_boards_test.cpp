@@ -25,8 +25,7 @@ std::vector<uint8_t> NmiCounter() {
   return p.bytes;
 }
 
-struct TwoPcmTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct TwoPcmTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* type, const std::vector<mirl_test::Member>& more = {},
                const std::vector<boardtest::Rom>& roms = {}) {
     std::vector<mirl_test::Member> members = {{"sound.bin", NmiCounter()}};

@@ -31,8 +31,7 @@ constexpr uint8_t kToneCode = konamitest::kBladesToneCode;
 // counts at 0x0900, and for the tone code at 0x6000 keys the YM2203 tone.
 constexpr uint16_t kIrqCount = konamitest::kBladesIrqCount;
 
-struct YM2203BoardTest : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
+struct YM2203BoardTest : boardtest::FamilyTest<&ssRegisterFamily_konami> {
   bool StartAs(const char* family, const char* type, const std::vector<uint8_t>& program) {
     MakeArchive("opnfix", {{"sound.bin", program}});
     Entry(family, type, "opnfix", {{"code", "sound.bin"}});

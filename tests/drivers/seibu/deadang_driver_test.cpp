@@ -34,9 +34,7 @@ struct DeadAngleTest : boardtest::BoardTest {
     return Start();
   }
   DeadAngleDriver* d() { return driver<DeadAngleDriver>(); }
-  std::pair<int, int> Latches() {
-    return {int(DeadAngleDriver::HandlerRead(0x4010)), int(DeadAngleDriver::HandlerRead(0x4011))};
-  }
+  static std::pair<int, int> Latches() { return seibutest::Latches<DeadAngleDriver>(); }
 };
 
 TEST_F(DeadAngleTest, BoardsTakeTheirTitleChipsAndStopCode) {

@@ -44,9 +44,7 @@ struct RaidenTest : boardtest::BoardTest {
     return StartAs(family, type, {{"sound.bin", program}}, {{"code", "sound.bin"}}, options);
   }
   RaidenDriver* d() { return driver<RaidenDriver>(); }
-  std::pair<int, int> Latches() {
-    return {int(RaidenDriver::HandlerRead(0x4010)), int(RaidenDriver::HandlerRead(0x4011))};
-  }
+  static std::pair<int, int> Latches() { return seibutest::Latches<RaidenDriver>(); }
 };
 
 TEST_F(RaidenTest, BoardsTakeTheirTitleAndChips) {

@@ -47,4 +47,11 @@ inline std::vector<uint8_t> Idle() {
   return p.bytes;
 }
 
+// The two command latches the program reads at 0x4010 and 0x4011, through
+// the board's handler.
+template <class Driver>
+std::pair<int, int> Latches() {
+  return {int(Driver::HandlerRead(0x4010)), int(Driver::HandlerRead(0x4011))};
+}
+
 }  // namespace seibutest

@@ -6,22 +6,17 @@
 // code and renders two blocks; nothing may land outside a region and no
 // level may overflow.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
-#include "platform/profile.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
+#include "tests/fuzz/drivers/title_fuzz.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -31,11 +26,7 @@ const char* const kMembers[] = {"a.bin", "b.bin", "c.bin", "missing.bin"};
 const char* const kOptions[] = {"opm_mix", "pcm_mix", "romeo_ym2151_gain_fm", "opm_lpf_freq", "pcm_lpf_freq", "total_mix"};
 
 std::string archive_dir() {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("mirl_fuzz_cps1_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string() + "/";
-  }();
+  static const std::string dir = titlefuzz::MakeFolder("cps1");
   return dir;
 }
 
@@ -52,12 +43,7 @@ int32_t option_value(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
     ssRegisterProgramDrivers();
-    // The lowest output rate keeps the chips' eight-second buffers small;
-    // the sound task reads it when it is made.
-    const std::string ini = archive_dir() + "fuzz.ini";
-    std::ofstream(ini) << "[config]\nsampling_rate=8000\n";
-    plat::set_app_profile_path(ini);
-    ssUnZip::SetSearchDirs({archive_dir()});
+    titlefuzz::UseFolder(archive_dir());
     return true;
   }();
   (void)registered;
@@ -94,12 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) entry.SetOption(option, option_value(in));
   const int code = in.ConsumeIntegral<uint8_t>();
 
-  const std::string zip = archive_dir() + "fuzz.zip";
-  std::error_code ec;
-  if (members.empty())
-    std::filesystem::remove(zip, ec);  // no archive at all
-  else if (!cps1test::WriteZip(zip, members))
-    return 0;
+  if (!titlefuzz::PlaceArchive(archive_dir(), members)) return 0;
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int total = entry.GetOption("total_mix", 256);
@@ -107,12 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry, total);
   if (started && task.GetDriver()) {
     task.GetDriver()->Play(code);
-    std::vector<int16_t> block(2 * 256);
-    for (int n = 0; n < 2; ++n) {
-      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-      task.Generate(256);
-      task.ConvertToOutput(task.GetMixBuffer(), block.data(), 256);
-    }
+    titlefuzz::RenderTwoBlocks(task);
   }
   task.ChangeDriver(nullptr, nullptr);
   return 0;

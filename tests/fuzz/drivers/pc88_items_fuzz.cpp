@@ -7,17 +7,12 @@
 // plays a code, takes port writes as its program would and renders two
 // blocks; nothing may land outside RAM or an area.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
@@ -27,8 +22,8 @@
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pc88/pc88_driver.h"
 #include "drivers/pc88/scheme_driver.h"
-#include "platform/profile.h"
 #include "tests/drivers/pc88/pc88_fixture.h"
+#include "tests/fuzz/drivers/title_fuzz.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -51,11 +46,7 @@ const char* const kOptions[] = {"init_pc",   "mdata_addr", "mdata_size", "mfile_
                                 "wstimer",    "use_gvram",  "use_rtc",    "subtype",    "use_pcmx8"};
 
 std::string archive_dir() {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("mirl_fuzz_pc88_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string() + "/";
-  }();
+  static const std::string dir = titlefuzz::MakeFolder("pc88");
   return dir;
 }
 
@@ -79,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
     // The family as the program's table registers it.
     ssRegisterFamily_pc88(ssDriverRegistry::GetInstance());
-    const std::string ini = archive_dir() + "fuzz.ini";
-    std::ofstream(ini) << "[config]\nsampling_rate=8000\n";
-    plat::set_app_profile_path(ini);
-    ssUnZip::SetSearchDirs({archive_dir()});
+    titlefuzz::UseFolder(archive_dir());
     return true;
   }();
   (void)registered;
@@ -118,12 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) entry.SetOption(option, option_value(in));
   const int code = in.ConsumeIntegral<int32_t>();
 
-  const std::string zip = archive_dir() + "fuzz.zip";
-  std::error_code ec;
-  if (members.empty())
-    std::filesystem::remove(zip, ec);  // no archive at all
-  else if (!mirl_test::WriteZip(zip, members))
-    return 0;
+  if (!titlefuzz::PlaceArchive(archive_dir(), members)) return 0;
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool started =
@@ -139,12 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (Mucom88Driver::Instance()) WritePorts(in, &Mucom88Driver::PortWrite);
       if (Ed2Driver::Instance()) WritePorts(in, &Ed2Driver::PortWrite);
     }
-    std::vector<int16_t> block(2 * 256);
-    for (int n = 0; n < 2; ++n) {
-      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-      task.Generate(256);
-      task.ConvertToOutput(task.GetMixBuffer(), block.data(), 256);
-    }
+    titlefuzz::RenderTwoBlocks(task);
     driver->Stop();
   }
   task.ChangeDriver(nullptr, nullptr);

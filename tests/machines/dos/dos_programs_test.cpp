@@ -19,6 +19,7 @@
 #include "machines/cpu286/i286.h"
 #include "machines/dos/cpchdos.h"
 #include "platform/message_box.h"
+#include "tests/support/fresh_sound_task.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -335,10 +336,8 @@ TEST_F(DosPrograms, ExecResumesTheCallerWhenTheChildEnds) {
 
 // ---- Through the sound task ------------------------------------------------------------
 
-class DosResident : public ::testing::Test {
+class DosResident : public mirl_test::FreshSoundTask {
  protected:
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
   TestDos* Start(Items items) {
     TestDos* made = nullptr;
     ssSoundTask::GetInstance().ChangeDriver(

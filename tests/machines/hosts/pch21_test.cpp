@@ -10,6 +10,7 @@
 #include "core/sound_task.h"
 #include "cpu/kit/ia32/ia32.h"
 #include "machines/hosts/pch21.h"
+#include "tests/support/fresh_sound_task.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -38,13 +39,12 @@ class Pc9821 : public PCH21 {
   }
 };
 
-class Pc9821Host : public ::testing::Test {
+class Pc9821Host : public mirl_test::FreshSoundTask {
  protected:
   void SetUp() override {
-    ssSoundTask::DestroyInstance();
+    FreshSoundTask::SetUp();
     g_hooks.clear();
   }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
 };
 
 TEST_F(Pc9821Host, WideAccessesAcrossTheDirectPartAndTheEmsWindow) {

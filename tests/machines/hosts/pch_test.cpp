@@ -17,6 +17,7 @@
 #include "sound/chips/midiout.h"
 #include "sound/chips/mpu98ii.h"
 #include "tests/sound/chips/midi/midi_fixture.h"
+#include "tests/support/fresh_sound_task.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -42,11 +43,7 @@ class Pc98 : public PCH {
   void SetBeepType(uint8_t type) { beep_type_ = type; }
 };
 
-class Pc98Host : public ::testing::Test {
- protected:
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-};
+using Pc98Host = mirl_test::FreshSoundTask;
 
 // The beeper's register image: divider low, high, beep-off, gate.
 std::vector<uint8_t> beep_image(ssBEEP98* beep) {

@@ -14,6 +14,7 @@
 #include "cpu/kit/ia32/ia32.h"
 #include "machines/hosts/pchat.h"
 #include "sound/chips/beep98.h"
+#include "tests/support/fresh_sound_task.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -33,11 +34,7 @@ class PcAt : public PCHAT {
   }
 };
 
-class PcAtHost : public ::testing::Test {
- protected:
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-};
+using PcAtHost = mirl_test::FreshSoundTask;
 
 std::vector<uint8_t> beep_image(ssBEEP98* beep) {
   std::vector<uint8_t> image(ssBEEP98::kImageSize);

@@ -13,15 +13,14 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
+#include "tests/cpu/kit/core_driver.h"
 
-struct BoardH6280 {
+struct BoardH6280 : kit_test::InfoEntries {
   static inline BoardH6280* active = nullptr;
 
   std::vector<uint8_t> rom = std::vector<uint8_t>(0x100000, 0);
   std::vector<uint8_t> ram = std::vector<uint8_t>(0x2000, 0);
   std::vector<std::pair<uint16_t, uint8_t>> port_writes;
-  cpu_execute_fn execute = nullptr;
-  cpu_set_info_fn set_info = nullptr;
 
   static uint32_t io_read(uint32_t address) {
     if (address == 0x1FEC00) return h6280_timer_read(0);
@@ -37,7 +36,7 @@ struct BoardH6280 {
   }
   static void port_write(uint16_t port, uint8_t value) { active->port_writes.emplace_back(port, value); }
 
-  explicit BoardH6280(cpu_irq_callback ack = nullptr) {
+  explicit BoardH6280(cpu_irq_callback ack = nullptr) : InfoEntries{&h6280_info} {
     active = this;
     cpumem_select_cpu(0);
     cpumem_set_bus21_be();
@@ -51,11 +50,7 @@ struct BoardH6280 {
     cpumem_install_write(0x1FE000, 0x1FFFFF, &io_write);
     cpumem_set_port_write(&port_write);
     cpumem_finish_map();
-    std::vector<uint8_t> context(static_cast<size_t>(cpu_get_int(&h6280_info, CPU_INFO_CONTEXT_SIZE)), 0);
-    cpu_get_info(&h6280_info, CPU_INFO_SET_CONTEXT).set_context(context.data());
-    cpu_get_info(&h6280_info, CPU_INFO_INIT).init(0, 0, nullptr, ack);
-    execute = cpu_get_info(&h6280_info, CPU_INFO_EXECUTE).execute;
-    set_info = cpu_get_info(&h6280_info, CPU_INFO_SET_INFO).set_info;
+    start_clean(ack);
   }
 
   // Bytes at a physical address.
@@ -80,15 +75,6 @@ struct BoardH6280 {
     for (int i = 0; i < 5; ++i) step();
   }
 
-  int64_t reg(int n) const { return cpu_get_int(&h6280_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
-  void set_reg(int n, int64_t v) { set(CPU_INFO_REGISTER + static_cast<uint32_t>(n), v); }
-  void set(uint32_t code, int64_t v) {
-    cpu_info_value value{};
-    value.i = v;
-    set_info(code, &value);
-  }
-  void line(int n, int state) { set(CPU_INFO_INPUT_STATE + static_cast<uint32_t>(n), state); }
   uint16_t pc() const { return static_cast<uint16_t>(reg(H6280_PC)); }
-  int step() { return execute(1); }
   uint8_t& zp(uint8_t offset) { return ram[offset]; }  // logical 0x2000 + offset with MPR1 = 0xF8
 };

@@ -43,19 +43,12 @@ TEST(H8Program, ChecksumAlone) {
 
 TEST(H8Program, TwoContextsSwappedAroundUnevenSlices) {
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
+  kit_test::save_each_slot<Machine>(context, [](Machine& m, int slot) {
     prepare_checksum(m.mem, slot == 0 ? 1 : 16, slot == 0 ? 1 : -1);
     m.reset();
-    context[slot] = m.save_context();
-  }
+  });
   const int slices[2] = {7, 13};
-  const auto done = [](const uint8_t* bytes) {
-    h8_context c;
-    std::memcpy(&c, bytes, sizeof c);
-    return c.pc == CHECKSUM_DONE;
-  };
-  const auto cycles = kit_test::run_in_turns(&h8_3002_info, context, slices, [&](uint8_t* b) { return done(b); });
+  const auto cycles = kit_test::run_in_turns(&h8_3002_info, context, slices, kit_test::pc_reaches<h8_context>(CHECKSUM_DONE));
   EXPECT_GE(cycles[0], CHECKSUM_STATES);
   EXPECT_GE(cycles[1], CHECKSUM_STATES);
   for (int slot = 0; slot < 2; ++slot) {

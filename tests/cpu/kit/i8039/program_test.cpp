@@ -18,9 +18,7 @@ TEST(I8039Program, ChecksumWorkedOutByHand) {
   // Seed 1: the bytes 7..38, none with bit 7, so rotating doubles them:
   // 2 x (7 + ... + 38) = 2 x 720 = 1440 a pass, 4320 = 0x10E0 for three.
   EXPECT_EQ(prepare_checksum(m.rom, 1), 0x10E0);
-  int cycles = 0;
-  while (m.reg(I8039_PC) != CHECKSUM_DONE && cycles < 100000) cycles += m.step();
-  EXPECT_EQ(cycles, CHECKSUM_CYCLES);
+  EXPECT_EQ(kit_test::step_until_pc(m, I8039_PC, CHECKSUM_DONE), CHECKSUM_CYCLES);
   const i8039_context c = m.context();
   EXPECT_EQ(sum_in(c.ram, CHECKSUM_SUM), 0x10E0);
   EXPECT_EQ(sum_in(c.ram, CHECKSUM_COPY), 0x10E0);
@@ -31,11 +29,7 @@ TEST(I8039Program, TwoContextsSwappedAroundUnevenSlicesRunAsEachAlone) {
   const uint8_t seeds[2] = {5, 0x93};
   uint16_t expected[2];
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
-    expected[slot] = prepare_checksum(m.rom, seeds[slot]);
-    context[slot] = m.save_context();
-  }
+  kit_test::save_each_slot<Machine>(context, [&](Machine& m, int slot) { expected[slot] = prepare_checksum(m.rom, seeds[slot]); });
   ASSERT_NE(expected[0], expected[1]);
 
   const int slice[2] = {37, 23};

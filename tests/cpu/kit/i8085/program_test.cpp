@@ -15,21 +15,17 @@ TEST(I8085Program, ChecksumAloneInTheCountedTStates) {
   Machine m;
   const uint16_t want = prepare_checksum(m.ram, 37);
   m.set(I8085_PC, 0x0100);
-  int t_states = 0;
-  while (m.reg(I8085_PC) != CHECKSUM_DONE && t_states < 100000) t_states += m.step();
-  EXPECT_EQ(t_states, CHECKSUM_T_STATES);
+  EXPECT_EQ(kit_test::step_until_pc(m, I8085_PC, CHECKSUM_DONE), CHECKSUM_T_STATES);
   EXPECT_EQ(m.word(CHECKSUM_RESULT), want);
 }
 
 TEST(I8085Program, TwoContextsSwappedAroundUnevenSlices) {
   uint16_t want[2];
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
+  kit_test::save_each_slot<Machine>(context, [&](Machine& m, int slot) {
     want[slot] = prepare_checksum(m.ram, slot ? 91 : 13);
     m.set(I8085_PC, 0x0100);
-    context[slot] = m.save_context();
-  }
+  });
   const int slice[2] = {37, 101};
   const auto cycles = kit_test::run_in_turns(&i8085_info, context, slice, [](const uint8_t* c) {
     return reinterpret_cast<const i8085_context*>(c)->pc.w == CHECKSUM_DONE;

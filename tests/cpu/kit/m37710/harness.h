@@ -62,10 +62,8 @@ inline void map_slot(int slot) {
   cpumem_finish_map();
 }
 
-struct Machine : kit_test::CoreDriver {
-  uint8_t* mem;
-
-  explicit Machine(cpu_irq_callback ack = nullptr, int slot = 0) : CoreDriver{m37710_info}, mem(memory[slot]) {
+struct Machine : kit_test::CoreDriver, kit_test::Memory1M {
+  explicit Machine(cpu_irq_callback ack = nullptr, int slot = 0) : CoreDriver{m37710_info}, Memory1M{memory[slot]} {
     std::memset(mem, 0, 0x100000);
     map_slot(slot);
     std::vector<uint8_t> context = save_context();
@@ -75,17 +73,6 @@ struct Machine : kit_test::CoreDriver {
     poke16(0xFFFE, CODE);
     reset();
   }
-  void load(uint32_t at, std::initializer_list<uint8_t> code) const {
-    for (uint8_t b : code) mem[at++] = b;
-  }
-  void load(uint32_t at, const std::vector<uint8_t>& code) const {
-    for (uint8_t b : code) mem[at++] = b;
-  }
-  void poke16(uint32_t a, uint16_t v) const {
-    mem[a] = static_cast<uint8_t>(v);
-    mem[a + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  uint16_t peek16(uint32_t a) const { return static_cast<uint16_t>(mem[a] | (mem[a + 1] << 8)); }
   // Steps until the next opcode is STP (0xDB); returns the cycles run.
   int run_to_stop(int limit = 100000) const {
     int cycles = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/cpu/kit/m37710/harness.h"
+#include "tests/cpu/kit/register_cases.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ using m37710_test::Machine;
 constexpr uint16_t C = 0x01, Z = 0x02, D = 0x08, V = 0x40, N = 0x80;
 constexpr uint16_t NVZC = N | V | Z | C;
 
-struct Case {
-  const char* name;
-  std::vector<uint8_t> code;  // an STP is appended
-  std::vector<std::pair<int, int64_t>> set;
-  std::vector<std::pair<int, int64_t>> expect;
-  uint16_t flag_mask = 0;
-  uint16_t flags = 0;
-  std::vector<std::pair<uint32_t, uint8_t>> poke = {};
-  std::vector<std::pair<uint32_t, uint8_t>> peek = {};
-  int cycles = -1;
-};
+using Case = kit_test::RegisterCase;
 
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& k : cases) {
@@ -36,15 +27,10 @@ void run_cases(const std::vector<Case>& cases) {
     std::vector<uint8_t> code = k.code;
     code.push_back(0xDB);
     m.load(CODE, code);
-    for (auto [a, v] : k.poke) m.mem[a] = v;
-    for (auto [r, v] : k.set) m.set(r, v);
+    kit_test::set_up_case(m, k);
     const int cycles = m.run_to_stop();
     EXPECT_EQ(m.reg(M37710_PC), static_cast<int64_t>(CODE + code.size() - 1)) << "stopped early";
-    for (auto [r, v] : k.expect) EXPECT_EQ(m.reg(r), v) << "register " << r;
-    if (k.flag_mask) {
-      EXPECT_EQ(m.reg(M37710_PS) & k.flag_mask, k.flags) << std::hex << m.reg(M37710_PS);
-    }
-    for (auto [a, v] : k.peek) EXPECT_EQ(m.mem[a], v) << "address " << std::hex << a;
+    kit_test::expect_case(m, k, M37710_PS);
     if (k.cycles >= 0) {
       EXPECT_EQ(cycles, k.cycles);
     }

@@ -28,18 +28,15 @@ TEST(M37710Program, ChecksumAlone) {
 
 TEST(M37710Program, TwoContextsSwappedAroundUnevenSlices) {
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(nullptr, slot);
-    prepare_program(m.mem, static_cast<uint8_t>(slot));
-    m.poke16(PROGRAM_EXPECTED, slot ? kSumFrom1 : kSumFrom0);
-    context[slot] = m.save_context();
-  }
+  kit_test::save_each_slot<Machine>(
+      context,
+      [](Machine& m, int slot) {
+        prepare_program(m.mem, static_cast<uint8_t>(slot));
+        m.poke16(PROGRAM_EXPECTED, slot ? kSumFrom1 : kSumFrom0);
+      },
+      nullptr);
   const int slices[2] = {29, 1021};
-  kit_test::run_in_turns(m37710_info, context, slices, [](const uint8_t* bytes) {
-    m37710_context c;
-    std::memcpy(&c, bytes, sizeof c);
-    return c.pc == PROGRAM_DONE;
-  });
+  kit_test::run_in_turns(m37710_info, context, slices, kit_test::pc_reaches<m37710_context>(PROGRAM_DONE));
   for (int slot = 0; slot < 2; ++slot) {
     const uint8_t* mem = memory[slot];
     EXPECT_EQ(mem[PROGRAM_RESULT] | mem[PROGRAM_RESULT + 1] << 8, slot ? kSumFrom1 : kSumFrom0);

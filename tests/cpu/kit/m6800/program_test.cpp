@@ -19,9 +19,7 @@ TEST(M6800Program, ChecksumWorkedOutByHandOnEachProcessor) {
     // 2 x (7 + ... + 70) = 2 x 2464 = 4928 a pass, 14784 = 0x39C0 for three.
     ASSERT_EQ(prepare_checksum(m.mem, 1), 0x39C0);
     m.reset();
-    int cycles = 0;
-    while (m.reg(M6800_PC) != CHECKSUM_DONE && cycles < 100000) cycles += m.step();
-    EXPECT_EQ(cycles, CHECKSUM_CYCLES[v.timing]);
+    EXPECT_EQ(kit_test::step_until_pc(m, M6800_PC, CHECKSUM_DONE), CHECKSUM_CYCLES[v.timing]);
     EXPECT_EQ(m.peek16(CHECKSUM_SUM), 0x39C0);
     EXPECT_EQ(m.reg(M6800_S), 0x0EFF);
   }

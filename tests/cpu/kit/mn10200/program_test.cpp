@@ -36,17 +36,12 @@ TEST(MN10200Program, ChecksumAlone) {
 
 TEST(MN10200Program, TwoContextsSwappedAroundUnevenSlices) {
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
+  kit_test::save_each_slot<Machine>(context, [](Machine& m, int slot) {
     prepare_checksum(m.code, m.mem, slot == 0 ? 0x8000 : 0x100, slot == 0 ? 1 : 0x100);
-    context[slot] = m.save_context();
-  }
-  const int slices[2] = {5, 11};
-  const auto cycles = kit_test::run_in_turns(&mn10200_info, context, slices, [](const uint8_t* bytes) {
-    mn10200_context c;
-    std::memcpy(&c, bytes, sizeof c);
-    return c.pc == CHECKSUM_DONE;
   });
+  const int slices[2] = {5, 11};
+  const auto cycles =
+      kit_test::run_in_turns(&mn10200_info, context, slices, kit_test::pc_reaches<mn10200_context>(CHECKSUM_DONE));
   EXPECT_GE(cycles[0], CHECKSUM_CYCLES);
   EXPECT_GE(cycles[1], CHECKSUM_CYCLES);
   for (int slot = 0; slot < 2; ++slot) {

@@ -15,21 +15,17 @@ TEST(T90Program, ChecksumAloneInTheCountedTStates) {
   Machine m;
   const uint16_t want = prepare_checksum(m.ram, 37);
   m.set(T90_PC, 0x0100);
-  int states = 0;
-  while (m.reg(T90_PC) != CHECKSUM_DONE && states < 100000) states += m.step();
-  EXPECT_EQ(states, CHECKSUM_STATES);
+  EXPECT_EQ(kit_test::step_until_pc(m, T90_PC, CHECKSUM_DONE), CHECKSUM_STATES);
   EXPECT_EQ(m.word(CHECKSUM_RESULT), want);
 }
 
 TEST(T90Program, TwoContextsSwappedAroundUnevenSlices) {
   uint16_t want[2];
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
+  kit_test::save_each_slot<Machine>(context, [&](Machine& m, int slot) {
     want[slot] = prepare_checksum(m.ram, slot ? 91 : 13);
     m.set(T90_PC, 0x0100);
-    context[slot] = m.save_context();
-  }
+  });
   const int slice[2] = {37, 101};
   const auto cycles = kit_test::run_in_turns(&tmp90840_info, context, slice, [](const uint8_t* c) {
     return reinterpret_cast<const t90_context*>(c)->pc.w == CHECKSUM_DONE;

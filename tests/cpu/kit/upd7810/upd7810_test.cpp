@@ -294,21 +294,17 @@ TEST(Upd7810Program, ChecksumAloneInTheCountedStates) {
   Machine m;
   const uint16_t want = prepare_checksum(m.ram, 29);
   m.set(UPD7810_PC, 0x100);
-  int states = 0;
-  while (m.reg(UPD7810_PC) != kChecksumDone && states < 100000) states += m.step();
-  EXPECT_EQ(states, kChecksumStates);
+  EXPECT_EQ(kit_test::step_until_pc(m, UPD7810_PC, kChecksumDone), kChecksumStates);
   EXPECT_EQ(m.ram[0x3000] | (m.ram[0x3001] << 8), want);
 }
 
 TEST(Upd7810Program, TwoContextsSwappedAroundUnevenSlices) {
   uint16_t want[2];
   std::vector<uint8_t> context[2];
-  for (int slot = 0; slot < 2; ++slot) {
-    Machine m(slot);
+  kit_test::save_each_slot<Machine>(context, [&](Machine& m, int slot) {
     want[slot] = prepare_checksum(m.ram, slot ? 71 : 3);
     m.set(UPD7810_PC, 0x100);
-    context[slot] = m.save_context();
-  }
+  });
   const int slice[2] = {41, 97};
   kit_test::run_in_turns(&upd7810_info, context, slice, [](const uint8_t* c) {
     return reinterpret_cast<const upd7810_context*>(c)->pc.w == kChecksumDone;

@@ -27,10 +27,8 @@ inline void map_slot(int slot) {
   cpumem_finish_map();
 }
 
-struct Machine : kit_test::CoreDriver {
-  uint8_t* mem;
-
-  explicit Machine(cpu_info_fn f, cpu_irq_callback ack = nullptr, int slot = 0) : CoreDriver{f}, mem(memory[slot]) {
+struct Machine : kit_test::CoreDriver, kit_test::Memory1M {
+  explicit Machine(cpu_info_fn f, cpu_irq_callback ack = nullptr, int slot = 0) : CoreDriver{f}, Memory1M{memory[slot]} {
     std::memset(mem, 0, 0x100000);
     map_slot(slot);
     start(ack);
@@ -39,17 +37,6 @@ struct Machine : kit_test::CoreDriver {
     set(V30_PC, 0);
     set(V30_SP, 0x8000);
   }
-  void load(uint32_t at, std::initializer_list<uint8_t> code) const {
-    for (uint8_t b : code) mem[at++] = b;
-  }
-  void load(uint32_t at, const std::vector<uint8_t>& code) const {
-    for (uint8_t b : code) mem[at++] = b;
-  }
-  void poke16(uint32_t a, uint16_t v) const {
-    mem[a] = static_cast<uint8_t>(v);
-    mem[a + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  uint16_t peek16(uint32_t a) const { return static_cast<uint16_t>(mem[a] | (mem[a + 1] << 8)); }
   // Vector n to seg:off.
   void vector(int n, uint16_t seg, uint16_t off) const {
     poke16(static_cast<uint32_t>(n) * 4, off);

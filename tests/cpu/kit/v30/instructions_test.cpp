@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/cpu/kit/register_cases.h"
 #include "tests/cpu/kit/v30/harness.h"
 
 namespace {
@@ -18,16 +19,7 @@ using v30_test::Machine;
 constexpr uint16_t CY = 0x001, P = 0x004, AC = 0x010, Z = 0x040, S = 0x080, IE = 0x200, V = 0x800;
 constexpr uint16_t ALL = CY | P | AC | Z | S | V;
 
-struct Case {
-  const char* name;
-  std::vector<uint8_t> code;  // a HALT is appended
-  std::vector<std::pair<int, int64_t>> set;
-  std::vector<std::pair<int, int64_t>> expect;
-  uint16_t flag_mask = 0;
-  uint16_t flags = 0;
-  std::vector<std::pair<uint32_t, uint8_t>> poke = {};
-  std::vector<std::pair<uint32_t, uint8_t>> peek = {};
-};
+using Case = kit_test::RegisterCase;
 
 void run_cases(cpu_info_fn info, const std::vector<Case>& cases) {
   for (const Case& k : cases) {
@@ -36,15 +28,10 @@ void run_cases(cpu_info_fn info, const std::vector<Case>& cases) {
     std::vector<uint8_t> code = k.code;
     code.push_back(0xF4);
     m.load(CODE, code);
-    for (auto [a, v] : k.poke) m.mem[a] = v;
-    for (auto [r, v] : k.set) m.set(r, v);
+    kit_test::set_up_case(m, k);
     m.run_to_halt();
     EXPECT_EQ(m.reg(V30_PC), static_cast<int64_t>(code.size() - 1)) << "stopped early";
-    for (auto [r, v] : k.expect) EXPECT_EQ(m.reg(r), v) << "register " << r;
-    if (k.flag_mask) {
-      EXPECT_EQ(m.reg(V30_PSW) & k.flag_mask, k.flags) << std::hex << m.reg(V30_PSW);
-    }
-    for (auto [a, v] : k.peek) EXPECT_EQ(m.mem[a], v) << "address " << std::hex << a;
+    kit_test::expect_case(m, k, V30_PSW);
   }
 }
 

@@ -35,17 +35,11 @@ TEST(V30Program, ChecksumOnTheV30AndTheV25) {
 TEST(V30Program, TwoContextsSwappedAroundUnevenSlices) {
   for (cpu_info_fn info : {&v30_info, &v25_info}) {
     std::vector<uint8_t> context[2];
-    for (int slot = 0; slot < 2; ++slot) {
-      Machine m(info, nullptr, slot);
-      prepare(m, static_cast<uint8_t>(slot), slot ? kSumFrom1 : kSumFrom0);
-      context[slot] = m.save_context();
-    }
+    kit_test::save_each_slot<Machine>(
+        context, [](Machine& m, int slot) { prepare(m, static_cast<uint8_t>(slot), slot ? kSumFrom1 : kSumFrom0); }, info,
+        nullptr);
     const int slices[2] = {37, 1013};
-    kit_test::run_in_turns(info, context, slices, [](const uint8_t* bytes) {
-      v30_context c;
-      std::memcpy(&c, bytes, sizeof c);
-      return c.pc == PROGRAM_DONE;
-    });
+    kit_test::run_in_turns(info, context, slices, kit_test::pc_reaches<v30_context>(PROGRAM_DONE));
     for (int slot = 0; slot < 2; ++slot) {
       const uint8_t* mem = memory[slot];
       EXPECT_EQ(mem[PROGRAM_RESULT] | mem[PROGRAM_RESULT + 1] << 8, slot ? kSumFrom1 : kSumFrom0);

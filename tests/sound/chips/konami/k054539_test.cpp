@@ -10,6 +10,7 @@
 #include "drivers/base/sound_driver.h"
 #include "sound/chips/chip_levels.h"
 #include "tests/sound/chips/konami/konami_fixture.h"
+#include "tests/support/fresh_sound_task.h"
 
 namespace {
 
@@ -320,9 +321,7 @@ class TimerDriver : public ssSoundDriver {
   bool Stop() override { return true; }
 };
 
-struct K054539Timer : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
+struct K054539Timer : mirl_test::FreshSoundTask {
   static void Generate(unsigned frames) {
     auto& task = ssSoundTask::GetInstance();
     std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());

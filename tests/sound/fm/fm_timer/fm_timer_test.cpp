@@ -10,6 +10,7 @@
 #include "drivers/base/sound_driver.h"
 #include "sound/fm/ym2151.h"
 #include "tests/sound/fm/fm_timer/timer_driver.h"
+#include "tests/support/fresh_sound_task.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
 using TimerDriver = fmtimertest::RecordingDriver<ssYM2151>;
 
-struct FMTimerTest : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
+struct FMTimerTest : mirl_test::FreshSoundTask {
   // A driver owning an fmsyn YM2151 at 3,579,545 Hz, made current.
   TimerDriver* Start() {
     TimerDriver* d = nullptr;

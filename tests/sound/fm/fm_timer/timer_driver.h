@@ -15,6 +15,7 @@
 #include "drivers/base/sound_driver.h"
 #include "platform/profile.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/fresh_sound_task.h"
 
 namespace fmtimertest {
 
@@ -54,9 +55,7 @@ inline void Generate(unsigned frames) {
 
 // The sound task of a board test: fresh for each test, the settings from an
 // ini text as the player loads them.
-struct BoardTest : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
+struct BoardTest : mirl_test::FreshSoundTask {
   void LoadIni(const std::string& text) {
     tmp.write("mirl.ini", "[config]\n" + text);
     ssSoundTask::GetInstance().GetSettings().Load(plat::Profile(tmp.file("mirl.ini")));

@@ -11,6 +11,7 @@
 #include "sound/fm/ym3812.h"
 #include "tests/sound/fm/opl/opl_fixture.h"
 #include "tests/sound/fm/ym2151/opm_fixture.h"
+#include "tests/support/fresh_sound_task.h"
 
 using namespace opltest;
 
@@ -32,10 +33,7 @@ std::unique_ptr<ssYM3812> MakeOpl2(int side = 0) {
 
 // ---- timers through the scheduler --------------------------------------------------
 
-struct OplTimers : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
+struct OplTimers : mirl_test::FreshSoundTask {
   // A driver owning a YM3812 at 3,579,545 Hz, made current.
   static TimerDriver* Start() {
     TimerDriver* d = nullptr;

@@ -1,6 +1,8 @@
 // Real hardware for the OPN-family tests: a device manager that records
-// which kinds and clocks a chip asked for.
+// which kinds and clocks a chip asked for, and a fixture that lends it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
@@ -40,6 +42,24 @@ struct DeviceLog {
     seen = device->writes.size();
     return w;
   }
+};
+
+// A test that lends its chips real hardware through `manager_` (the device
+// it made in `device_`, its writes read through `log_`) or a stream module
+// `stream_`; both are taken back after it.
+class RealChipTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ssRomeoStream::SetInstance(nullptr);
+    ssSetDirectDeviceManager(nullptr);
+  }
+  // The writes the device got since the last look.
+  std::vector<std::pair<int, int>> Sent() { return log_.Sent(); }
+
+  AskingManager manager_;
+  ssRecordingDirectDevice* device_ = nullptr;
+  DeviceLog log_;
+  ssRecordingRomeoStream stream_;
 };
 
 }  // namespace opntest

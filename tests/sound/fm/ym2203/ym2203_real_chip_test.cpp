@@ -20,31 +20,17 @@ using Writes = std::vector<std::pair<int, int>>;
 
 using opntest::AskingManager;
 
-class YM2203RealChip : public ::testing::Test {
+class YM2203RealChip : public opntest::RealChipTest {
  protected:
-  void TearDown() override {
-    ssRomeoStream::SetInstance(nullptr);
-    ssSetDirectDeviceManager(nullptr);
-  }
   // An fmsyn YM2203 on a YMF288 lent at twice its clock.
   std::unique_ptr<ssYM2203> OnDevice(bool slot_view = false, int gain = 0) {
     ssSetDirectDeviceManager(&manager_);
-    device_ = manager_.AddDevice(SS_DEV_YMF288, 2 * kClock);
-    seen_ = 0;
+    device_ = log_.device = manager_.AddDevice(SS_DEV_YMF288, 2 * kClock);
+    log_.seen = 0;
     auto chip = Make(SS_ENGINE_FMSYN, 0, true, slot_view);
     chip->SetRealChipFmGain(gain);
     return chip;
   }
-  // Writes the device received since the last call.
-  Writes Sent() {
-    Writes w(device_->writes.begin() + long(seen_), device_->writes.end());
-    seen_ = device_->writes.size();
-    return w;
-  }
-
-  AskingManager manager_;
-  ssRecordingDirectDevice* device_ = nullptr;
-  size_t seen_ = 0;
 };
 
 TEST_F(YM2203RealChip, DeviceKindsAreAskedInOrder) {

@@ -14,6 +14,7 @@
 #include "sound/fm/ym2203_fmx.h"
 #include "tests/sound/fm/fm_timer/timer_driver.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
+#include "tests/support/fresh_sound_task.h"
 
 using namespace opntest;
 
@@ -119,10 +120,7 @@ constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
 using TimerDriver = fmtimertest::RecordingDriver<ssYM2203>;
 
-struct YM2203Timers : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
+struct YM2203Timers : mirl_test::FreshSoundTask {
   TimerDriver* Start() {
     TimerDriver* d = nullptr;
     ResetSettings();

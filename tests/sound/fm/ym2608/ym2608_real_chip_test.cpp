@@ -22,30 +22,21 @@ namespace {
 using Writes = std::vector<std::pair<int, int>>;
 
 // An fmsyn YM2608 that records what reaches its engine.
-class SpyChip : public ssym2608_fmsyn {
+class SpyChip : public opntest::EngineSpy<ssym2608_fmsyn> {
  public:
-  SpyChip(int real_chip, bool adpcm = true) : ssym2608_fmsyn(1, 2, real_chip, adpcm, false, ssTaskChipSettings()) {}
-  void WriteEngine(int reg, int data) override {
-    engine.emplace_back(reg, data);
-    ssym2608_fmsyn::WriteEngine(reg, data);
-  }
-  Writes engine;
+  SpyChip(int real_chip, bool adpcm = true) : EngineSpy(1, 2, real_chip, adpcm, false, ssTaskChipSettings()) {}
 };
 
 using opntest::AskingManager;
 
-class YM2608RealChip : public ::testing::Test {
+class YM2608RealChip : public opntest::RealChipTest {
  protected:
   void SetUp() override { ResetSettings(); }
-  void TearDown() override {
-    ssRomeoStream::SetInstance(nullptr);
-    ssSetDirectDeviceManager(nullptr);
-  }
   // A chip on a YM2608 lent at its clock.
   std::unique_ptr<SpyChip> OnDevice(int fm_gain = 0, int rhythm_gain = 0) {
     ssSetDirectDeviceManager(&manager_);
-    device_ = manager_.AddDevice(SS_DEV_YM2608, kClock);
-    seen_ = 0;
+    device_ = log_.device = manager_.AddDevice(SS_DEV_YM2608, kClock);
+    log_.seen = 0;
     auto chip = std::make_unique<SpyChip>(0);
     chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     chip->SetRealChipFmGain(fm_gain);
@@ -64,16 +55,6 @@ class YM2608RealChip : public ::testing::Test {
     chip->engine.clear();
     return chip;
   }
-  Writes Sent() {
-    Writes w(device_->writes.begin() + long(seen_), device_->writes.end());
-    seen_ = device_->writes.size();
-    return w;
-  }
-
-  AskingManager manager_;
-  ssRecordingDirectDevice* device_ = nullptr;
-  size_t seen_ = 0;
-  ssRecordingRomeoStream stream_;
 };
 
 TEST_F(YM2608RealChip, DeviceKindsAreAskedAtTheClock) {

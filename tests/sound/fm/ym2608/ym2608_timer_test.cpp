@@ -25,32 +25,16 @@ constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
 using TimerDriver = fmtimertest::RecordingDriver<ssYM2608>;
 
-struct YM2608Board : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
-  // The settings from an ini file, as the player loads them.
-  void LoadIni(const std::string& text) {
-    tmp.write("mirl.ini", "[config]\n" + text);
-    ssSoundTask::GetInstance().GetSettings().Load(plat::Profile(tmp.file("mirl.ini")));
-  }
-
+struct YM2608Board : fmtimertest::BoardTest {
   TimerDriver* Start(int engine) {
-    TimerDriver* d = nullptr;
-    ssSoundTask::GetInstance().ChangeDriver(
-        [&]() -> ssSoundDriver* {
-          d = new TimerDriver;
-          d->chip.reset(ssYM2608::Create(kTimerA, kTimerB, 0, true, false, engine, ssTaskChipSettings()));
-          d->chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-          d->chip->SetIrqTarget(d, kRelease);
-          ssSoundTask::GetInstance().AddChip(d->chip.get());
-          return d;
+    return fmtimertest::StartDriver<ssYM2608>(
+        [engine] {
+          ssYM2608* chip = ssYM2608::Create(kTimerA, kTimerB, 0, true, false, engine, ssTaskChipSettings());
+          chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+          return chip;
         },
-        nullptr);
-    return d;
+        kRelease);
   }
-
-  TempDir tmp;
 };
 
 TEST_F(YM2608Board, IniKeyPicksTheEngine) {

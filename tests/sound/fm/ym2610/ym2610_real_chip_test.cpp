@@ -22,12 +22,8 @@ namespace {
 
 using Writes = std::vector<std::pair<int, int>>;
 
-struct YM2610RealChip : ::testing::Test {
+struct YM2610RealChip : opntest::RealChipTest {
   void SetUp() override { ResetSettings(); }
-  void TearDown() override {
-    ssRomeoStream::SetInstance(nullptr);
-    ssSetDirectDeviceManager(nullptr);
-  }
   template <class Chip = Spy<ssym2610_fmsyn>>
   std::unique_ptr<Chip> OnDevice(const Roms* roms = nullptr, int kind = SS_DEV_YM2610) {
     ssSetDirectDeviceManager(&manager_);
@@ -39,12 +35,6 @@ struct YM2610RealChip : ::testing::Test {
     chip->engine.clear();
     return chip;
   }
-  Writes Sent() { return log_.Sent(); }
-
-  opntest::AskingManager manager_;
-  ssRecordingDirectDevice* device_ = nullptr;
-  opntest::DeviceLog log_;
-  ssRecordingRomeoStream stream_;
 };
 
 }  // namespace

@@ -27,17 +27,8 @@ std::unique_ptr<ssYM2610B> MakeB(const Roms* roms = nullptr) {
   return chip;
 }
 
-struct YM2610BRealChip : ::testing::Test {
+struct YM2610BRealChip : opntest::RealChipTest {
   void SetUp() override { ResetSettings(); }
-  void TearDown() override {
-    ssRomeoStream::SetInstance(nullptr);
-    ssSetDirectDeviceManager(nullptr);
-  }
-  Writes Sent() { return log_.Sent(); }
-  opntest::AskingManager manager_;
-  ssRecordingDirectDevice* device_ = nullptr;
-  opntest::DeviceLog log_;
-  ssRecordingRomeoStream stream_;
 };
 
 }  // namespace

@@ -132,13 +132,8 @@ TEST(YM2612, Port1BelowLatch0x11ReadsThePort2Status) {
   }
 }
 
-struct YM2612RealChip : ::testing::Test {
+struct YM2612RealChip : opntest::RealChipTest {
   void SetUp() override { ResetSettings(); }
-  void TearDown() override { ssSetDirectDeviceManager(nullptr); }
-  Writes Sent() { return log_.Sent(); }
-  opntest::AskingManager manager_;
-  ssRecordingDirectDevice* device_ = nullptr;
-  opntest::DeviceLog log_;
 };
 
 TEST_F(YM2612RealChip, ChipPlaysAloneAndGetsOnlyTheModeOf0x27) {

@@ -1,0 +1,64 @@
+// What the board fuzz targets share around their own title-list entry: a
+// folder of this process's files that the sound task reads its ini from and
+// the archive search looks in, the input's archive placed there (or none),
+// and two short blocks rendered from the started driver.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/sound_task.h"
+#include "platform/profile.h"
+#include "tests/support/zip_writer.h"
+
+namespace titlefuzz {
+
+// A new folder "mirl_fuzz_<tag>_<pid>" in the temporary directory, with a
+// trailing "/".
+inline std::string MakeFolder(const std::string& tag) {
+  const auto d = std::filesystem::temp_directory_path() / ("mirl_fuzz_" + tag + "_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  return d.string() + "/";
+}
+
+// The ini in `dir` at the lowest output rate, which keeps the chips'
+// eight-second buffers small (the sound task reads it when it is made), and
+// `dir` as the only archive folder.
+inline void UseFolder(const std::string& dir) {
+  const std::string ini = dir + "fuzz.ini";
+  std::ofstream(ini) << "[config]\nsampling_rate=8000\n";
+  plat::set_app_profile_path(ini);
+  ssUnZip::SetSearchDirs({dir});
+}
+
+// fuzz.zip in `dir` holding `members`, or no archive at all when there are
+// none; false when the archive could not be written.
+inline bool PlaceArchive(const std::string& dir, const std::vector<mirl_test::Member>& members) {
+  const std::string zip = dir + "fuzz.zip";
+  std::error_code ec;
+  if (members.empty()) {
+    std::filesystem::remove(zip, ec);
+    return true;
+  }
+  return mirl_test::WriteZip(zip, members);
+}
+
+// Two blocks of 256 frames generated and converted under the mixing lock.
+inline void RenderTwoBlocks(ssSoundTask& task) {
+  std::vector<int16_t> block(2 * 256);
+  for (int n = 0; n < 2; ++n) {
+    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+    task.Generate(256);
+    task.ConvertToOutput(task.GetMixBuffer(), block.data(), 256);
+  }
+}
+
+}  // namespace titlefuzz
