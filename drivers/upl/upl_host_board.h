@@ -82,8 +82,7 @@ class UplHostBoardOf : public UplBoardOf<Driver> {
     rows.push_back({spec_.window_start, spec_.window_end, Z80MapRow::kNone, nullptr, &HandlerRead, &HandlerWrite});
     this->cpu_.Init(&z80_info, &UplBoardOf<Driver>::AcknowledgeIrq);
     MapZ80(rows.data(), rows.size(), &PortRead, &PortWrite);
-    this->cpu_.Reset();
-    this->opened_ = true;
+    this->StartCpu();
 
     for (ssAY8910* psg : psg_) {
       psg->Init(spec_.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
