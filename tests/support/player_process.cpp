@@ -20,13 +20,15 @@ namespace {
 std::string name_of(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 // The test's environment without a display and without the test's own SDL
-// and player settings, the player's headless defaults, then the options'.
+// and player settings (but for its hub name, so that a child never meets
+// another test's player or the user's), the player's headless defaults,
+// then the options'.
 std::vector<std::string> player_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const std::string name = name_of(entry);
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name.rfind("SDL_", 0) == 0 || name.rfind("MIRL_", 0) == 0)
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name.rfind("SDL_", 0) == 0 || (name.rfind("MIRL_", 0) == 0 && name != "MIRL_HUB_NAME"))
       continue;
     env.push_back(entry);
   }

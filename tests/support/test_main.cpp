@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   plat::keep_freed_memory();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("MIRL_HUB_NAME", ("mirltest-" + std::to_string(getpid())).c_str(), 0);
+  // Every test program serves and calls its own hub, never the user's.
+  setenv("MIRL_HUB_NAME", ("mirltest-" + std::to_string(getpid())).c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
