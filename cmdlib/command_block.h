@@ -29,6 +29,13 @@ inline constexpr int32_t kMirlVersion = 20211231;
 inline constexpr size_t kTextSize = 1024;
 inline constexpr size_t kRegisterDataSize = 4096;
 
+// The volume of command 15: the player's mixing gain, 256 = unity (the gain
+// of a title whose list sets no "total_mix"). A player clamps a value
+// outside the range: above it a title clips to a square, below it is silent.
+inline constexpr int32_t kVolumeMin = 1;
+inline constexpr int32_t kVolumeUnity = 256;
+inline constexpr int32_t kVolumeMax = 1024;
+
 // Command numbers; any other goes to the current driver's Command.
 enum Command : int32_t {
   kIdle = 0,

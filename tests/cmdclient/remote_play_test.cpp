@@ -75,7 +75,7 @@ TEST_F(RemotePlay, ACommandThePlayerCannotCarryOutReportsItsReason) {
   EXPECT_NE(file.find("Command was not carried out."), std::string::npos) << file;
   EXPECT_NE(file.find("Unsupported file type: none.xyz"), std::string::npos) << file;
   const std::string code = FailingClient({"code", "0x10"});
-  EXPECT_NE(code.find("no title is playing"), std::string::npos) << code;
+  EXPECT_NE(code.find("no title is open"), std::string::npos) << code;
   EXPECT_EQ(session.Wait(), 0) << session.player.Stderr();
 }
 
