@@ -227,7 +227,7 @@ TEST_F(Mirlctl, BannerUsageAndLibraryProblems) {
     EXPECT_EQ(run.exit_code, 254);  // -2
     EXPECT_EQ(run.box, Box("Usage : mirlctl [cmd] param...\n\ncmd:\n\toverride\n\trelease\n\tlist [fname]\n\ttitle\n"
                            "\tcode [n]\n\tstop\n\tfile [fname]\n\tvolume [n]\n"
-                           "\nvolume: 1 to 1024, 256 = unity (a title's level when its list sets none);\n"
+                           "\nvolume: 16 to 1024, 256 = unity (a title's level when its list sets none);\n"
                            "\tthe player clamps a value outside\n"));
   }
 

@@ -384,12 +384,13 @@ TEST_F(Server, VolumeOutsideItsRangeIsClampedAndSaidSo) {
         const char* said;  // the client's text and the log line; empty: none
     } cases[] = {
         {256, 256, ""},
-        {1, 1, ""},
+        {16, 16, ""},
+        {15, 16, "Volume 15 is outside 16 to 1024: set to 16"},
         {1024, 1024, ""},
-        {99999, 1024, "Volume 99999 is outside 1 to 1024: set to 1024"},
-        {0, 1, "Volume 0 is outside 1 to 1024: set to 1"},
-        {-5, 1, "Volume -5 is outside 1 to 1024: set to 1"},
-        {INT32_MIN, 1, "Volume -2147483648 is outside 1 to 1024: set to 1"},
+        {99999, 1024, "Volume 99999 is outside 16 to 1024: set to 1024"},
+        {0, 16, "Volume 0 is outside 16 to 1024: set to 16"},
+        {-5, 16, "Volume -5 is outside 16 to 1024: set to 16"},
+        {INT32_MIN, 16, "Volume -2147483648 is outside 16 to 1024: set to 16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
