@@ -181,6 +181,25 @@ TEST_F(Mirlctl, TitleNamesArePostedInTheTitleListsEncoding) {
   }
 }
 
+// Other locales than UTF-8 are converted too, and the player's answers,
+// which quote the title list in its code page, come back as UTF-8.
+TEST(MirlctlText, LocaleTextToTheTitleListAndAnswersBack) {
+  const std::string demo_cp932 = "\x83\x66\x83\x82", demo_utf8 = "デモ";
+  const struct {
+    const char* codeset;
+    std::string typed, posted;
+  } to_list[] = {
+      {"EUC-JP", "\xA5\xC7\xA5\xE2", demo_cp932},
+      {"UTF-8", demo_utf8, demo_cp932},
+      {"CP932", demo_cp932, demo_cp932},
+      {"EUC-JP", "plain", "plain"},
+  };
+  for (const auto& c : to_list) EXPECT_EQ(mirlctl::to_title_list_text(c.typed, c.codeset), c.posted) << c.codeset;
+  EXPECT_EQ(mirlctl::to_display_text("File read error: " + demo_cp932 + ".bin"), "File read error: " + demo_utf8 + ".bin");
+  EXPECT_EQ(mirlctl::to_display_text("Unsupported file type: " + demo_utf8 + ".xyz"),
+            "Unsupported file type: " + demo_utf8 + ".xyz");
+}
+
 TEST_F(Mirlctl, APlayerThatAnswersZeroDidNotCarryTheCommandOut) {
   hub_test::ForkedServer server(0);
   ASSERT_TRUE(server.Ready());

@@ -493,6 +493,14 @@ TEST_F(Server, OverrideReleaseAndFileGoToTheScreen) {
     EXPECT_EQ(modes, (std::vector<int>{2, 0}));
     EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/song.nsf"); }), 1);
     EXPECT_EQ(opened, std::vector<std::string>{"/music/song.nsf"});
+    EXPECT_STREQ(last.text_out, "");
+    // What the driver opened without goes back with the answer, as the
+    // title line shows it.
+    CommandDriver* driver = UseCommandDriver();
+    driver->AddWarning(ssSoundDriver::kErrorArchiveNotFound, "voice.bin");
+    driver->AddWarning(ssSoundDriver::kErrorFileRead, "song.bin (4 of 65536 bytes)");
+    EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/short.nsf"); }), 1);
+    EXPECT_STREQ(last.text_out, "Archive not found: voice.bin / File read error: song.bin (4 of 65536 bytes)");
     // A file the screen could not open answers 0.
     open_file_error = "File open error: /music/none.nsf";
     EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/none.nsf"); }), 0);
