@@ -139,7 +139,9 @@ TEST_F(RemotePlay, VolumeOutsideItsRangeIsClampedAndTheOutputShowsIt) {
   EXPECT_EQ(Client({"title", std::string("title=") + kDemoName, "major=capcom", "sub=cps1"}),
             "MirlClient: Success.\n");
   EXPECT_EQ(Client({"code", "0x10"}), "MirlClient: Success.\n");
-  const size_t skip = static_cast<size_t>(session.rate / 2), frames = static_cast<size_t>(session.rate / 4);
+  // The tone has settled a second after the code, and a volume has reached
+  // the capture by then (the ring and SDL's buffers hold a few tenths).
+  const size_t skip = static_cast<size_t>(session.rate), frames = static_cast<size_t>(session.rate / 4);
   const Level unity = NextLevel(skip, frames);
   ASSERT_GT(unity.rms, 100.0) << session.player.Stderr();
 
