@@ -10,6 +10,7 @@
 #include "cmdlib/hub_names.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
+#include "platform/named_mutex.h"
 
 namespace mirlctl {
 namespace {
@@ -84,6 +85,18 @@ void show(const std::string& text, bool failed) {
 
 }  // namespace
 
+std::string volume_help() {
+  return "\nvolume: " + std::to_string(hub::kVolumeMin) + " to " + std::to_string(hub::kVolumeMax) + ", " +
+         std::to_string(hub::kVolumeUnity) + " = unity (a title's level when its list sets none);\n" +
+         "\tthe player clamps a value outside\n";
+}
+
+std::string no_player_text(const std::string& hub, bool server_alive) {
+  if (server_alive) return "The player on hub " + hub + " is busy with another command: try again.";
+  return "No player is running on hub " + hub + ": start mirl, or set " + kHubNameVariable +
+         " to the hub of the running one.";
+}
+
 std::string report_text(int report, int32_t result) {
   if (report >= kRefusedTitle) {
     char text[64];
@@ -117,11 +130,11 @@ int run(int argc, const char* const* argv) {
   }
   const std::string word = argv[1];
   if (word == "?" || word == "help") {
-    show(kUsage, false);
+    show(std::string(kUsage) + volume_help(), false);
     return -2;
   }
   if (word == "--help" || word == "-h") {
-    show(std::string(kUsage) + kExitStatusHelp, false);
+    show(std::string(kUsage) + volume_help() + kExitStatusHelp, false);
     return -2;
   }
   Session session;
@@ -135,11 +148,15 @@ int run(int argc, const char* const* argv) {
   }
   const int32_t result = session.Result();
   std::string text = report_text(report, result);
-  if (report == kSuccess && result == 0) {
-    const std::string why = session.ResultText();
-    if (!why.empty()) text += "\n\n" + why;
+  // The player's own words: why it did not carry the command out, or what
+  // it did instead (a volume clamped, the warnings of a title it opened).
+  if (report == kSuccess) {
+    const std::string said = session.ResultText();
+    if (!said.empty()) text += "\n\n" + to_display_text(said);
   }
   session.Detach();
+  if (report >= kRefusedTitle)
+    text += "\n\n" + no_player_text(hub_names().block, plat::NamedMutex::held(hub_names().server_mark));
   show(text, report != kSuccess || result == 0);
   return exit_status(report, result);
 }

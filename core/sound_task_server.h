@@ -51,7 +51,9 @@ public:
     // Carries out the command in the block and writes its result (the
     // command word itself is left to the loop). A command that fails has its
     // reason written into the block's text field (text_out) for the client
-    // and, as "Command failed: WHAT: REASON", into the message log.
+    // and, as "Command failed: WHAT: REASON", into the message log; one
+    // carried out leaves there what the client should know of it (a volume
+    // clamped, the warnings of a title opened), or nothing.
     void Execute(CommandBlock& block);
 
     // The command handlers.
@@ -60,9 +62,12 @@ public:
     // Commands that walk the title tree wait for a reload that is loading
     // it, and just after start-up for the first one to begin.
     void WaitForTitles();
-    // `reason`, when given, receives why none started.
+    // `said`, when given, receives why none started, or the warnings of the
+    // one that did as the screen's title line shows them. A request that
+    // opens nothing leaves no title open: the one playing before is closed,
+    // so that the codes sent next are not played on it.
     bool SelectTitle(const std::string& title, const std::string& major, const std::string& sub,
-                     std::string* reason = nullptr);
+                     std::string* said = nullptr);
     // Writes the shown tree's titles and codes to file_name.
     bool WriteList(const std::string& file_name);
     // Plays code on the current driver; its Play result, 0 without driver
@@ -70,10 +75,20 @@ public:
     int PlayCode(int code, std::string* reason = nullptr);
 
 private:
-    // One command; its result, with the reason of a 0.
-    int32_t Carry(CommandBlock& block, int32_t command, std::string* reason);
+    // One command; its result, with the reason of a 0 or the note of a
+    // command carried out.
+    int32_t Carry(CommandBlock& block, int32_t command, std::string* said);
+    // SelectTitle's walk: opens the first match; `reason` receives why none
+    // started.
+    bool OpenTitle(const std::string& title, const std::string& major, const std::string& sub,
+                   std::string* reason);
     // Why a command needing a driver found none (under the mixing lock).
     std::string NoDriverReason();
+    // The current driver's warnings as one line, "A / B" (empty for none).
+    std::string WarningsLine();
+    // Command 15: the volume, clamped to the range the mixer plays without
+    // clipping to a square or falling silent (hub::kVolumeMin to kVolumeMax).
+    int32_t SetVolume(int32_t volume, std::string* said);
 
     using TerminateFn = int32_t (*)();
     using WaitFn = int32_t (*)();
