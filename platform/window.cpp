@@ -307,7 +307,9 @@ void Window::dispatch(const SDL_Event& ev) {
     redraw_ = std::max(redraw_, 1);
   else
     redraw_ = 3;
-  const bool imgui_keys = imgui_ && ImGui::GetIO().WantCaptureKeyboard;
+  // A menu open on the bar takes the keyboard, as a desktop menu does: its
+  // keys (Esc closes it) reach neither the accelerators nor the frame.
+  const bool imgui_keys = imgui_ && (ImGui::GetIO().WantCaptureKeyboard || menu_open_);
   const bool imgui_mouse = imgui_ && ImGui::GetIO().WantCaptureMouse;
   switch (ev.type) {
     case SDL_QUIT:
@@ -357,6 +359,10 @@ void Window::dispatch(const SDL_Event& ev) {
       }
       const int code = vk_from_sdl_key(key);
       if (code == 0) break;
+      if (menu_open_) {
+        if (code == vk::kEscape) close_menu_ = true;
+        break;
+      }
       if (run_accelerator(code, mod)) break;
       // Keys with Alt held are system keys, which the frame does not see.
       if ((mod & KMOD_ALT) || imgui_keys || !handler_) break;
@@ -475,10 +481,16 @@ void Window::render(bool present) {
     for (const auto& [col, rgb] : look) ImGui::PushStyleColor(col, imgui_rgb(rgb));
     themed = static_cast<int>(std::size(look));
   }
+  bool menu_open = false;
   if (!fullscreen_ && !menu_.empty() && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : menu_) {
       if (ImGui::BeginMenu(strip_mnemonic(m.label).c_str())) {
-        draw_menu_items(m.items);
+        if (close_menu_) {
+          ImGui::CloseCurrentPopup();
+        } else {
+          draw_menu_items(m.items);
+          menu_open = true;
+        }
         ImGui::EndMenu();
       }
     }
@@ -491,6 +503,8 @@ void Window::render(bool present) {
     ImGui::EndMainMenuBar();
   }
   if (themed) ImGui::PopStyleColor(themed);
+  menu_open_ = menu_open;
+  close_menu_ = false;
   if (handler_) handler_->OnImGui();
   ImGui::Render();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
