@@ -76,7 +76,7 @@ std::string ssDefaultSkinDir() { return plat::program_dir() + "skin/default"; }
 
 std::string ssResolveSkinDir(const std::string& dir) {
   if (dir.empty() || dir[0] == '/' || plat::is_directory(dir)) return dir;
-  const std::string beside = plat::program_dir() + "/" + dir;
+  const std::string beside = plat::program_dir() + dir;  // the program's folder ends in "/"
   return plat::is_directory(beside) ? beside : dir;
 }
 
