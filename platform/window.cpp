@@ -95,7 +95,15 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   destroy();
   error_.clear();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error_ = std::string("no video: ") + SDL_GetError();
+    // The display the user's environment named, and the way out.
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+      const char* value = SDL_getenv(name);
+      if (value && *value) named += std::string(named.empty() ? " (" : ", ") + name + "=" + value;
+    }
+    if (!named.empty()) named += ")";
+    error_ = std::string("the display cannot be opened: ") + SDL_GetError() + named +
+             "\nSet DISPLAY to a running display, or SDL_VIDEODRIVER=offscreen to run without one.";
     return false;
   }
   handler_ = handler;

@@ -39,17 +39,33 @@ size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Start-up ends with the box's text, the sound library's cause after it and
-// what the user can do.
-TEST(Troubles, ASoundDeviceThatDoesNotOpenIsNamedWithTheSoundLibrarysError) {
-  TempDir t;
-  std::string err;
-  EXPECT_EQ(run_player({}, t.dir(), &err, {"SDL_AUDIODRIVER=no_such_driver"}), 1);
-  EXPECT_NE(err.find("mirl: device initialization failed.\n"
-                     "the sound device: the audio driver \"no_such_driver\" cannot start: "),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("\nSet SDL_AUDIODRIVER to an audio driver that works here"), std::string::npos) << err;
+// Start-up ends with the box's text, the cause after it (the sound
+// library's or the display's own error, with what the environment named)
+// and what the user can do. A skin that does not load is not among them:
+// the default skin takes its place (tests/ui/player_test.cpp).
+TEST(Troubles, AStartUpThatFailsNamesItsCause) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"an audio driver that cannot open",
+       {"SDL_AUDIODRIVER=no_such_driver"},
+       {"mirl: device initialization failed.\n"
+        "the sound device: the audio driver \"no_such_driver\" cannot start: ",
+        "\nSet SDL_AUDIODRIVER to an audio driver that works here"}},
+      {"a display that is not there",
+       {"DISPLAY=:987", "SDL_VIDEODRIVER=x11"},
+       {"mirl: device initialization failed.\nthe display cannot be opened: ",
+        " (DISPLAY=:987, SDL_VIDEODRIVER=x11)\nSet DISPLAY to a running display, or SDL_VIDEODRIVER=offscreen"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    std::string err;
+    EXPECT_EQ(run_player({}, t.dir(), &err, c.env), 1);
+    for (const std::string& part : c.says) EXPECT_NE(err.find(part), std::string::npos) << err;
+  }
 }
 
 // A title list whose games name archives that are not in data_dir (here a
