@@ -148,6 +148,8 @@ TEST(Troubles, AFifoInAFilesPlaceIsRefusedAsTheMissingFileIs) {
   // A set whose song is there, for the MSX player that loads its program
   // from the working folder after the song.
   ASSERT_TRUE(write_zip(t.file("mgs.zip"), {{"song.mgs", std::string(512, '\x01')}}));
+  // The same for the X68000 player, which loads its program after the MDX.
+  ASSERT_TRUE(write_zip(t.file("song.zip"), {{"song.mdx", std::string(512, '\x01')}}));
   // A skin whose "skin.cfg" is the FIFO: the skin loads with its defaults.
   fs::copy(MIRL_SKIN_DIR, t.file("skin"));
   fs::remove(t.file("skin/skin.cfg"));
@@ -164,7 +166,7 @@ TEST(Troubles, AFifoInAFilesPlaceIsRefusedAsTheMissingFileIs) {
                "0x10"}),
        1, "mirl-render: Archive open error: pipe"},
       {"the X68000 player program in the working folder", "mxdrv.bin", true,
-       render({"--archive", "song", "--family", "x68k", "--type", "mxdrv", "--code", "0"}), 1,
+       render({"--archive", "song", "--family", "x68k", "--type", "mxdrv", "--rom", "data:0:song.mdx", "--code", "0"}), 1,
        "mirl-render: File open error: mxdrv.bin"},
       {"the MSX player program in the working folder", "MGSDRV.COM", true,
        render({"--archive", "mgs", "--family", "msx", "--type", "mgsdrv", "--rom", "bgm:0:song.mgs", "--code", "0"}),
