@@ -135,17 +135,10 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
 // start-up of a title.
 std::vector<double> RenderFromTheStart(const mirl_test::UserSetup& user, const std::string& archive,
                                        const RealFile& f, double seconds, uint32_t& rate) {
-  const std::string out = user.file(archive + ".wav");
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                              " --archive " + archive + " --family " + f.family + " --type " + f.type +
-                              " --rom code:0:" + f.member + " --code 0 --seconds " + std::to_string(seconds) +
-                              " --out " + out + " 2>/dev/null";
-  rate = 0;
-  if (std::system(command.c_str()) != 0) {
-    ADD_FAILURE() << command;
-    return {};
-  }
-  const mirl_test::WavFile wav = mirl_test::read_wav(out);
+  const mirl_test::WavFile wav =
+      boardtest::RunRenderTool(user.root(), "--archive " + archive + " --family " + f.family + " --type " + f.type +
+                                                " --rom code:0:" + f.member + " --code 0",
+                               seconds, user.file(archive + ".wav"));
   rate = wav.rate;
   return wav.left;
 }
