@@ -425,11 +425,10 @@ private:
     void (ssSoundTask::*stop_started_)() = nullptr;
     void (ssSoundTask::*close_devices_)() = nullptr;
 
-    // Command server and its thread.
+    // Command server (with its thread).
     // Shared for its type-erased deleter: the task's destructor then needs
     // nothing of the server.
     std::shared_ptr<ssSoundTaskServer> server_;
-    plat::Thread command_thread_;
 
     // Progress line of a long start.
     std::string progress_text_;
