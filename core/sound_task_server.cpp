@@ -104,7 +104,9 @@ bool ssSoundTaskServer::Stop() {
     if (!thread_.wait(kJoinMs)) {
         std::fprintf(stderr, "mirl: the command thread did not end within %u s; the player quits without it\n",
                      static_cast<unsigned>(kJoinMs / 1000));
+        // The block has gone with TerminateServer: another player may serve.
         g_serving_block = false;
+        mutex_.release();
         return false;
     }
     // The thread has ended: nothing runs the library's code any more.
@@ -374,18 +376,27 @@ int ssSoundTaskServer::PlayCode(int code, std::string* reason) {
 
 // ---- the sound task's part ------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_stopping_server{false};
+// Servers whose command thread did not end: kept, with their library, until
+// the thread has ended (looked at whenever a server starts or stops), or
+// for as long as the process lives.
+std::vector<std::shared_ptr<ssSoundTaskServer>>* g_left_behind = nullptr;
+
+void reap_left_behind() {
+    if (!g_left_behind) return;
+    std::erase_if(*g_left_behind, [](const std::shared_ptr<ssSoundTaskServer>& server) {
+        return server->LoopEnded() && server->Stop();
+    });
+}
+}  // namespace
+
 void ssSoundTask::StartCommandServer() {
+    reap_left_behind();
     // Kept when it does not serve: it still holds the mutex then.
     server_ = std::make_shared<ssSoundTaskServer>(*this);
     if (server_->Start()) server_->StartLoop();
 }
-
-namespace {
-std::atomic<bool> g_stopping_server{false};
-// Servers whose command thread did not end: kept, with their library, for as
-// long as the process lives (the thread still uses both).
-std::vector<std::shared_ptr<ssSoundTaskServer>>* g_left_behind = nullptr;
-}  // namespace
 
 bool ssSoundTask::IsStoppingCommandServer() { return g_stopping_server.load(); }
 
@@ -402,6 +413,7 @@ void ssSoundTask::StopCommandServer() {
     }
     g_stopping_server = false;
     server_.reset();
+    reap_left_behind();
 }
 
 bool ssSoundTask::IsServingCommands() const { return server_ && server_->IsServing(); }

@@ -54,6 +54,8 @@ public:
     // thread may still run its code) and this object must outlive the
     // thread (it is never destroyed then).
     bool Stop();
+    // Whether the command thread has ended (or never started).
+    bool LoopEnded() const { return !thread_.started() || thread_.finished(); }
     // How long Stop waits for the command thread to end after
     // TerminateServer.
     static constexpr uint32_t kJoinMs = 2000;
