@@ -273,8 +273,12 @@ public:
     bool GetLowPass() const { return lowpass_on_; }
     const ssLowPass& GetLowPassFilter() const { return lowpass_; }
 
-    // One slice into the ring; on the sound thread under the mixing lock.
+    // One slice into the ring, whole, under the mixing lock (the start of
+    // output, tests): its pieces one after the other.
     void RenderSlice();
+    // The times the device played past the last write end (each time, the
+    // lost time was skipped). Any thread.
+    uint64_t GetUnderrunCount() const { return underruns_.load(std::memory_order_relaxed); }
     // Render and mix steps of the scheduler, at frame position p of the slice.
     bool RenderChips(unsigned p, unsigned count);
     void MixChips(unsigned p, unsigned count);
@@ -331,6 +335,24 @@ private:
     void ClearMixerLocked();
     // The start every opened driver gets: one slice rendered, output on.
     void StartOutputLocked();
+    // mixer.cpp: a slice in pieces of about 10 ms of audio. Where the next
+    // piece goes: its start in the ring (bytes), the frames up to the lead,
+    // and whether the device has played past the last write end.
+    struct PiecePlan {
+        uint32_t size = 0, play = 0, start = 0;
+        unsigned frames = 0;
+        bool lost = false;
+    };
+    unsigned PieceFrames() const;
+    bool PlanPiece(PiecePlan& plan);
+    // Under the mixing lock: false when there is nothing to render into.
+    bool BeginSlice();
+    // One piece; false when the slice is done.
+    bool RenderPiece();
+    void EndSlice();
+    // sound_task.cpp: the sound thread's slice, the mixing lock taken for
+    // each piece and given up between them.
+    void RenderTick();
     void FireTimer(ssTimer* timer);
     void RenderAndMix(unsigned p, unsigned count);
     unsigned BeginRequest(unsigned& n);
@@ -409,6 +431,13 @@ private:
     // Output ring.
     uint32_t write_end_ = 0;
     std::atomic<bool> playing_{false};
+    // The slice under way: its frames still to come, whether it is silent
+    // for the time limit, and a count of the slices begun.
+    unsigned slice_left_ = 0;
+    bool slice_over_limit_ = false;
+    uint64_t slice_serial_ = 0;
+    std::atomic<uint64_t> underruns_{0};
+    bool underrun_said_ = false;  // for the current title
 
     // Threads.
     plat::CriticalSection mixing_lock_;
