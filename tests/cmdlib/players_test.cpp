@@ -2,6 +2,7 @@
 // temporary and runtime folder of its own, as ctest's tests and two login
 // sessions of one user have them: they find the same hub objects, so one
 // serves and the others see it, and every one of them ends.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -66,6 +67,27 @@ TEST(PlayersOnOneHub, StartedTogetherFromTheirOwnFoldersAllEnd) {
     // The server removed what it made; the others made nothing to leave.
     EXPECT_EQ(hub_files(names), std::vector<std::string>{});
   }
+}
+
+// A child that outlives its wait has its threads' stacks written to the log
+// before it is killed, and the test says which wait ran out.
+TEST(PlayerProcessWait, AChildThatOutlivesItsWaitIsLoggedAndKilled) {
+  UserSetup user;
+  PlayerProcess child;
+  PlayerProcess::Options options;
+  options.args = {"60"};
+  options.cwd = user.root();
+  ASSERT_TRUE(child.Start(options, "/bin/sleep"));
+  const pid_t pid = child.pid();
+  testing::internal::CaptureStderr();
+  int status = 0;
+  EXPECT_NONFATAL_FAILURE(status = child.Wait(200), "was still running after its wait of 200 ms and was killed");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, -1);
+  EXPECT_FALSE(child.running());
+  EXPECT_NE(log.find("the threads of pid " + std::to_string(pid)), std::string::npos) << log;
+  // gdb's backtrace, or the threads as /proc lists them.
+  EXPECT_TRUE(log.find("Thread ") != std::string::npos || log.find(" sleep ") != std::string::npos) << log;
 }
 
 }  // namespace
