@@ -73,7 +73,11 @@ void close_recordings(ssSoundTask& task) {
 void link_close_recordings_for_exit() {
   std::unique_lock<std::mutex> guard(g_teardown, std::defer_lock);
   if (!try_lock_teardown(guard)) return;
-  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
+    close_recordings(*task);
+    // The exit skips the task's destruction, which joins the title reload.
+    task->GetCatalogue().JoinEndedReload();
+  }
 }
 
 bool link_waiting_for_command_client() {

@@ -28,8 +28,8 @@ void link_destroy_sound_task();
 // At an exit that cannot wait for the normal one (a termination signal while
 // a box is up or a thread does not return): closes the WAV recording and the
 // S98 logs whole, keeping the sound thread out meanwhile if it lets go in
-// time. Nothing when the task is being destroyed (that closed them first).
-// Any thread.
+// time, and joins a title reload that has ended. Nothing when the task is
+// being destroyed (that closed them first). Any thread.
 void link_close_recordings_for_exit();
 // The player is quitting: a title reload under way stops at its next check.
 void link_cancel_title_reload();
