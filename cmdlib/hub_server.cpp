@@ -104,8 +104,8 @@ extern "C" int32_t InitializeServer(void** out) {
   // One live server per block: the mark stays with the first. A new server
   // maps the block by its name afresh; a process whose last server was left
   // behind by its command loop serves no more.
-  if (!out || hub.abandoned || !hub.server_mark.try_acquire(hub.names.server_mark) || (!serving && !hub_map_block(hub)) ||
-      (!serving && !hub.server_semaphore.create(hub.names.server_semaphore, 1))) {
+  if (!out || hub.abandoned || !hub.server_mark.try_acquire(hub.names.server_mark) ||
+      (!serving && !hub_map_block(hub)) || (!serving && !hub.server_semaphore.create(hub.names.server_semaphore, 1))) {
     if (!serving) hub.server_mark.release();
     hub_message(kInitializeFailed);
     return 0;

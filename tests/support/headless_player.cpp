@@ -42,8 +42,8 @@ bool HeadlessPlayer::RunUntil(const std::function<bool()>& done, int timeout_ms)
   while (!done()) {
     if (!started_) return false;
     if (std::chrono::steady_clock::now() >= end) {
-      ADD_FAILURE() << "the player's loop ran "
-                    << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun).count()
+      const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun);
+      ADD_FAILURE() << "the player's loop ran " << ran.count()
                     << " s, its wait's bound, without reaching what the test waited for";
       return false;
     }
