@@ -309,7 +309,9 @@ public:
     // this is the first running player).
     bool IsServingCommands() const;
     // True while the exit stops the command server, which waits for a client
-    // still attached until it lets go (or dies). Any thread.
+    // still attached until it lets go (or dies), 5 s at most, then for the
+    // command thread, 2 s at most each for it to take command 1 and to end.
+    // Any thread.
     static bool IsStoppingCommandServer();
     // True while a client is attached to the block this player serves: the
     // exit will wait for it when it stops the command server. Any thread.
