@@ -180,7 +180,7 @@ Voice OpmVoice(int kc, int mul) {
 // block/note = 4 x block + the note bits of F-number bits 10-7).
 Voice OpnVoice(int block, int fnum, int mul) {
   const int f11 = fnum >> 10 & 1, f10 = fnum >> 9 & 1, f9 = fnum >> 8 & 1, f8 = fnum >> 7 & 1;
-  const int n3 = (f11 & (f10 | f9 | f8)) | (!f11 & f10 & f9 & f8);
+  const int n3 = (f11 & (f10 | f9 | f8)) | ((1 - f11) & f10 & f9 & f8);
   const int bn = 4 * block + 2 * f11 + n3;
   return {bn >> 3,
           [block, fnum, mul](const FmChip& c, int ar, int dr, int sl, int rr) {
