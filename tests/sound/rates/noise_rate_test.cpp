@@ -3,7 +3,8 @@
 // rate at which the shift register steps, measured from the runs of the
 // rendered noise (each run lasts whole steps, half of them one), against
 // the chip's formula within 3 %; where the chip has a periodic mode, the
-// pitch of that period within 0.05 %.
+// pitch of that period within 0.05 %. The AY family's envelope generator
+// likewise over its 16-bit period: the pitch of its repeating saw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,16 +43,23 @@ struct Row {
   std::function<void(ssSoundChip&, int value)> key;
   std::function<double(int value)> hz;  // step rate, or the periodic pitch
   Measure measure = Measure::kStepRate;
+  // A pitch row's range of rates (0: the defaults) and the periods timed.
+  double slowest = 0, fastest = 0, periods = 8;
+  // How far flat the engine's own rounding of its step may put a value.
+  std::function<double(int value)> flat = [](int) { return 0.0; };
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // For each bit a value that sets it with a rate in range (the bit alone,
 // else with the nearest bit that brings it there), and the register full.
 std::vector<int> Values(const Row& row) {
   // A periodic noise is timed by its pulses: slower ones will do.
-  const double slowest = row.measure == Measure::kPitch ? 10 : kSlowest;
+  const double slowest = row.slowest ? row.slowest : row.measure == Measure::kPitch ? 10 : kSlowest;
+  const double fastest = row.fastest ? row.fastest : kFastest;
   auto ok = [&](int v) {
     const double f = row.hz(v);
-    return f >= slowest && f <= kFastest;
+    return f >= slowest && f <= fastest;
   };
   std::vector<int> values;
   for (int k = 0; k < row.bits; ++k) {
@@ -84,10 +92,12 @@ TEST_P(NoiseRate, EveryPeriodBitStepsTheNoiseAtItsFormulaRate) {
     if (row.measure == Measure::kPitch) {
       // One pulse a period, harmonics nearly as strong as the fundamental:
       // the rising crossings give the period.
-      const unsigned frames = unsigned(std::max(32768.0, 8 * kRate / expected));
+      const unsigned frames = unsigned(std::max(32768.0, row.periods * kRate / expected));
       const double hz = sigtest::Frequency(pitchtest::RenderMono(*chip, frames), kRate);
-      EXPECT_NEAR(hz / expected - 1, 0.0, kPitchTolerance)
-          << what.str() << ": periodic noise at " << hz << " Hz, the formula gives " << expected << " Hz";
+      EXPECT_LT(hz / expected - 1, kPitchTolerance)
+          << what.str() << ": at " << hz << " Hz, the formula gives " << expected << " Hz";
+      EXPECT_GT(hz / expected - 1, -kPitchTolerance - row.flat(v))
+          << what.str() << ": at " << hz << " Hz, the formula gives " << expected << " Hz";
       continue;
     }
     const unsigned frames = unsigned(std::max(16384.0, 3000 * kRate / expected));
@@ -121,6 +131,35 @@ Row AyNoise(std::string name, double psg_clock, std::function<std::unique_ptr<ss
             PortReg<C>(chip, 8, 0x0F);
           },
           [psg_clock, speed](int np) { return speed * psg_clock / (16.0 * std::max(np, 1)); }};
+}
+
+// AY-3-8910 family envelope: channel A with tone and noise off on the
+// envelope, the repeating falling saw (shape 8), period EP (registers 11
+// and 12, 16 bits, 0 counting as 1): one saw every 256 EP clocks, sixteen
+// steps of 16 EP on the AY-3-8910, thirty-two of 8 EP on the YM2149. Slow
+// saws are timed over two and a half. The fmsyn engine's step per
+// sub-sample, trunc(trunc(clock / 2 x 2^20 / rate) / EP), may lose up to one
+// part in its quotient.
+template <class C>
+Row AyEnvelope(std::string name, double psg_clock, std::function<std::unique_ptr<ssSoundChip>()> make,
+               bool fmsyn = false) {
+  Row row{std::move(name), 16, std::move(make),
+          [](ssSoundChip& chip, int ep) {
+            PortReg<C>(chip, 7, 0x3F);
+            PortReg<C>(chip, 8, 0x10);
+            PortReg<C>(chip, 11, ep & 0xFF);
+            PortReg<C>(chip, 12, ep >> 8);
+            PortReg<C>(chip, 13, 0x08);
+          },
+          [psg_clock](int ep) { return psg_clock / (256.0 * std::max(ep, 1)); }, Measure::kPitch};
+  row.slowest = 0.1;
+  row.fastest = 1000;
+  row.periods = 2.5;
+  if (fmsyn) {
+    const double base = std::trunc(psg_clock / 2 * 1048576.0 / kRate);
+    row.flat = [base](int ep) { return std::max(ep, 1) / base; };
+  }
+  return row;
 }
 
 // YM2151: channel 8's C2 as noise (register 0Fh bit 7, NFRQ in bits 0-4),
@@ -163,6 +202,21 @@ std::vector<Row> Rows() {
   }));
   rows.push_back(AyNoise<ssYM2608>("YM2608_SSG_fmx", 7987200 / 4.0, []() {
     return pitchtest::MakeFm(pitchtest::Fm::kYM2608, SS_ENGINE_FMX, 7987200, kRate).chip;
+  }));
+  for (int e = 0; e < 3; ++e) {
+    const int engine = engines[e];
+    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
+      rows.push_back(AyEnvelope<ssAY8910>(
+          std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_envelope_" : "YM2149_envelope_") + names[e], 1789772,
+          [type, engine]() -> std::unique_ptr<ssSoundChip> {
+            std::unique_ptr<ssAY8910> c(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
+            c->Init(1789772, kRate, 0, 0);
+            return c;
+          },
+          engine == SS_ENGINE_FMSYN));
+  }
+  rows.push_back(AyEnvelope<ssYM2203>("YM2203_SSG_envelope_fmx", 3993600 / 2.0, []() {
+    return pitchtest::MakeFm(pitchtest::Fm::kYM2203, SS_ENGINE_FMX, 3993600, kRate).chip;
   }));
   for (int e : {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU, SS_ENGINE_FMX}) rows.push_back(OpmNoise(e));
 
