@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,9 @@ TEST_P(FmRange, EveryNoteOfEveryOctaveIsAtItsFormulaPitch) {
     EXPECT_EQ(none, 0);
   }
 }
+
+// Rows show by name in failure messages.
+void PrintTo(const Row& row, std::ostream* os) { *os << RowName(::testing::TestParamInfo<Row>(row, 0)); }
 
 INSTANTIATE_TEST_SUITE_P(Table, FmRange, ::testing::ValuesIn(Rows()), RowName);
 

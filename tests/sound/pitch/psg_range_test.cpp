@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,9 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   return name;
 }
 
+// Rows show by name in failure messages.
+void PrintTo(const Row& row, std::ostream* os) { *os << RowName(::testing::TestParamInfo<Row>(row, 0)); }
+
 INSTANTIATE_TEST_SUITE_P(Table, PsgRange, ::testing::ValuesIn(Rows()), RowName);
 
 // ---- the NES chip class and its expansion devices ------------------------------------
@@ -475,6 +479,9 @@ std::vector<NesRow> NesRows() {
 }
 
 std::string NesRowName(const ::testing::TestParamInfo<NesRow>& info) { return info.param.name; }
+
+// Rows show by name in failure messages.
+void PrintTo(const NesRow& row, std::ostream* os) { *os << NesRowName(::testing::TestParamInfo<NesRow>(row, 0)); }
 
 INSTANTIATE_TEST_SUITE_P(Table, NesRange, ::testing::ValuesIn(NesRows()), NesRowName);
 

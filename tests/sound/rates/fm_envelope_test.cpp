@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,9 @@ TEST_P(FmEnvelope, AttackDecayAndReleaseTimesFollowTheRateRule) {
   EXPECT_GE(decays, 10);
   EXPECT_GE(releases, 4);
 }
+
+// Rows show by name in failure messages.
+void PrintTo(const Family& row, std::ostream* os) { *os << FamilyName(::testing::TestParamInfo<Family>(row, 0)); }
 
 INSTANTIATE_TEST_SUITE_P(Table, FmEnvelope, ::testing::ValuesIn(Families()), FamilyName);
 
