@@ -1,7 +1,7 @@
 // The FM chips as the players make them: each through its own factory (or
 // its class, for the chips with one engine) for an engine, a clock and an
-// output rate, with a writer that puts a register through the chip's ports.
-// Shared by the pitch and envelope tests.
+// output rate, with a writer that puts a register through the chip's ports;
+// and the AY-3-8910 family the same way. Shared by the pitch and rate tests.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/sound_task.h"
+#include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/y8950.h"
 #include "sound/fm/ym2151.h"
@@ -148,6 +149,21 @@ inline FmChip MakeFm(Fm f, int engine, uint32_t clock, int rate) {
     }
   }
   return {};
+}
+
+// Writes a register through a chip's address port (0) and data port (1).
+template <class C>
+void PortReg(ssSoundChip& chip, int reg, int data) {
+  auto& c = static_cast<C&>(chip);
+  c.Write(0, reg);
+  c.Write(1, data);
+}
+
+// An AY-3-8910 family chip (ssAY8910 type) on an engine.
+inline std::unique_ptr<ssSoundChip> MakeAy(int type, int engine, uint32_t clock, int rate) {
+  std::unique_ptr<ssAY8910> c(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
+  c->Init(clock, rate, 0, 0);
+  return c;
 }
 
 }  // namespace pitchtest

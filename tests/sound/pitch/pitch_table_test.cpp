@@ -245,11 +245,7 @@ const std::vector<Kind>& Kinds() {
       k.push_back({type == ssAY8910::kAY8910 ? "AY-3-8910" : "YM2149",
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU},
                    {1250000, 1500000, 1536000, 1789772, 1996800, 2000000, 3000000},
-                   [type](int engine, uint32_t clock, int) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssAY8910> chip(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
-                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
-                     return chip;
-                   },
+                   [type](int engine, uint32_t clock, int rate) { return pitchtest::MakeAy(type, engine, clock, rate); },
                    PortWrite(), [](double clock) { return SsgTone(clock, 16, SsgPeriod(clock, 16)); }});
     }
     // The colour-burst boards and Tandy, the 4 MHz boards and PS/1, 2 MHz.

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,13 +132,7 @@ TEST_P(PsgRange, EveryPeriodBitGivesItsFormulaPitch) {
 
 // ---- the chips ----------------------------------------------------------------------
 
-// Writes a register through an address port (0) and a data port (1).
-template <class C>
-void PortReg(ssSoundChip& chip, int reg, int data) {
-  auto& c = static_cast<C&>(chip);
-  c.Write(0, reg);
-  c.Write(1, data);
-}
+using pitchtest::PortReg;
 
 // AY-3-8910 and its kin (the SSG of the OPN chips): tone of channel c at
 // period P (registers 2c, 2c + 1, 12 bits) alone in the mixer at level 15:
@@ -163,10 +157,9 @@ std::vector<Row> Rows() {
     const int engine = engines[e];
     for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)}) {
       const std::string name = std::string(type == ssAY8910::kAY8910 ? "AY-3-8910" : "YM2149") + "_" + engine_names[e];
-      rows.push_back(SsgRow<ssAY8910>(name, 1789772, [type, engine]() -> std::unique_ptr<ssSoundChip> {
-        std::unique_ptr<ssAY8910> c(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
-        c->Init(1789772, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
-        return c;
+      rows.push_back(SsgRow<ssAY8910>(name, 1789772, [type, engine]() {
+        return pitchtest::MakeAy(type, engine, 1789772,
+                                 ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
       }));
     }
     // The SSG of the fmsyn YM2203 runs on the AY engine of the settings; the

@@ -110,12 +110,7 @@ TEST_P(NoiseRate, EveryPeriodBitStepsTheNoiseAtItsFormulaRate) {
   EXPECT_EQ(all, (1 << row.bits) - 1) << "some bit was never set";
 }
 
-template <class C>
-void PortReg(ssSoundChip& chip, int reg, int data) {
-  auto& c = static_cast<C&>(chip);
-  c.Write(0, reg);
-  c.Write(1, data);
-}
+using pitchtest::PortReg;
 
 // AY-3-8910 family: noise alone on channel A at level 15, period NP (5
 // bits, 0 counting as 1): the shift register steps at clock / (16 NP). The
@@ -189,12 +184,8 @@ std::vector<Row> Rows() {
     const int engine = engines[e];
     for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
       rows.push_back(AyNoise<ssAY8910>(std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_" : "YM2149_") + names[e],
-                                       1789772, [type, engine]() -> std::unique_ptr<ssSoundChip> {
-                                         std::unique_ptr<ssAY8910> c(
-                                             ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
-                                         c->Init(1789772, kRate, 0, 0);
-                                         return c;
-                                       },
+                                       1789772,
+                                       [type, engine]() { return pitchtest::MakeAy(type, engine, 1789772, kRate); },
                                        engine == SS_ENGINE_CLASSIC ? 2 : 1));
   }
   rows.push_back(AyNoise<ssYM2203>("YM2203_SSG_fmx", 3993600 / 2.0, []() {
@@ -208,12 +199,7 @@ std::vector<Row> Rows() {
     for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
       rows.push_back(AyEnvelope<ssAY8910>(
           std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_envelope_" : "YM2149_envelope_") + names[e], 1789772,
-          [type, engine]() -> std::unique_ptr<ssSoundChip> {
-            std::unique_ptr<ssAY8910> c(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
-            c->Init(1789772, kRate, 0, 0);
-            return c;
-          },
-          engine == SS_ENGINE_FMSYN));
+          [type, engine]() { return pitchtest::MakeAy(type, engine, 1789772, kRate); }, engine == SS_ENGINE_FMSYN));
   }
   rows.push_back(AyEnvelope<ssYM2203>("YM2203_SSG_envelope_fmx", 3993600 / 2.0, []() {
     return pitchtest::MakeFm(pitchtest::Fm::kYM2203, SS_ENGINE_FMX, 3993600, kRate).chip;
