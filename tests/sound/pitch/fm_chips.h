@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/sound_task.h"
 #include "sound/chips/ay8910.h"
@@ -157,6 +158,22 @@ void PortReg(ssSoundChip& chip, int reg, int data) {
   auto& c = static_cast<C&>(chip);
   c.Write(0, reg);
   c.Write(1, data);
+}
+
+// The AY-3-8910 and the YM2149 on each of their engines, named
+// "AY_3_8910_fmsyn" and so on.
+struct AyKind {
+  int type, engine;
+  std::string name;
+};
+inline std::vector<AyKind> AyKinds() {
+  std::vector<AyKind> kinds;
+  for (int engine : {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU})
+    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
+      kinds.push_back({type, engine,
+                       std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_" : "YM2149_") +
+                           (engine == SS_ENGINE_FMSYN ? "fmsyn" : engine == SS_ENGINE_CLASSIC ? "classic" : "emu")});
+  return kinds;
 }
 
 // An AY-3-8910 family chip (ssAY8910 type) on an engine.

@@ -151,17 +151,16 @@ Row SsgRow(std::string name, double psg_clock, std::function<std::unique_ptr<ssS
 
 std::vector<Row> Rows() {
   std::vector<Row> rows;
+  for (const pitchtest::AyKind& k : pitchtest::AyKinds()) {
+    rows.push_back(SsgRow<ssAY8910>(k.name, 1789772, [k]() {
+      return pitchtest::MakeAy(k.type, k.engine, 1789772,
+                               ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+    }));
+  }
   const char* engine_names[] = {"fmsyn", "classic", "emu"};
   const int engines[] = {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU};
   for (int e = 0; e < 3; ++e) {
     const int engine = engines[e];
-    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)}) {
-      const std::string name = std::string(type == ssAY8910::kAY8910 ? "AY-3-8910" : "YM2149") + "_" + engine_names[e];
-      rows.push_back(SsgRow<ssAY8910>(name, 1789772, [type, engine]() {
-        return pitchtest::MakeAy(type, engine, 1789772,
-                                 ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-      }));
-    }
     // The SSG of the fmsyn YM2203 runs on the AY engine of the settings; the
     // chip gives it half its clock.
     rows.push_back(SsgRow<ssYM2203>(std::string("YM2203_SSG_") + engine_names[e], 3993600 / 2.0,

@@ -178,29 +178,20 @@ Row OpmNoise(int engine) {
 
 std::vector<Row> Rows() {
   std::vector<Row> rows;
-  const char* names[] = {"fmsyn", "classic", "emu"};
-  const int engines[] = {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU};
-  for (int e = 0; e < 3; ++e) {
-    const int engine = engines[e];
-    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
-      rows.push_back(AyNoise<ssAY8910>(std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_" : "YM2149_") + names[e],
-                                       1789772,
-                                       [type, engine]() { return pitchtest::MakeAy(type, engine, 1789772, kRate); },
-                                       engine == SS_ENGINE_CLASSIC ? 2 : 1));
-  }
+  for (const pitchtest::AyKind& k : pitchtest::AyKinds())
+    rows.push_back(AyNoise<ssAY8910>(
+        k.name, 1789772, [k]() { return pitchtest::MakeAy(k.type, k.engine, 1789772, kRate); },
+        k.engine == SS_ENGINE_CLASSIC ? 2 : 1));
   rows.push_back(AyNoise<ssYM2203>("YM2203_SSG_fmx", 3993600 / 2.0, []() {
     return pitchtest::MakeFm(pitchtest::Fm::kYM2203, SS_ENGINE_FMX, 3993600, kRate).chip;
   }));
   rows.push_back(AyNoise<ssYM2608>("YM2608_SSG_fmx", 7987200 / 4.0, []() {
     return pitchtest::MakeFm(pitchtest::Fm::kYM2608, SS_ENGINE_FMX, 7987200, kRate).chip;
   }));
-  for (int e = 0; e < 3; ++e) {
-    const int engine = engines[e];
-    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)})
-      rows.push_back(AyEnvelope<ssAY8910>(
-          std::string(type == ssAY8910::kAY8910 ? "AY_3_8910_envelope_" : "YM2149_envelope_") + names[e], 1789772,
-          [type, engine]() { return pitchtest::MakeAy(type, engine, 1789772, kRate); }, engine == SS_ENGINE_FMSYN));
-  }
+  for (const pitchtest::AyKind& k : pitchtest::AyKinds())
+    rows.push_back(AyEnvelope<ssAY8910>(
+        k.name + "_envelope", 1789772, [k]() { return pitchtest::MakeAy(k.type, k.engine, 1789772, kRate); },
+        k.engine == SS_ENGINE_FMSYN));
   rows.push_back(AyEnvelope<ssYM2203>("YM2203_SSG_envelope_fmx", 3993600 / 2.0, []() {
     return pitchtest::MakeFm(pitchtest::Fm::kYM2203, SS_ENGINE_FMX, 3993600, kRate).chip;
   }));
