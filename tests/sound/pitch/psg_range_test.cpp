@@ -29,10 +29,10 @@
 #include "sound/chips/saa1099.h"
 #include "sound/chips/sn76496.h"
 #include "sound/chips/snkwave.h"
-#include "tests/players/nesgb/nsf_image.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/pitch/chip_render.h"
 #include "tests/sound/pitch/fm_chips.h"
+#include "tests/sound/pitch/nsf_writes.h"
 
 namespace {
 
@@ -410,12 +410,7 @@ TEST_P(NesRange, EveryTimerBitGivesItsFormulaPitch) {
   int all = 0;
   for (const Tone& t : BitSpread(row.bits, row.hz)) {
     all |= t.value;
-    nsftest::NsfImage image;
-    image.devices = uint8_t(row.devices);
-    image.at(0x8000, nsftest::Writes(row.writes(t.value)));
-    image.at(0x8400, {nsftest::RTS});
-    image.play = 0x8400;
-    const std::vector<uint8_t> bytes = image.bytes();
+    const std::vector<uint8_t> bytes = pitchtest::NsfWriting(row.writes(t.value), row.devices);
     ssNESAPU chip;
     ASSERT_TRUE(chip.Init(bytes.data(), uint32_t(bytes.size()), kRate));
     chip.StartSong(1);

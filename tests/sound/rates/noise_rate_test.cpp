@@ -21,10 +21,10 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/nes_apu.h"
 #include "sound/chips/sn76496.h"
-#include "tests/players/nesgb/nsf_image.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/pitch/chip_render.h"
 #include "tests/sound/pitch/fm_chips.h"
+#include "tests/sound/pitch/nsf_writes.h"
 
 namespace {
 
@@ -245,11 +245,8 @@ TEST(NesNoiseRate, EveryPeriodIndexBitStepsTheNoiseAtItsTableRate) {
   int all = 0;
   for (int index : {9, 10, 12, 15}) {
     all |= index;
-    nsftest::NsfImage image;
-    image.at(0x8000, nsftest::Writes({{0x4015, 0x08}, {0x400C, 0x3F}, {0x400E, uint8_t(index)}, {0x400F, 0x00}}));
-    image.at(0x8400, {nsftest::RTS});
-    image.play = 0x8400;
-    const std::vector<uint8_t> bytes = image.bytes();
+    const std::vector<uint8_t> bytes =
+        pitchtest::NsfWriting({{0x4015, 0x08}, {0x400C, 0x3F}, {0x400E, uint8_t(index)}, {0x400F, 0x00}});
     ssNESAPU chip;
     ASSERT_TRUE(chip.Init(bytes.data(), uint32_t(bytes.size()), kRate));
     chip.StartSong(1);
