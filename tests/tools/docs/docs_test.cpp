@@ -1,7 +1,8 @@
 // The user's documents against the programs they describe: docs/systems.md
 // is what mirl-systems writes from the registry today, and the example title
-// list of docs/examples loads in the built player, which then opens its
-// arcade title and hands a file of every bound extension to a driver.
+// list of docs/examples loads in the built player, which says the games it
+// leaves out, opens its arcade title and hands a file of every bound
+// extension to a driver.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -112,7 +113,16 @@ TEST_F(ExampleTitleList, LoadsInThePlayerWhichPlaysItsTitleAndEveryBoundFile) {
   const int rc = session.Wait();
   EXPECT_TRUE(rc == 0 || rc == 128 + SIGTERM) << rc << "\n" << session.player.Stderr();
   // The list itself is read without a fault: no parse error names it.
-  EXPECT_EQ(session.player.Stderr().find("mirl.xml: ["), std::string::npos) << session.player.Stderr();
+  const std::string err = session.player.Stderr();
+  EXPECT_EQ(err.find("mirl.xml: ["), std::string::npos) << err;
+  // The games whose archives are absent are said once, by their first
+  // archive names, with the folder that was searched.
+  const std::string warning =
+      "mirl:WARNING: 2 games were left out: none of their archives was found (madgear, dossongs).\n"
+      "data_dir folders searched: " +
+      session.setup.file("roms") + "/\nTheir subfolders were not searched (search_recursive=0).";
+  EXPECT_NE(err.find(warning), std::string::npos) << err;
+  EXPECT_EQ(err.find("left out"), err.rfind("left out")) << err;
 }
 
 }  // namespace
