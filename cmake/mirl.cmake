@@ -62,7 +62,7 @@ target_include_directories(mirl_test_signal PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
-target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal PRIVATE mirl_platform)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal PRIVATE mirl_cmdlib mirl_platform)
 target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_main PRIVATE
   MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"

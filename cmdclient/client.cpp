@@ -31,6 +31,7 @@ constexpr const char* kReportTexts[] = {
 struct Session {
   plat::Library library;
   const ClientTable* table = nullptr;
+  bool other_client = false;  // the library answered, but another client holds the block
 
   int Attach() {
     if (!library.load(hub_library_name())) return kLoadFailed;
@@ -39,7 +40,11 @@ struct Session {
     auto initialize = library.function<HubInitializeClientFn>("InitializeClient");
     if (!initialize) return kNoInitializeClient;
     void* out = nullptr;
-    if (!initialize(&out) || !out) return kInitializeFailed;
+    if (!initialize(&out)) return kInitializeFailed;
+    if (!out) {
+      other_client = true;
+      return kInitializeFailed;
+    }
     table = static_cast<const ClientTable*>(out);
     return kSuccess;
   }
@@ -95,6 +100,10 @@ std::string no_player_text(const std::string& hub, bool server_alive) {
   if (server_alive) return "The player on hub " + hub + " is busy with another command: try again.";
   return "No player is running on hub " + hub + ": start mirl, or set " + kHubNameVariable +
          " to the hub of the running one.";
+}
+
+std::string another_client_text(const std::string& hub) {
+  return "Another mirlctl is attached to the player on hub " + hub + ": try again when it has ended.";
 }
 
 std::string report_text(int report, int32_t result) {
@@ -156,9 +165,11 @@ int run(int argc, const char* const* argv) {
   }
   session.Detach();
   if (report >= kRefusedTitle)
-    text += "\n\n" + no_player_text(hub_names().block, plat::NamedMutex::held(hub_names().server_mark));
+    text += "\n\n" + no_player_text(hub_names().hub, plat::NamedMutex::held(hub_names().server_mark));
+  if (session.other_client) text += "\n\n" + another_client_text(hub_names().hub);
   show(text, report != kSuccess || result == 0);
-  return exit_status(report, result);
+  // Another client's turn is a player that could not take the command now.
+  return session.other_client ? kExitNoPlayer : exit_status(report, result);
 }
 
 }  // namespace mirlctl

@@ -62,6 +62,9 @@ enum ExitStatus : int {
 inline constexpr const char* kNotCarriedOut = "Command was not carried out.";
 // What follows "Command was failed. Error : N": why no player took it.
 std::string no_player_text(const std::string& hub, bool server_alive);
+// What follows "Execute failed!! (IntializeClient)" when the library answered
+// but another client holds the block.
+std::string another_client_text(const std::string& hub);
 
 // One parsed command.
 struct Request {

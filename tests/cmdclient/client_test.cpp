@@ -231,7 +231,7 @@ TEST_F(Mirlctl, APostNoPlayerTakesReportsTheCommandsIndex) {
     const Outcome run = Client(c.args);
     EXPECT_EQ(run.exit_code, mirlctl::kExitNoPlayer);
     EXPECT_EQ(run.box, Box("Command was failed.\n\nError : " + std::to_string(c.index) +
-                           "\n\nNo player is running on hub " + hub_names().block +
+                           "\n\nNo player is running on hub " + hub_names().hub +
                            ": start mirl, or set MIRL_HUB_NAME to the hub of the running one."))
         << ::testing::PrintToString(c.args);
   }
@@ -275,9 +275,12 @@ TEST_F(Mirlctl, ASecondClientIsTurnedAway) {
   hub_test::Hub hub;
   const ClientTable* holder = hub.Attach();
   ASSERT_NE(holder, nullptr);
+  // The player is there but busy with the other client: say so, and let a
+  // script tell it from a library that does not load.
   const Outcome run = Client({"code", "1"});
-  EXPECT_EQ(run.exit_code, mirlctl::kExitNoLibrary);
-  EXPECT_EQ(run.box, Box("Execute failed!! (IntializeClient)"));
+  EXPECT_EQ(run.exit_code, mirlctl::kExitNoPlayer);
+  EXPECT_EQ(run.box, Box("Execute failed!! (IntializeClient)\n\nAnother mirlctl is attached to the player on hub " +
+                         hub_names().hub + ": try again when it has ended."));
   EXPECT_FALSE(server.Next());
   holder->CloseClient();
   EXPECT_EQ(Client({"code", "1"}).box, Box("Success."));

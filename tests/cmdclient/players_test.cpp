@@ -72,7 +72,7 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   EXPECT_FALSE(plat::NamedMutex::held(hub_names().server_mark));
   // With no player left, the post is refused, and the report says so.
   EXPECT_EQ(Client({"override"}, mirlctl::kExitNoPlayer),
-            "MirlClient: Command was failed.\n\nError : 10\n\nNo player is running on hub " + hub_names().block +
+            "MirlClient: Command was failed.\n\nError : 10\n\nNo player is running on hub " + hub_names().hub +
                 ": start mirl, or set MIRL_HUB_NAME to the hub of the running one.\n");
 }
 

@@ -154,6 +154,10 @@ int Render(RenderOptions& options) {
     std::fprintf(stderr, "%s\n", renderstop::StopMessage(renderstop::Requested(), nullptr, options.out, 0).c_str());
   } else if (!reason.empty()) {
     renderstop::Finish();
+    // Members are read from the archives --archive names: with none there
+    // is nothing to open them in.
+    if (options.entry.archive.empty() && reason.rfind("Archive ", 0) == 0)
+      reason += " (no --archive given: name the archive that holds the title's files)";
     Fail(reason);
     status = 1;
   } else if (const std::string unknown = UnknownOptions(options.entry); !unknown.empty()) {

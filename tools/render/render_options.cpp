@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mirl-render [--ini FILE] [--dir DIR] --archive NAME --family F --type T\n"
+    "usage: mirl-render [--ini FILE] [--dir DIR] [--archive NAME] --family F --type T\n"
     "                   [--rom REGION:OFFSET:FILE ...] [--option NAME=VALUE ...]\n"
     "                   --code N [--seconds S] --out FILE.wav\n";
 
@@ -20,7 +20,8 @@ constexpr const char* kFlags =
     "                           clocks, sampling_rate, data_dir); without it the defaults\n"
     "  --dir DIR                the folder searched for archives (else the ini's data_dir,\n"
     "                           else the current folder)\n"
-    "  --archive NAME           the title's archive list, names without extension (a,b)\n"
+    "  --archive NAME           the title's archive list, names without extension (a,b);\n"
+    "                           needed when an item is an archive member\n"
     "  --family F               the driver family, as the title list's <driver> gives it\n"
     "  --type T                 the driver type, as <driver type=\"T\"> gives it\n"
     "  --rom REGION:OFFSET:FILE one item of the title: an archive member, or the text itself\n"

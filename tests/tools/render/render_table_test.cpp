@@ -235,6 +235,8 @@ TEST(RenderTable, WhatCannotPlayIsAnErrorWithItsReason) {
   const ErrorRow rows[] = {
       {"a strict board's archive that is not there", with(cps1, {"--archive", "nosuch", "--rom", "code:0:sound.bin"}),
        "Archive open error: nosuch"},
+      {"a member item without any --archive", with(cps1, {"--rom", "code:0:sound.bin"}),
+       "Archive open error:  (no --archive given: name the archive that holds the title's files)"},
       {"a strict board's member that is not there",
        with(cps1, {"--archive", "cps1demo", "--rom", "code:0:missing.bin"}), "Archive not found: missing.bin"},
       {"a subtype no driver plays", {"--family", "capcom", "--type", "nosuch", "--archive", "cps1demo", "--code", "1"},
