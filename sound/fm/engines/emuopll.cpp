@@ -63,7 +63,8 @@ int16_t converter_get(emuopll_converter* c) {
   c->timer -= std::floor(c->timer);
   int64_t sum = 0;
   for (int k = 0; k < kEmuopllConverterTaps; ++k) {
-    const int d = std::abs(int(std::trunc((k - 7 - c->timer) * 256.0)));
+    // The conversion to int truncates toward 0 as std::trunc does.
+    const int d = std::abs(int((k - 7 - c->timer) * 256.0));
     sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, d)];
   }
   return int16_t(std::clamp<int64_t>(sum >> 12, INT16_MIN, INT16_MAX));

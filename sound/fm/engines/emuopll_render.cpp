@@ -101,9 +101,17 @@ void start_note(emuopll* o, int index) {
   }
 }
 
-void calc_envelope(emuopll* o, int index) {
+// The sample's values every slot reads, taken once: the slots' stores
+// would otherwise make each slot read them again from the engine record.
+struct SampleState {
+  uint32_t counter;   // eg_counter
+  uint32_t pm_step;   // vibrato step, 0-7
+  uint8_t test_flag;
+};
+
+void calc_envelope(emuopll* o, int index, const SampleState& now) {
   emuopll_slot& s = o->slot[index];
-  const uint32_t counter = o->eg_counter;
+  const uint32_t counter = now.counter;
   if (s.eg_state == EMUOPLL_ATTACK) attack_step(s, counter);
   else rise_step(s, counter);
 
@@ -120,16 +128,16 @@ void calc_envelope(emuopll* o, int index) {
     default:
       break;
   }
-  if (o->test_flag & EMUOPLL_TEST_EG_ZERO) s.eg_out = 0;
+  if (now.test_flag & EMUOPLL_TEST_EG_ZERO) s.eg_out = 0;
 }
 
 // ---- phase -----------------------------------------------------------------------------
 
-void calc_phase(emuopll* o, emuopll_slot& s, const emuopll_tables& t) {
+void calc_phase(emuopll_slot& s, const emuopll_tables& t, const SampleState& now) {
   const uint32_t fnum = s.blk_fnum & 511;
   const uint32_t block = s.blk_fnum >> 9;
-  const int pm = s.patch->pm ? t.pm[(fnum >> 6) & 7][(o->pm_phase >> 10) & 7] : 0;
-  if (o->test_flag & EMUOPLL_TEST_PG_RESET) s.phase = 0;
+  const int pm = s.patch->pm ? t.pm[(fnum >> 6) & 7][now.pm_step] : 0;
+  if (now.test_flag & EMUOPLL_TEST_PG_RESET) s.phase = 0;
   const uint32_t step = ((uint32_t(int(fnum * 2) + pm) * kEmuopllMultiplier[s.patch->ml]) << block) >> 2;
   s.phase = (s.phase + step) & 0x7FFFF;
   s.pg_out = s.phase >> 9;
@@ -241,18 +249,21 @@ void emuopll_update_output(emuopll* o) {
   } else {
     const bool fast = o->test_flag & EMUOPLL_TEST_LFO_FAST;
     o->pm_phase = (o->pm_phase + (fast ? 1024 : 1)) % kPmPhaseCycle;
-    o->am_phase = (o->am_phase + (fast ? 64 : 1)) % kAmPhaseCycle;
+    // Below the cycle, one step past it at most.
+    o->am_phase += fast ? 64 : 1;
+    if (o->am_phase >= kAmPhaseCycle) o->am_phase -= kAmPhaseCycle;
   }
   o->lfo_am = kEmuopllAm.v[o->am_phase >> 6];
   o->short_noise = short_noise(o);
 
   // Envelopes and phases.
   ++o->eg_counter;
+  const SampleState now{o->eg_counter, (o->pm_phase >> 10) & 7, o->test_flag};
   for (int i = 0; i < kEmuopllSlots; ++i) {
     emuopll_slot& s = o->slot[i];
     if (s.update_requests) emuopll_update_slot(&s);
-    calc_envelope(o, i);
-    calc_phase(o, s, t);
+    calc_envelope(o, i, now);
+    calc_phase(s, t, now);
   }
 
   // Channels; a masked channel or voice keeps its last output.
