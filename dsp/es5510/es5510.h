@@ -230,6 +230,9 @@ class ES5510 : public ssDriverInfoCPU {
 
  private:
   void Step(bool& ended);
+  // One step of a halted processor: it stays halted while the host holds
+  // the halt line, and otherwise starts again at the first word.
+  void StepHalted();
   // execute.cpp: the decoded steps from a known latch state; returns the
   // steps left.
   int32_t RunDecoded(int32_t steps);

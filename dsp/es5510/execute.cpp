@@ -292,13 +292,7 @@ void ES5510::Execute(int32_t steps) {
   int32_t left = steps;
   while (left > 0) {
     if (RunState == kHalted) {
-      if (HaltLine) {
-        HostControl |= kHaltedStatus;
-      } else {
-        PC = 0;
-        HostControl &= uint8_t(~kHaltedStatus);
-        RunState = kRunning;
-      }
+      StepHalted();
       --left;
       continue;
     }

@@ -42,15 +42,19 @@ void ES5510::Interpret(int32_t steps) {
   }
 }
 
+void ES5510::StepHalted() {
+  if (HaltLine) {
+    HostControl |= kHaltedStatus;
+  } else {
+    PC = 0;
+    HostControl &= uint8_t(~kHaltedStatus);
+    RunState = kRunning;
+  }
+}
+
 void ES5510::Step(bool& ended) {
   if (RunState == kHalted) {
-    if (HaltLine) {
-      HostControl |= kHaltedStatus;
-    } else {
-      PC = 0;
-      HostControl &= uint8_t(~kHaltedStatus);
-      RunState = kRunning;
-    }
+    StepHalted();
     return;
   }
 
