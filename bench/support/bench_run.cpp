@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,14 @@
 namespace mirl_bench {
 
 namespace {
+
+// The message of a row skipped because the test data are absent.
+constexpr const char* kTestDataAbsent = "skipped, the test data are absent: ";
+
+bool testdata_required() {
+  const char* v = std::getenv("MIRL_REQUIRE_TESTDATA");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
 
 // The reporter --benchmark_format asks for, with every error row noted.
 class ErrorNotingReporter : public benchmark::BenchmarkReporter {
@@ -33,20 +42,33 @@ class ErrorNotingReporter : public benchmark::BenchmarkReporter {
     return inner_->ReportContext(context);
   }
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.error_occurred) errors_.push_back(run.benchmark_name() + ": " + run.error_message);
+    for (const Run& run : runs) {
+      if (!run.error_occurred) continue;
+      if (run.error_message.rfind(kTestDataAbsent, 0) == 0)
+        skipped_.push_back(run.benchmark_name() + ": " + run.error_message);
+      else
+        errors_.push_back(run.benchmark_name() + ": " + run.error_message);
+    }
     inner_->ReportRuns(runs);
   }
   void Finalize() override { inner_->Finalize(); }
 
   const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& skipped() const { return skipped_; }
 
  private:
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
   std::vector<std::string> errors_;
+  std::vector<std::string> skipped_;
 };
 
 }  // namespace
+
+void SkipForMissingTestData(benchmark::State& state, const char* what) {
+  const std::string text = std::string(testdata_required() ? "" : kTestDataAbsent) + what +
+                           (testdata_required() ? " is missing, and MIRL_REQUIRE_TESTDATA is set" : "");
+  state.SkipWithError(text.c_str());
+}
 
 int RunBenchmarks(int argc, char** argv) {
   std::string format = "console";
@@ -57,6 +79,7 @@ int RunBenchmarks(int argc, char** argv) {
   ErrorNotingReporter reporter(format);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  for (const std::string& s : reporter.skipped()) std::fprintf(stderr, "%s\n", s.c_str());
   if (reporter.errors().empty()) return 0;
   std::fflush(stdout);
   std::fprintf(stderr, "%zu benchmark row%s could not do %s work:\n", reporter.errors().size(),
