@@ -11,6 +11,24 @@
 namespace z80 {
 
 z80_context ctx{};
+cpu_loop::Watch<LoopState> loop;
+
+// The whole turns of a polling loop left in the call pass at once: their
+// cycles, and one refresh count for each of their M1 cycles.
+void pass_loop_turns(uint16_t target) {
+  const cpu_loop::Turns turns = loop.back_branch(
+      target, ctx.icount,
+      [] {
+        LoopState s;
+        std::memcpy(s.below_r, &ctx, sizeof s.below_r);
+        std::memcpy(s.above_r, &ctx.r7, sizeof s.above_r);
+        return s;
+      },
+      ctx.r);
+  if (turns.count <= 0) return;
+  ctx.icount -= turns.count * turns.cycles;
+  ctx.r = static_cast<uint8_t>(ctx.r + static_cast<uint32_t>(turns.count) * turns.counter_step);
+}
 
 namespace {
 
@@ -43,6 +61,7 @@ void charge_interrupt(int n) {
 // processor calls 0066h. Leaving HALT needs no PC change: PC already points
 // past the HALT.
 void take_nmi() {
+  loop.spoil();
   ctx.nmi_pending = 0;
   ctx.halt = 0;
   ++ctx.r;  // the acknowledge is an M1 cycle
@@ -55,6 +74,7 @@ void take_nmi() {
 
 // Maskable interrupt: the acknowledge callback supplies the byte on the bus.
 void take_irq() {
+  loop.spoil();  // the acknowledge callback
   ctx.irq_latched = 0;
   ctx.halt = 0;
   ++ctx.r;
@@ -217,6 +237,7 @@ constexpr int REGISTER_COUNT = Z80_IFF2;
 }  // namespace
 
 void daisy_return_from_interrupt() {
+  loop.spoil();
   for (const Z80DaisyEntry* e = daisy; e && !daisy_end(*e); ++e) {
     if (daisy_state(*e) & (Z80_DAISY_INT | Z80_DAISY_IEO)) {
       if (e->return_from_interrupt) e->return_from_interrupt(e->param);
@@ -270,6 +291,7 @@ int z80_execute(int cycles) {
   ctx.icount = cycles - ctx.extra_cycles;
   ctx.extra_cycles = 0;
   ctx.in_execute = 1;
+  z80::loop.reset();
   int shadow_overrun = 0;
   for (;;) {
     if (ctx.icount > 0 && !z80::needs_attention(z80::attention_mask())) [[likely]] {
