@@ -10,6 +10,8 @@
 
 namespace m68k {
 
+cpu_loop::Watch<LoopState> loop;
+
 namespace {
 
 // One active context per model.
@@ -63,6 +65,7 @@ void update_pending_level(m68k_context& c) {
 namespace {
 
 void take_interrupt(m68k_context& c, int level) {
+  loop.spoil();  // the acknowledge callback
   c.stopped = 0;
   uint32_t vector = VEC_AUTOVECTOR_BASE + static_cast<uint32_t>(level);
   if (c.irq_callback) {
@@ -255,6 +258,7 @@ int execute_context(m68k_context& c, int cycles) {
   const handler* table = opcode_table(c.model);
   c.icount = cycles;
   c.in_execute = 1;
+  loop.reset();
   do {
     try {
       run(c, table);
@@ -263,6 +267,7 @@ int execute_context(m68k_context& c, int cycles) {
   } while (c.icount > 0 && c.stopped == 0);
   if (c.stopped && c.icount > 0) c.icount = 0;
   c.in_execute = 0;
+  loop.reset();  // a call made from a handler leaves the outer call's watch unarmed
   return cycles - c.icount;
 }
 
