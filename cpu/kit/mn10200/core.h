@@ -103,6 +103,9 @@ inline int pending_group(const mn10200_context& c) {
 void accept_interrupt(mn10200_context& c, int group);
 void set_line(mn10200_context& c, int line, int state);
 void tick_timers(mn10200_context& c, int cycles);
+// Cycles until the count of a running timer that underflows (INT64_MAX with
+// none running): ticks of fewer cycles raise no request.
+int64_t cycles_to_underflow(const mn10200_context& c);
 inline bool timers_running(const mn10200_context& c) { return c.timers_on != 0; }
 
 }  // namespace mn10200
