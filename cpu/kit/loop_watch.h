@@ -59,8 +59,9 @@ struct Turns {
   uint32_t counter_step = 0;
 };
 
-// `State` is what the core compares between visits: plain data with ==,
-// without the free-running counter.
+// `State` is what the core compares between visits: plain data with ==
+// (a memcmp: a defaulted == goes byte by byte), without the free-running
+// counter.
 template <class State>
 class Watch {
  public:
@@ -74,7 +75,22 @@ class Watch {
     armed_ = false;
     clean_ = 0;
     rest_ = 0;
+    later_ = 0;
   }
+
+  // The core's cycle count jumped by `delta` without instructions (a new
+  // slice of a call that runs several): the armed count moves with it, so
+  // that a turn still measures the cycles its instructions took.
+  void shift(int32_t delta) { icount_ += delta; }
+  // The core moved on by whole turns of its own: the watch stays armed with
+  // the same state at the count and counter it left them at.
+  void rearm(int32_t icount, uint32_t counter) {
+    icount_ = icount;
+    counter_ = counter;
+  }
+  // Cycles the call runs after the current count runs out (its later
+  // slices): the watch arms when the two together make a run worth it.
+  void set_later_cycles(int64_t cycles) { later_ = cycles; }
 
   // Anything but a plain read: a write, a port, an interrupt, a callback.
   void spoil() { clean_ = 0; }
@@ -84,14 +100,22 @@ class Watch {
 
   // A taken branch back to `target` with `icount` cycles left and the
   // core's counter at `counter`; `capture` gives the core's State. Arms, or
-  // gives the whole turns to pass over.
+  // gives the whole turns to pass over (a count of 0 with the turn's cycles
+  // when none fits), after which the watch counts from where they end.
   template <class Capture>
-  Turns back_branch(uint32_t target, int32_t icount, Capture capture, uint32_t counter = 0) {
+  [[gnu::always_inline]] Turns back_branch(uint32_t target, int32_t icount, Capture capture, uint32_t counter = 0) {
     if (!enabled) return {};
     if (rest_) {
       --rest_;
       return {};
     }
+    if (!armed_ && icount + later_ < kArmCycles) return {};
+    return visit(target, icount, capture, counter);
+  }
+
+ private:
+  template <class Capture>
+  [[gnu::noinline]] Turns visit(uint32_t target, int32_t icount, Capture capture, uint32_t counter) {
     if (armed_ && target_ == target) {
       const int32_t turn = icount_ - icount;
       if (clean_ && turn > 0 && capture() == state_) {
@@ -108,7 +132,7 @@ class Watch {
       rest_ = kRest;
       return {};
     }
-    if (icount < kArmCycles) return {};
+    if (icount + later_ < kArmCycles) return {};
     armed_ = true;
     target_ = target;
     icount_ = icount;
@@ -118,13 +142,13 @@ class Watch {
     return {};
   }
 
- private:
   bool armed_ = false;
   uint8_t clean_ = 0;  // nothing but plain reads since the watch armed
   uint8_t rest_ = 0;
   uint32_t target_ = 0;
   int32_t icount_ = 0;    // cycles left at the armed visit
   uint32_t counter_ = 0;  // the core's counter then
+  int64_t later_ = 0;
   State state_{};
 };
 

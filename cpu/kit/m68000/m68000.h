@@ -60,6 +60,19 @@ inline constexpr int M68K_INT_ACK_SPURIOUS = -2;
 // The bus-error input line (set-info code CPU_INFO_INPUT_STATE + 16 = 45).
 inline constexpr int M68K_LINE_BUS_ERROR = 16;
 
+// Set-info code: the next execute call of n cycles runs as `value` calls of
+// n cycles each (1 to INT32_MAX; anything else is 1) that nothing comes
+// between: no line, register or memory changes from outside the processor.
+// Each slice ends as a call does (its cycles spent, STOP, or the cycle
+// counter set to 0 from a handler, which ends that slice only); the call
+// returns what they ran together. A board that runs the processor in short
+// slices with nothing reaching it between them runs them in one call. The
+// count applies to one call of the model it is set on.
+inline constexpr uint32_t M68K_INFO_SLICES = 0x18010;
+// Info code: the slice the running call is in (0 the first, and outside a
+// call).
+inline constexpr uint32_t M68K_INFO_SLICE = 0x18011;
+
 // The whole state of one processor. Plain data: copied byte for byte by the
 // context functions.
 struct m68k_context {

@@ -163,7 +163,7 @@ bool check_interrupts(m68k_context& c);
 // What a turn of a loop must come back to: the context up to the cycle count.
 struct LoopState {
   uint8_t bytes[offsetof(m68k_context, icount)];
-  bool operator==(const LoopState&) const = default;
+  bool operator==(const LoopState& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
 };
 // The running call's watch (m68000.cpp), unarmed when a call starts and ends.
 extern cpu_loop::Watch<LoopState> loop;

@@ -44,10 +44,21 @@ inline constexpr int INT_ACK_WAIT = 2;
 struct LoopState {
   uint8_t below_r[offsetof(z80_context, r)];
   uint8_t above_r[offsetof(z80_context, icount) - offsetof(z80_context, r7)];
-  bool operator==(const LoopState&) const = default;
+  bool operator==(const LoopState& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 extern cpu_loop::Watch<LoopState> loop;
-void pass_loop_turns(uint16_t target);  // z80.cpp: at a taken backward jump
+// The running call's slices (Z80_INFO_SLICES): their length, how many are
+// still to start after the one running, and what the slices a polling loop's
+// turns passed over ran.
+struct Slices {
+  int32_t length = 0;
+  int32_t left = 0;
+  int64_t passed_run = 0;
+};
+extern Slices slices;
+// loops.cpp: at a taken jump back to `target`, the turns left of a polling
+// loop pass at once, in this slice or over the ends of the call's later ones.
+void pass_loop_turns(uint16_t target);
 
 // ---- Bus (bytes only; the Z80 has an 8-bit data bus) ------------------------
 
