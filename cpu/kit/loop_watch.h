@@ -93,10 +93,18 @@ class Watch {
   void set_later_cycles(int64_t cycles) { later_ = cycles; }
 
   // Anything but a plain read: a write, a port, an interrupt, a callback.
-  void spoil() { clean_ = 0; }
+  void spoil() { clean_ = slice_clean_ = 0; }
   void read(uint32_t address, cpumem_width width) {
-    if (clean_ && reaches_handler(address, width)) clean_ = 0;
+    if ((clean_ | slice_clean_) && reaches_handler(address, width)) clean_ = slice_clean_ = 0;
   }
+
+  // A whole slice watched as a turn (a core that runs several slices in one
+  // call): from begin_slice, slice_clean() stays true while the slice makes
+  // nothing but plain reads. A slice that is clean and ends with the state it
+  // started with is repeated, cycle for cycle, by every later slice of the
+  // call. reset() leaves this alone; spoil() ends it.
+  void begin_slice() { slice_clean_ = 1; }
+  bool slice_clean() const { return slice_clean_ != 0; }
 
   // A taken branch back to `target` with `icount` cycles left and the
   // core's counter at `counter`; `capture` gives the core's State. Arms, or
@@ -144,6 +152,7 @@ class Watch {
 
   bool armed_ = false;
   uint8_t clean_ = 0;  // nothing but plain reads since the watch armed
+  uint8_t slice_clean_ = 0;  // nothing but plain reads since begin_slice
   uint8_t rest_ = 0;
   uint32_t target_ = 0;
   int32_t icount_ = 0;    // cycles left at the armed visit

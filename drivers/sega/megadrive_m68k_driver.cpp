@@ -499,6 +499,12 @@ constexpr Op IfHeader(uint32_t address, const char* text, size_t count, const Op
 }
 constexpr Op kEnd{};
 
+// The driver's own ports (interrupt clear at 0xF00000-5, slice end at
+// 0xF01000): reads give 0.
+constexpr uint32_t kOwnPorts = 0xF00000;
+constexpr uint32_t kSliceEndPort = 0xF01000;
+alignas(2) constexpr uint8_t kOwnPortReads[0x10000] = {};
+
 constexpr uint32_t kLevel1Vector = 0x000064;
 constexpr uint32_t kFrameVector = 0x000078;  // level 6: the vertical blank
 
@@ -752,8 +758,12 @@ void MegaDriveM68kAndZ80Driver::MapM68k() {
   cpumem_install_read16(0xA00000, 0xA01FFF, &ReadZ80Ram16);
   cpumem_install_write8(0xA00000, 0xA01FFF, &WriteZ80Ram8);
   cpumem_install_write16(0xA00000, 0xA01FFF, &WriteZ80Ram16);
-  cpumem_install_read8(0xA04000, 0xF0FFFF, &ReadIo);
-  cpumem_install_read16(0xA04000, 0xF0FFFF, &ReadIo);
+  // The driver's own ports read as 0 and do nothing on a read: memory, so
+  // that the idle loop's CLR.B $F01000 (which reads first) reads no handler.
+  cpumem_install_read8(0xA04000, kOwnPorts - 1, &ReadIo);
+  cpumem_install_read16(0xA04000, kOwnPorts - 1, &ReadIo);
+  cpumem_install_read8(kOwnPorts, kOwnPorts + sizeof kOwnPortReads - 1, static_cast<const void*>(kOwnPortReads));
+  cpumem_install_read16(kOwnPorts, kOwnPorts + sizeof kOwnPortReads - 1, static_cast<const void*>(kOwnPortReads));
   cpumem_install_write8(0xA04000, 0xF0FFFF, &WriteIo);
   cpumem_install_write16(0xA04000, 0xF0FFFF, &WriteIo);
   cpumem_map_code_ram(0xFF0000, 0xFFFFFF, work_.get());
@@ -790,6 +800,10 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   cpumem_select_cpu(0);
   MapM68k();
   cpu_.Reset();
+  // The slice-end port, which the idle loops write, ended by the core
+  // itself; with the loop watch off (cpu_loop::enabled) its handler ends
+  // the slice, as before.
+  if (cpu_loop::enabled) cpu_set_int(cpu_.Info(), M68K_INFO_IDLE_PORT, kSliceEndPort);
 
   vector_ = 0xFF;
   z80_.SetSlot(1);
@@ -1137,7 +1151,7 @@ void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
     case 0xF00000:
     case 0xF00002:
     case 0xF00004: ClearM68kLevel(); break;
-    case 0xF01000: cpu_.EndSlice(); break;
+    case kSliceEndPort: cpu_.EndSlice(); break;
     default: break;
   }
 }

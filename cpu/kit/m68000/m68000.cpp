@@ -261,9 +261,11 @@ void run(m68k_context& c, const handler* table) {
 int requested_slices[3] = {1, 1, 1};
 int slice_index[3] = {};
 
-// One slice: what a call of its own runs.
+// One slice: what a call of its own runs (a slice the idle port ended, only
+// the cycles it ran).
 int run_slice(m68k_context& c, const handler* table, int cycles) {
   c.icount = cycles;
+  c.idle_cut = 0;
   loop.reset();
   do {
     try {
@@ -273,7 +275,15 @@ int run_slice(m68k_context& c, const handler* table, int cycles) {
   } while (c.icount > 0 && c.stopped == 0);
   if (c.stopped && c.icount > 0) c.icount = 0;
   loop.reset();  // a call made from a handler leaves the outer call's watch unarmed
-  return cycles - c.icount;
+  const int cut = c.idle_cut;
+  c.idle_cut = 0;
+  return cycles - c.icount - cut;
+}
+
+LoopState state_of(const m68k_context& c) {
+  LoopState s;
+  std::memcpy(s.bytes, &c, sizeof s.bytes);
+  return s;
 }
 
 int execute_context(m68k_context& c, int cycles) {
@@ -282,12 +292,30 @@ int execute_context(m68k_context& c, int cycles) {
   const int model = c.model;
   const int slices = requested_slices[model];
   requested_slices[model] = 1;
+  // Slices repeated: watched when there are later ones to pass over.
+  const bool watch = slices > 1 && cpu_loop::enabled;
   c.in_execute = 1;
   int64_t run = 0;
   for (int s = 0; s < slices; ++s) {
     slice_index[model] = s;
-    run += run_slice(c, table, cycles);
+    LoopState start;
+    if (watch) {
+      start = state_of(c);
+      loop.begin_slice();
+    }
+    const int ran = run_slice(c, table, cycles);
+    run += ran;
+    if (watch && loop.slice_clean() && state_of(c) == start) {
+      // Nothing outside runs between the slices: the later ones start where
+      // this one did and run as it ran.
+      const int later = slices - s - 1;
+      run += int64_t{later} * ran;
+      cpu_loop::turns_passed += static_cast<uint64_t>(later);
+      break;
+    }
   }
+  // A call made from a handler: the outer slice reached a handler already.
+  loop.spoil();
   slice_index[model] = 0;
   c.in_execute = 0;
   return static_cast<int>(std::clamp<int64_t>(run, INT32_MIN, INT32_MAX));
@@ -502,6 +530,12 @@ template <int Model>
 void entry<Model>::set_info(uint32_t code, const cpu_info_value* value) {
   if (code == M68K_INFO_SLICES) {
     requested_slices[Model] = value && value->i >= 1 && value->i <= INT32_MAX ? static_cast<int>(value->i) : 1;
+    return;
+  }
+  if (code == M68K_INFO_IDLE_PORT) {
+    m68k_context& c = ctx();
+    c.idle_port_on = value && value->i >= 0;
+    c.idle_port = c.idle_port_on ? static_cast<uint32_t>(value->i) & c.addr_mask : 0;
     return;
   }
   cpu_kit_set_info<record<Model>>(code, value);

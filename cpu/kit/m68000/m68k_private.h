@@ -217,7 +217,20 @@ inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int ex
   return (hi << 16) | lo;
 }
 
+// A write to the idle port (M68K_INFO_IDLE_PORT): the slice ends.
+inline bool idle_port_write(m68k_context& c, uint32_t a) {
+  if ((a & c.addr_mask) != c.idle_port || !c.idle_port_on) [[likely]]
+    return false;
+  if (c.in_execute && c.icount > 0) c.idle_cut += c.icount;
+  c.icount = 0;
+  return true;
+}
+
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
+  if (idle_port_write(c, a)) {
+    check_bus(c, a, false);
+    return;
+  }
   loop.spoil();
   cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
   check_bus(c, a, false);
@@ -228,6 +241,10 @@ inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
     if (!is_020(c)) address_error(c, a, false, false, 4 + extra);
     write8(c, a, v >> 8);
     write8(c, a + 1, v);
+    return;
+  }
+  if (idle_port_write(c, a)) {
+    check_bus(c, a, false);
     return;
   }
   loop.spoil();
