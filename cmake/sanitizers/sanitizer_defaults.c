@@ -4,6 +4,7 @@
 // (ASAN_OPTIONS, LSAN_OPTIONS and TSAN_OPTIONS still add to them).
 #include <dlfcn.h>
 #include <stddef.h>
+#include <stdlib.h>
 
 #define MIRL_HOOK __attribute__((visibility("default"), used))
 
@@ -30,4 +31,15 @@ __attribute__((constructor)) static void keep_graphics_libraries_loaded(void) {
   for (size_t i = 0; i < sizeof libraries / sizeof libraries[0]; ++i)
     dlopen(libraries[i], RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
 }
+#endif
+
+#ifdef MIRL_GL_ON_DRAWING_THREAD
+// Mesa's software rasteriser (llvmpipe) hands each frame to worker threads
+// that it wakes and stops with futexes, which ThreadSanitizer cannot see:
+// every frame would read as races between them and the drawing thread, and
+// a suppression wide enough to hide those (any report with a frame in the
+// driver) would hide races of ours that pass through it too. With no
+// workers the driver rasterises on the thread that draws, and nothing of
+// it needs suppressing. A value set in the environment is kept.
+__attribute__((constructor)) static void rasterise_on_drawing_thread(void) { setenv("LP_NUM_THREADS", "0", 0); }
 #endif
