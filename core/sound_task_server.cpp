@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "cmdlib/hub_names.h"
 #include "core/catalogue.h"
@@ -40,7 +41,7 @@ std::atomic<bool> g_serving_block{false};
 ssSoundTaskServer::~ssSoundTaskServer() { Stop(); }
 
 bool ssSoundTaskServer::Start() {
-    if (IsServing()) Stop();
+    if (IsServing() && !Stop()) return false;
     const ssHubNames names = hub_names();
     // Another player holds the mutex: it serves.
     if (!mutex_.try_acquire(names.starting_mutex)) return false;
@@ -69,7 +70,15 @@ bool ssSoundTaskServer::Start() {
     return false;
 }
 
+bool ssSoundTaskServer::StartLoop() {
+    if (!IsServing()) return false;
+    if (thread_.start([this] { Run(); }, plat::ThreadPriority::Lowest, "mirl command")) return true;
+    Stop();
+    return false;
+}
+
 int ssSoundTaskServer::Run() {
+    // Set before the thread started and cleared only after it has ended.
     const Serving serving = serving_;
     if (!serving.wait || !serving.block) return 0;
     CommandBlock& block = *serving.block;
@@ -89,12 +98,23 @@ int ssSoundTaskServer::Run() {
     return 0;
 }
 
-void ssSoundTaskServer::Stop(bool loop_running) {
-    if (serving_.terminate && loop_running) serving_.terminate();
+bool ssSoundTaskServer::Stop() {
+    // A loop that has ended (a failing wait) takes no command 1.
+    if (serving_.terminate && thread_.started() && !thread_.finished()) serving_.terminate();
+    if (!thread_.wait(kJoinMs)) {
+        std::fprintf(stderr, "mirl: the command thread did not end within %u s; the player quits without it\n",
+                     static_cast<unsigned>(kJoinMs / 1000));
+        // The block has gone with TerminateServer: another player may serve.
+        g_serving_block = false;
+        mutex_.release();
+        return false;
+    }
+    // The thread has ended: nothing runs the library's code any more.
     if (serving_.block) g_serving_block = false;
     serving_ = {};
     library_.free();
     mutex_.release();
+    return true;
 }
 
 namespace {
@@ -397,18 +417,27 @@ int ssSoundTaskServer::PlayCode(int code, std::string* reason) {
 
 // ---- the sound task's part ------------------------------------------------------
 
-void ssSoundTask::StartCommandServer() {
-    // Kept when it does not serve: it still holds the mutex then.
-    server_ = std::make_unique<ssSoundTaskServer>(*this);
-    if (!server_->Start()) return;
-    ssSoundTaskServer* server = server_.get();
-    if (!command_thread_.start([server] { server->Run(); }, plat::ThreadPriority::Lowest, "mirl command"))
-        server_->Stop(false);
-}
-
 namespace {
 std::atomic<bool> g_stopping_server{false};
+// Servers whose command thread did not end: kept, with their library, until
+// the thread has ended (looked at whenever a server starts or stops), or
+// for as long as the process lives.
+std::vector<std::shared_ptr<ssSoundTaskServer>>* g_left_behind = nullptr;
+
+void reap_left_behind() {
+    if (!g_left_behind) return;
+    std::erase_if(*g_left_behind, [](const std::shared_ptr<ssSoundTaskServer>& server) {
+        return server->LoopEnded() && server->Stop();
+    });
+}
 }  // namespace
+
+void ssSoundTask::StartCommandServer() {
+    reap_left_behind();
+    // Kept when it does not serve: it still holds the mutex then.
+    server_ = std::make_shared<ssSoundTaskServer>(*this);
+    if (server_->Start()) server_->StartLoop();
+}
 
 bool ssSoundTask::IsStoppingCommandServer() { return g_stopping_server.load(); }
 
@@ -419,10 +448,13 @@ bool ssSoundTask::CommandClientAttached() {
 void ssSoundTask::StopCommandServer() {
     if (!server_) return;
     g_stopping_server = true;
-    server_->Stop(command_thread_.started() && !command_thread_.finished());
+    if (!server_->Stop()) {
+        if (!g_left_behind) g_left_behind = new std::vector<std::shared_ptr<ssSoundTaskServer>>;
+        g_left_behind->push_back(server_);
+    }
     g_stopping_server = false;
-    if (command_thread_.started()) command_thread_.join();
     server_.reset();
+    reap_left_behind();
 }
 
 bool ssSoundTask::IsServingCommands() const { return server_ && server_->IsServing(); }

@@ -23,6 +23,7 @@
 #include "cmdlib/command_block.h"
 #include "platform/library.h"
 #include "platform/named_mutex.h"
+#include "platform/sync.h"
 
 class ssSoundTask;
 class ssFolder;
@@ -30,23 +31,34 @@ class ssFolder;
 class ssSoundTaskServer {
 public:
     explicit ssSoundTaskServer(ssSoundTask& task) : task_(task) {}
-    // When serving: TerminateServer, then the library and the mutex go.
+    // When serving: Stop.
     virtual ~ssSoundTaskServer();
     ssSoundTaskServer(const ssSoundTaskServer&) = delete;
     ssSoundTaskServer& operator=(const ssSoundTaskServer&) = delete;
 
     // Becomes the server of the block the environment names (hub_names()):
-    // true when serving. The caller then runs Run on the command thread.
+    // true when serving. StartLoop then runs Run on the command thread.
     bool Start();
     bool IsServing() const { return serving_.wait != nullptr; }
+    // Starts the command thread (lowest priority, "mirl command") running
+    // Run; when it cannot start, serving ends and the answer is false.
+    bool StartLoop();
     // The command loop: waits for each command and carries it out until
     // command 1 or a failing wait; returns 0.
     int Run();
     // Ends serving: TerminateServer (which waits for an attached client to
-    // leave, then for the loop to take command 1), then frees the library
-    // and the mutex. `loop_running` false: the loop has already ended, so
-    // nobody would take command 1 and only the library and the mutex go.
-    void Stop(bool loop_running = true);
+    // leave, then for the loop to take command 1, each for a bounded time),
+    // then the command thread is joined (for kJoinMs at most), then the
+    // library and the mutex go. False when the command thread did not end:
+    // it has been said on standard error, and the library stays loaded (the
+    // thread may still run its code) and this object must outlive the
+    // thread (it is never destroyed then).
+    bool Stop();
+    // Whether the command thread has ended (or never started).
+    bool LoopEnded() const { return !thread_.started() || thread_.finished(); }
+    // How long Stop waits for the command thread to end after
+    // TerminateServer.
+    static constexpr uint32_t kJoinMs = 2000;
 
     // Carries out the command in the block and writes its result (the
     // command word itself is left to the loop). A command that fails has its
@@ -96,6 +108,7 @@ private:
     ssSoundTask& task_;
     plat::NamedMutex mutex_;
     plat::Library library_;
+    plat::Thread thread_;
     // What serving uses of the library and the block (all null when not
     // serving).
     struct Serving {

@@ -114,12 +114,14 @@ bool ssScreen::Init(plat::Window* window, ssSoundTask* task) {
 
   back_end_ = CreateBackEnd(s.display_method, &back_end_kind_);
   init_error_.clear();
+  init_skin_failed_ = false;
   if (!back_end_) {
     init_error_ = "display_method " + std::to_string(s.display_method) + " is not 0 to 3";
     return false;
   }
   if (!back_end_->Init(window, kLogicalW, kLogicalH, s.skin.dir, s.font, s.font_size)) {
     init_error_ = back_end_->error();
+    init_skin_failed_ = back_end_->skin_failed();
     back_end_.reset();
     return false;
   }

@@ -74,6 +74,8 @@ class ssScreen {
   bool Init(plat::Window* window, ssSoundTask* task);
   // Why the last Init failed (the back end's cause); empty after success.
   const std::string& InitError() const { return init_error_; }
+  // The last Init failed on the skin's images (another skin may start).
+  bool InitSkinFailed() const { return init_skin_failed_; }
   // The back end display_method gives on this system, and its kind; null
   // for a method that names none.
   static std::unique_ptr<ssDirectX> CreateBackEnd(int display_method, int* kind);
@@ -291,6 +293,7 @@ class ssScreen {
   std::unique_ptr<ssDirectX> back_end_;
   int back_end_kind_ = 0;
   std::string init_error_;
+  bool init_skin_failed_ = false;
   std::unique_ptr<ssDriverConfig> file_entry_;
   ssDriverConfig* playing_ = nullptr;
 

@@ -35,6 +35,7 @@
 #include "tests/support/headless_player.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
+#include "ui/screen.h"
 
 namespace boardtest {
 
@@ -80,6 +81,7 @@ struct CataloguePlay {
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
   std::vector<std::string> problems;  // what went wrong on the way, if anything
+  std::vector<std::string> messages;  // the screen's message-log lines from the title's opening on
 
   // Where the sound starts (SoundOnset).
   size_t Onset() const { return SoundOnset(left); }
@@ -184,6 +186,17 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
         player.Key(SDLK_BACKSPACE);  // back to the list
         player.Key(SDLK_DOWN);
       }
+      // The message-log lines the screen adds from here to the next title.
+      const int first_message = player.screen().MessageIndex();
+      struct Messages {
+        mirl_test::HeadlessPlayer& player;
+        int first;
+        std::vector<std::string>& lines;
+        ~Messages() {
+          for (int n = player.screen().MessageIndex(); first != n; first = (first + 1) % ssScreen::kMessageLines)
+            lines.push_back(player.screen().MessageLine(first + 1));
+        }
+      } messages{player, first_message, out[i].messages};
       player.Key(SDLK_RETURN);  // the title
       out[i].opened = player.task().GetReadyDriver() != nullptr;
       if (!out[i].opened) {

@@ -47,6 +47,7 @@
 #include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "titles/rom_index/rom_index.h"
@@ -181,7 +182,9 @@ int main(int argc, char** argv) {
     case ParseResult::kBad: return 2;
     case ParseResult::kRender: break;
   }
-  if (!options.ini.empty() && ::access(options.ini.c_str(), R_OK) != 0) {
+  // A FIFO in the ini file's place is refused as a missing one (reading it
+  // would wait for a writer).
+  if (!options.ini.empty() && !plat::is_readable_regular_file(options.ini)) {
     Fail("cannot read the ini file " + options.ini);
     return 2;
   }

@@ -639,4 +639,35 @@ TEST_F(ServerStart, CommandsRaceTitleChangesAndReloads) {
     EXPECT_EQ(taken, 60 * 5 + 6 * 2);
 }
 
+// A command thread that does not end keeps no exit waiting: the shutdown
+// says so and goes on, and the server (with its library) is kept until the
+// thread has ended.
+TEST_F(ServerStart, AShutdownEndsWhenTheCommandThreadDoesNot) {
+    setenv(kHubLibraryVariable, MIRL_STUCK_HUB_PATH, 1);
+    ASSERT_TRUE(task().Init(nullptr));
+    ASSERT_TRUE(task().IsServingCommands());
+    ASSERT_TRUE(hub_test::eventually([] { return has_thread("mirl command"); }));
+    {
+        hub_test::StderrCapture err;
+        task().Shutdown();
+        EXPECT_EQ(err.Text(), "mirl: the command thread did not end within 2 s; the player quits without it\n");
+    }
+    EXPECT_FALSE(task().IsServingCommands());
+    EXPECT_FALSE(plat::NamedMutex::held(hub_names().starting_mutex));  // another player may serve
+    EXPECT_TRUE(has_thread("mirl command"));
+    // Its library is still loaded: the thread comes back into it.
+    plat::Library stuck(MIRL_STUCK_HUB_PATH);
+    auto release = stuck.function<void (*)()>("MirlTestRelease");
+    ASSERT_NE(release, nullptr);
+    release();
+    EXPECT_TRUE(hub_test::eventually([] { return !has_thread("mirl command"); }));
+
+    // The next start joins the thread that was left.
+    setenv(kHubLibraryVariable, MIRL_HUB_PATH, 1);
+    ASSERT_TRUE(task().Init(nullptr));
+    EXPECT_TRUE(task().IsServingCommands());
+    task().Shutdown();
+    EXPECT_FALSE(has_thread("mirl command"));
+}
+
 }  // namespace
