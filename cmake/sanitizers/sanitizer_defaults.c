@@ -8,7 +8,19 @@
 
 #define MIRL_HOOK __attribute__((visibility("default"), used))
 
-MIRL_HOOK const char* __lsan_default_options(void) { return "suppressions=" MIRL_LSAN_SUPPRESSIONS; }
+// Leak checking scans each thread's dynamic TLS blocks, which the runtime
+// learns of in __tls_get_addr. For a block it did not see allocated it
+// guesses glibc 2.19's layout when the block starts 16 bytes into a page,
+// and reads the 16 bytes before it as that layout's start and size; a block
+// from the runtime's own malloc can start there, and what it reads then is
+// the allocator's chunk header: a range from near address 0 over many
+// gigabytes, whose scan crashes the leak checker at exit ("Tracer caught
+// signal 11"), in whichever program's heap puts a block there. The scan is
+// left out; what only a library's dynamic TLS still points to is then
+// reported as a leak of that library (the graphics drivers' are suppressed).
+MIRL_HOOK const char* __lsan_default_options(void) {
+  return "suppressions=" MIRL_LSAN_SUPPRESSIONS ":intercept_tls_get_addr=0";
+}
 
 MIRL_HOOK const char* __tsan_default_options(void) { return "suppressions=" MIRL_TSAN_SUPPRESSIONS; }
 
