@@ -53,6 +53,9 @@ struct CatalogueTitle {
   int code = 1;
   // Played for this long before the stop key.
   int play_ms = 1200;
+  // The code may leave the title silent (a check of what the player says
+  // then): the play waits for the time played, not for a sound.
+  bool may_stay_silent = false;
 };
 
 // Where the sound of a recording starts: the first frame that departs from
@@ -221,11 +224,11 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
       // more than the time played can be recorded before the code sounds.
       const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
       size_t held = 0, onset = kNoSound;
-      if (!player.RunUntil([&player, want_frames, &held, &onset] {
+      if (!player.RunUntil([&player, &t, want_frames, &held, &onset] {
             const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
             held = so_far.left.size();
             onset = FindSoundOnset(so_far.left);
-            return onset != kNoSound && held >= onset + want_frames;
+            return onset == kNoSound ? t.may_stay_silent && held >= want_frames : held >= onset + want_frames;
           }))
         problems.push_back("the recording did not hold " + std::to_string(t.play_ms) +
                            " ms after its sound started: " + std::to_string(held) + " frames, " +
