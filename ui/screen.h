@@ -200,9 +200,18 @@ class ssScreen {
   int TopRow() const { return top_row_; }
   int CursorRow() const { return cursor_row_; }
   int LineCount() const { return line_count_; }
-  int FirstChannel() const { return first_channel_; }
-  int ChannelCursor() const { return channel_cursor_; }
-  bool ChannelSelect() const { return channel_select_; }
+  int FirstChannel() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return first_channel_;
+  }
+  int ChannelCursor() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return channel_cursor_;
+  }
+  bool ChannelSelect() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return channel_select_;
+  }
   bool ISearchOn() const { return isearch_; }
   std::string ISearchText() const;
   int Modifiers() const { return modifiers_; }
@@ -361,6 +370,10 @@ class ssScreen {
   std::string isearch_text_copy_;
   int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
   bool scrolling_copy_ = false;
+  // The channel list's view: the command thread resets it with a title it
+  // opens.
+  int first_channel_copy_ = 0, channel_cursor_copy_ = 0;
+  bool channel_select_copy_ = false;
 
   // What the register page and processor views showed when last drawn.
   int drawn_page_ = -1, drawn_offset_ = -1;

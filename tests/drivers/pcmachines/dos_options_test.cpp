@@ -189,6 +189,7 @@ TEST(DosOptionsCatalogue, NoValueLeavesATitleSilentUnsaid) {
       t.options = {{option, value}};
       t.code = 2;
       t.play_ms = 700;
+      t.may_stay_silent = true;
       titles.push_back(t);
       names.push_back(std::string(option) + "=" + std::to_string(value));
     }
