@@ -85,8 +85,12 @@ inline uint32_t pop_pc(mn10200_context& c) {
   return pc;
 }
 
-// instructions.cpp: runs the instruction at PC; returns its cycles.
-int execute_instruction(mn10200_context& c);
+// instructions.cpp: the execute loop (mn10200.cpp's execute).
+int execute(int cycles);
+// execute.cpp: after an instruction that left PC where it began, `turn`
+// cycles: the turns of a plain branch to itself left in the run, counted at
+// once.
+void idle_turns(mn10200_context& c, int turn);
 
 // onchip.cpp
 void onchip_reset(mn10200_context& c);

@@ -1,4 +1,5 @@
-// MN10200 reset, the execute loop, interrupt entry and the re-entry guard.
+// MN10200 reset and the branch to itself counted at once (the execute
+// loop is in instructions.cpp, with the instructions it dispatches).
 #include <algorithm>
 #include <cstdint>
 
@@ -29,7 +30,10 @@ bool is_plain_branch(uint32_t at) {
 // but the time while no interrupt can be taken, so those up to the end of
 // the run, or up to the one whose timer count underflows, are counted at
 // once, each as long as this one. The loop then goes on turn by turn.
+}  // namespace
+
 void idle_turns(mn10200_context& c, int turn) {
+  if (!is_plain_branch(c.pc)) return;
   if (!cpu_loop::enabled || c.icount <= 0 || turn <= 0 || pending_group(c) >= 0) return;
   int64_t n = (c.icount + turn - 1) / turn;
   if (timers_running(c)) n = std::min(n, (cycles_to_underflow(c) - 1) / turn);
@@ -38,35 +42,6 @@ void idle_turns(mn10200_context& c, int turn) {
   c.icount -= cycles;
   tick_timers(c, cycles);
   cpu_loop::turns_passed += static_cast<uint64_t>(n);
-}
-
-}  // namespace
-
-int execute(int cycles) {
-  mn10200_context& c = ctx;
-  // A handler of the running call (a peripheral's callback, say) may call
-  // execute again: that call runs nothing, and what it changed acts at the
-  // outer call's next instruction.
-  if (c.in_execute) return 0;
-  c.in_execute = 1;
-  c.icount = cycles;
-  const bool timers = timers_running(c);
-  while (c.icount > 0) {
-    const int group = pending_group(c);
-    int spent;
-    if (group >= 0) {
-      accept_interrupt(c, group);
-      spent = INTERRUPT_CYCLES;
-    } else {
-      c.prev_pc = c.pc;
-      spent = execute_instruction(c);
-    }
-    c.icount -= spent;
-    if (timers || timers_running(c)) tick_timers(c, spent);
-    if (c.pc == c.prev_pc && group < 0 && is_plain_branch(c.pc)) idle_turns(c, spent);
-  }
-  c.in_execute = 0;
-  return cycles - c.icount;
 }
 
 // Reset: the program starts at 0x080000 with interrupts disabled.
