@@ -14,6 +14,7 @@
 
 #include "cpu/kit/loop_watch.h"
 #include "tests/cpu/kit/m68000/m68k_fixture.h"
+#include "tests/cpu/kit/slice_sums.h"
 
 namespace m68k_loops_test {
 namespace {
@@ -103,16 +104,6 @@ Outcome run(const Program& p, bool watch, int cycles, int slices, int merge) {
   return out;
 }
 
-std::vector<int64_t> merged_sums(const std::vector<int64_t>& counted, int merge) {
-  std::vector<int64_t> out;
-  for (size_t i = 0; i < counted.size(); i += static_cast<size_t>(merge)) {
-    int64_t sum = 0;
-    for (size_t j = i; j < std::min(counted.size(), i + static_cast<size_t>(merge)); ++j) sum += counted[j];
-    out.push_back(sum);
-  }
-  return out;
-}
-
 TEST(M68000Loops, PassedOverTurnsAndSlicesEndAsRunOneByOne) {
   struct Split {
     int cycles, slices, merge;
@@ -127,10 +118,12 @@ TEST(M68000Loops, PassedOverTurnsAndSlicesEndAsRunOneByOne) {
       const Outcome fast = run(p, true, s.cycles, s.slices, s.merge);
       EXPECT_EQ(std::memcmp(&fast.context, &slow.context, offsetof(m68k_context, icount)), 0) << "registers";
       EXPECT_EQ(fast.context.icount, slow.context.icount);
-      EXPECT_EQ(fast.counted, merged_sums(slow.counted, s.merge));
+      EXPECT_EQ(fast.counted, kit_test::merged_sums(slow.counted, s.merge));
       EXPECT_EQ(fast.read_slices, slow.read_slices);
       EXPECT_EQ(slow.passed, 0u);
-      if (!p.passes) EXPECT_EQ(fast.passed, 0u);
+      if (!p.passes) {
+        EXPECT_EQ(fast.passed, 0u);
+      }
       passed = passed || fast.passed > 0;
     }
     EXPECT_EQ(passed, p.passes) << p.name;

@@ -23,18 +23,14 @@ using namespace mn10200_test;
 constexpr uint32_t kLog = 0x10;
 void load_timer_program(const Machine& m, const std::vector<uint8_t>& wait) {
   m.load(0x080000, {0xFC, 0xFD, 0x00});  // JMP 0x080100
-  m.load(0x080008, {
-                       0xF4, 0x74, 0x00, 0x00, 0x40,  // MOV 0x400000,A0
-                       0x30,                          // MOVBU (A0),D0
-                       0xD4, 0x01,                    // ADD 1,D0
-                       0x10,                          // MOVB D0,(A0)
+  m.load(0x080008, counting_handler({
                        0xCC, 0x00, 0xFE,              // MOVBU (0xFE00),D0: timer 0's count
                        0x14,                          // MOVB D0,(A1)
                        0xD1, 0x01,                    // ADD 1,A1
                        0x80, 0x00,                    // MOV 0,D0
                        0xC4, 0x44, 0xFC,              // MOVB D0,(0xFC44): group 2 requests
                        0xEB,                          // RTI
-                   });
+                   }));
   m.load(0x080100, {
                        0xF4, 0x77, 0x00, 0x00, 0x41,  // MOV 0x410000,A3
                        0xF4, 0x75, 0x10, 0x00, 0x40,  // MOV 0x400010,A1

@@ -14,6 +14,7 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/loop_watch.h"
 #include "cpu/kit/z80/z80.h"
+#include "tests/cpu/kit/slice_sums.h"
 
 namespace z80_loops_test {
 namespace {
@@ -67,6 +68,23 @@ const Program kPrograms[] = {
     {"LD A,(C000) / CP 55 / JR NZ / HALT (a handler)", {0x3A, 0x00, 0xC0, 0xFE, 0x55, 0x20, 0xF9, 0x76}, false},
 };
 
+// Clears RAM, loads `p` at 0x0100 (and `at38`, an interrupt handler, at
+// 0x0038), maps the board and starts a blank Z80 there with the stack at
+// 0xF000; gives the context's size.
+size_t start_board(const Program& p, const uint8_t* at38 = nullptr, size_t at38_size = 0) {
+  std::memset(ram, 0, sizeof ram);
+  std::memcpy(ram + 0x0100, p.code.data(), p.code.size());
+  if (at38) std::memcpy(ram + 0x0038, at38, at38_size);
+  map_board();
+  std::vector<uint8_t> blank(static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE)), 0);
+  z80_set_context(blank.data());
+  z80_init(0, 0, nullptr, nullptr);
+  z80_reset();
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0100);
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_SP, 0xF000);
+  return blank.size();
+}
+
 struct Outcome {
   std::vector<uint8_t> context;
   std::vector<int> ran;
@@ -78,17 +96,9 @@ struct Outcome {
 // `slices` calls of `cycles`, each `merge` at a time (Z80_INFO_SLICES).
 Outcome run(const Program& p, bool watch, int cycles, int slices, int merge) {
   cpu_loop::enabled = watch;
-  std::memset(ram, 0, sizeof ram);
-  std::memcpy(ram + 0x0100, p.code.data(), p.code.size());
   handler_reads = port_reads = 0;
   handler_zeros = 5000;
-  map_board();
-  std::vector<uint8_t> blank(static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE)), 0);
-  z80_set_context(blank.data());
-  z80_init(0, 0, nullptr, nullptr);
-  z80_reset();
-  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0100);
-  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_SP, 0xF000);
+  const size_t size = start_board(p);
   Outcome out;
   const uint64_t before = cpu_loop::turns_passed;
   for (int done = 0; done < slices;) {
@@ -98,22 +108,11 @@ Outcome run(const Program& p, bool watch, int cycles, int slices, int merge) {
     done += n;
   }
   out.passed = cpu_loop::turns_passed - before;
-  out.context.resize(blank.size());
+  out.context.resize(size);
   z80_get_context(out.context.data());
   out.handler_reads = handler_reads;
   out.port_reads = port_reads;
   cpu_loop::enabled = true;
-  return out;
-}
-
-// Sums of the returns of `merge` calls at a time, to set against a merged run.
-std::vector<int> merged_sums(const std::vector<int>& ran, int merge) {
-  std::vector<int> out;
-  for (size_t i = 0; i < ran.size(); i += static_cast<size_t>(merge)) {
-    int sum = 0;
-    for (size_t j = i; j < std::min(ran.size(), i + static_cast<size_t>(merge)); ++j) sum += ran[j];
-    out.push_back(sum);
-  }
   return out;
 }
 
@@ -131,14 +130,18 @@ TEST(Z80Loops, PassedOverTurnsAndSlicesEndAsRunOneByOne) {
       const Outcome slow = run(p, false, s.cycles, s.slices, 1);
       const Outcome fast = run(p, true, s.cycles, s.slices, s.merge);
       EXPECT_EQ(fast.context, slow.context);
-      EXPECT_EQ(fast.ran, merged_sums(slow.ran, s.merge));
+      EXPECT_EQ(fast.ran, kit_test::merged_sums(slow.ran, s.merge));
       EXPECT_EQ(fast.handler_reads, slow.handler_reads);
       EXPECT_EQ(fast.port_reads, slow.port_reads);
       EXPECT_EQ(slow.passed, 0u);
-      if (!p.passes) EXPECT_EQ(fast.passed, 0u);
+      if (!p.passes) {
+        EXPECT_EQ(fast.passed, 0u);
+      }
     }
     // A run long enough to arm the watch passes over the loops it may.
-    if (p.passes) EXPECT_GT(run(p, true, 228, 60, 60).passed, 0u) << p.name;
+    if (p.passes) {
+      EXPECT_GT(run(p, true, 228, 60, 60).passed, 0u) << p.name;
+    }
   }
 }
 
@@ -152,23 +155,14 @@ TEST(Z80Loops, InterruptBetweenCallsEndsAPassedOverLoop) {
   std::vector<uint8_t> contexts[2];
   for (bool watch : {false, true}) {
     cpu_loop::enabled = watch;
-    std::memset(ram, 0, sizeof ram);
-    std::memcpy(ram + 0x0100, p.code.data(), p.code.size());
-    std::memcpy(ram + 0x0038, handler, sizeof handler);
-    map_board();
-    std::vector<uint8_t> blank(static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE)), 0);
-    z80_set_context(blank.data());
-    z80_init(0, 0, nullptr, nullptr);
-    z80_reset();
-    cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0100);
-    cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_SP, 0xF000);
+    const size_t size = start_board(p, handler, sizeof handler);
     cpu_set_int(z80_info, Z80_INFO_SLICES, 8);
     z80_execute(1001);
     EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_REGISTER + Z80_PC) & 0xFFF0, 0x0100) << "still polling";
     cpu_set_input_line(z80_info, 0, CPU_LINE_HOLD);
     z80_execute(503);
     EXPECT_EQ(ram[0x8000], 0x55);
-    contexts[watch].resize(blank.size());
+    contexts[watch].resize(size);
     z80_get_context(contexts[watch].data());
   }
   cpu_loop::enabled = true;
