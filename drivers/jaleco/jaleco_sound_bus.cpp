@@ -31,8 +31,8 @@ bool LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, 
 void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint8_t* work) {
   cpumem_set_bus24_be();
   cpumem_map_rom(0x00000, code_end, code);
-  cpumem_install_read8(0x40000, 0xCFFFF, io.read8);
-  cpumem_install_read16(0x40000, 0xCFFFF, io.read16);
+  if (io.read8) cpumem_install_read8(0x40000, 0xCFFFF, io.read8);
+  if (io.read16) cpumem_install_read16(0x40000, 0xCFFFF, io.read16);
   cpumem_install_write8(0x40000, 0xCFFFF, io.write8);
   cpumem_install_write16(0x40000, 0xCFFFF, io.write16);
   cpumem_map_code_ram(0xE0000, 0xFFFFF, work);

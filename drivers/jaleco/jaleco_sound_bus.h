@@ -29,7 +29,8 @@ inline constexpr int kPcmMix = 77;
 bool LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
                 uint8_t* pcm2);
 
-// The handlers of the I/O window 0x40000-0xCFFFF, one per access width.
+// The handlers of the I/O window 0x40000-0xCFFFF, one per access width; a
+// board that maps the window's reads itself leaves the read handlers null.
 struct IoHandlers {
   uint32_t (*read8)(uint32_t address);
   uint32_t (*read16)(uint32_t address);

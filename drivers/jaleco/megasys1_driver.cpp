@@ -4,6 +4,7 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
+#include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -63,12 +64,41 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   if (!jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1])) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
-  jaleco::MapBoard(code_, 0x1FFFF, 
-                   {&Megasys1Driver::Read8, &Megasys1Driver::Read16, &Megasys1Driver::Write8, &Megasys1Driver::Write16}, work_);
+  MapBus();
   StartCpu();
 
   jaleco::StartChips(chips_, this, kBoardFmIrqRelease, config, pcm_[0], pcm_[1]);
   return true;
+}
+
+// The board's map (jaleco::MapBoard's) with the latch's reads at 0x40000
+// and 0x60000 taken from memory between the I/O handler's ranges: the
+// program's polling loop then reads memory only, which the 68000's loop
+// watch passes over. Writes there still reach the handler.
+void Megasys1Driver::MapBus() {
+  jaleco::MapBoard(code_, 0x1FFFF, {nullptr, nullptr, &Megasys1Driver::Write8, &Megasys1Driver::Write16}, work_);
+  uint32_t from = 0x40000;
+  for (uint32_t at : {kLatchAt, kLatchMirrorAt}) {
+    cpumem_install_read8(at, at + 1, static_cast<const void*>(latch_bytes_));
+    cpumem_install_read16(at, at + 1, static_cast<const void*>(latch_word_));
+    if (from < at) {
+      cpumem_install_read8(from, at - 1, &Megasys1Driver::Read8);
+      cpumem_install_read16(from, at - 1, &Megasys1Driver::Read16);
+    }
+    from = at + 2;
+  }
+  cpumem_install_read8(from, 0xCFFFF, &Megasys1Driver::Read8);
+  cpumem_install_read16(from, 0xCFFFF, &Megasys1Driver::Read16);
+}
+
+// The latch as its reads see it: a byte read gives the low byte at the even
+// address and the high byte at the odd one, a word read the whole latch.
+void Megasys1Driver::SetLatch(int value) {
+  latch_ = value;
+  latch_bytes_[0] = static_cast<uint8_t>(value);
+  latch_bytes_[1] = static_cast<uint8_t>(value >> 8);
+  latch_word_[0] = static_cast<uint8_t>(value >> 8);
+  latch_word_[1] = static_cast<uint8_t>(value);
 }
 
 void Megasys1Driver::OnTimer(int id) {
@@ -76,12 +106,12 @@ void Megasys1Driver::OnTimer(int id) {
 }
 
 bool Megasys1Driver::Play(int code) {
-  latch_ = code;
+  SetLatch(code);
   return true;
 }
 
 bool Megasys1Driver::Stop() {
-  latch_ = stop_code_;
+  SetLatch(stop_code_);
   return true;
 }
 
@@ -118,7 +148,7 @@ void Megasys1Driver::Write8(uint32_t address, uint32_t value) {
   if (d.variant_ == kJitsupro && (a == 0x60000 || a == 0x60001)) {
     // Jitsuryoku Pro Yakyu's program writes the latch back a byte at a time.
     const int shift = a == 0x60000 ? 8 : 0;
-    d.latch_ = (d.latch_ & ~(0xFF << shift)) | static_cast<int>((value & 0xFF) << shift);
+    d.SetLatch((d.latch_ & ~(0xFF << shift)) | static_cast<int>((value & 0xFF) << shift));
     return;
   }
   jaleco::WriteChip8(d.chips_, a, value);
@@ -129,7 +159,7 @@ void Megasys1Driver::Write16(uint32_t address, uint32_t value) {
   Megasys1Driver& d = *instance_;
   const uint32_t a = address & 0xFFFFFF;
   if (a == 0x60000) {
-    if (d.variant_ != kMegasys1) d.latch_ = 0;  // the program acknowledges the code
+    if (d.variant_ != kMegasys1) d.SetLatch(0);  // the program acknowledges the code
     return;
   }
   jaleco::WriteChip16(d.chips_, a, value);

@@ -18,6 +18,7 @@ class Megasys1Driver : public ssBoardDriver {
   static constexpr int kDefaultCodeSize = 0x10000;  // bytes of each half
   static constexpr double kSlicePeriod = 1.0 / 480;
   static constexpr int kSliceTimerId = 4;
+  static constexpr uint32_t kLatchAt = 0x40000, kLatchMirrorAt = 0x60000;
 
   SS_BOARD_FACTORY_DECL;
   static Megasys1Driver* Instance() { return instance_; }
@@ -45,6 +46,8 @@ class Megasys1Driver : public ssBoardDriver {
 
  private:
   explicit Megasys1Driver(int variant);
+  void MapBus();
+  void SetLatch(int value);
 
   static inline Megasys1Driver* instance_ = nullptr;
 
@@ -52,6 +55,9 @@ class Megasys1Driver : public ssBoardDriver {
   int irq_line_;
   int stop_code_;
   int latch_ = 0;
+  // The latch as the 68000's byte and word reads take it from memory.
+  uint8_t latch_bytes_[2] = {};
+  uint8_t latch_word_[2] = {};
   jaleco::Chips chips_;
   ssTimer* slice_timer_ = nullptr;  // only bounds the scheduler's step
   uint8_t code_[jaleco::kCodeSize] = {};

@@ -12,6 +12,7 @@
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/loop_watch.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
@@ -498,6 +499,12 @@ constexpr Op IfHeader(uint32_t address, const char* text, size_t count, const Op
 }
 constexpr Op kEnd{};
 
+// The driver's own ports (interrupt clear at 0xF00000-5, slice end at
+// 0xF01000): reads give 0.
+constexpr uint32_t kOwnPorts = 0xF00000;
+constexpr uint32_t kSliceEndPort = 0xF01000;
+alignas(2) constexpr uint8_t kOwnPortReads[0x10000] = {};
+
 constexpr uint32_t kLevel1Vector = 0x000064;
 constexpr uint32_t kFrameVector = 0x000078;  // level 6: the vertical blank
 
@@ -745,11 +752,18 @@ void MegaDriveM68kAndZ80Driver::ApplySettings() {
 void MegaDriveM68kAndZ80Driver::MapM68k() {
   cpumem_set_bus24_be();
   cpumem_map_rom(0x000000, kMainSize - 1, main_.get());
-  // Z80 RAM shares its 64 KiB page with the I/O range: data access only.
-  cpumem_install_read(0xA00000, 0xA01FFF, z80_ram_.get());
-  cpumem_install_write(0xA00000, 0xA01FFF, static_cast<void*>(z80_ram_.get()));
-  cpumem_install_read8(0xA04000, 0xF0FFFF, &ReadIo);
-  cpumem_install_read16(0xA04000, 0xF0FFFF, &ReadIo);
+  // Z80 RAM shares its 64 KiB page with the I/O range: data access only,
+  // through handlers that first run the Z80 slices the 68000 is ahead of.
+  cpumem_install_read8(0xA00000, 0xA01FFF, &ReadZ80Ram8);
+  cpumem_install_read16(0xA00000, 0xA01FFF, &ReadZ80Ram16);
+  cpumem_install_write8(0xA00000, 0xA01FFF, &WriteZ80Ram8);
+  cpumem_install_write16(0xA00000, 0xA01FFF, &WriteZ80Ram16);
+  // The driver's own ports read as 0 and do nothing on a read: memory, so
+  // that the idle loop's CLR.B $F01000 (which reads first) reads no handler.
+  cpumem_install_read8(0xA04000, kOwnPorts - 1, &ReadIo);
+  cpumem_install_read16(0xA04000, kOwnPorts - 1, &ReadIo);
+  cpumem_install_read8(kOwnPorts, kOwnPorts + sizeof kOwnPortReads - 1, static_cast<const void*>(kOwnPortReads));
+  cpumem_install_read16(kOwnPorts, kOwnPorts + sizeof kOwnPortReads - 1, static_cast<const void*>(kOwnPortReads));
   cpumem_install_write8(0xA04000, 0xF0FFFF, &WriteIo);
   cpumem_install_write16(0xA04000, 0xF0FFFF, &WriteIo);
   cpumem_map_code_ram(0xFF0000, 0xFFFFFF, work_.get());
@@ -786,6 +800,10 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   cpumem_select_cpu(0);
   MapM68k();
   cpu_.Reset();
+  // The slice-end port, which the idle loops write, ended by the core
+  // itself; with the loop watch off (cpu_loop::enabled) its handler ends
+  // the slice, as before.
+  if (cpu_loop::enabled) cpu_set_int(cpu_.Info(), M68K_INFO_IDLE_PORT, kSliceEndPort);
 
   vector_ = 0xFF;
   z80_.SetSlot(1);
@@ -814,25 +832,66 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
 
 // ---- Running ---------------------------------------------------------------
 
+// The processors take turns, a quarter of each budget at a time, the
+// 68000 first, and nothing else runs between the turns. So the 68000's
+// turns run in one call of as many slices, and the Z80's wait until the
+// 68000 reaches something the Z80 shares (its RAM, the chips, its bus and
+// reset lines), when the Z80 turns that came before the 68000's running one
+// run, or until the 68000's are done: each turn runs as it would have after
+// and before the same turns of the other processor, and the Z80's polling
+// loops pass over the ends of its slices. With the loop watch off
+// (cpu_loop::enabled) the turns alternate one call at a time.
 void MegaDriveM68kAndZ80Driver::RunBudgets(int m, int z, int* m_steps, int* z_steps) {
   const int ms = std::max(m / 4, 1);
   const int zs = std::max(z / 4, 1);
-  while (m > 0 || z > 0) {
-    if (m > 0) {
-      cpu_.Execute(ms);
-      m -= ms;
-      if (m_steps) ++*m_steps;
-    }
-    if (z > 0) {
-      if (z80_running_) {
-        z80_.Execute(zs);
-        cpumem_select_cpu(0);
-        if (z_steps) ++*z_steps;
+  if (!cpu_loop::enabled) {
+    while (m > 0 || z > 0) {
+      if (m > 0) {
+        cpu_.Execute(ms);
+        m -= ms;
+        if (m_steps) ++*m_steps;
       }
-      z -= zs;
+      if (z > 0) {
+        if (z80_running_) {
+          z80_.Execute(zs);
+          cpumem_select_cpu(0);
+          if (z_steps) ++*z_steps;
+        }
+        z -= zs;
+      }
     }
+    return;
   }
+  const int m_turns = m > 0 ? (m + ms - 1) / ms : 0;
+  turns_ = {zs, z > 0 ? (z + zs - 1) / zs : 0, 0, 0, true};
+  if (m_turns > 0 && cpu_.IsReady()) {
+    cpu_set_int(cpu_.Info(), M68K_INFO_SLICES, m_turns);
+    cpu_.Execute(ms);
+  }
+  if (m_steps) *m_steps += m_turns;
+  turns_.in_m68k = false;
+  RunZ80Turns(turns_.z_total);
+  if (z_steps) *z_steps += turns_.z_run;
+  turns_ = {};
 }
+
+// The Z80 turns before turn `upto` not run yet, in one call; inside the
+// 68000's call, those before the 68000's running turn.
+void MegaDriveM68kAndZ80Driver::RunZ80Turns(int upto) {
+  if (turns_.in_m68k) upto = std::min(upto, static_cast<int>(cpu_get_int(cpu_.Info(), M68K_INFO_SLICE)));
+  upto = std::min(upto, turns_.z_total);
+  const int owed = upto - turns_.z_next;
+  if (owed <= 0) return;
+  turns_.z_next = upto;
+  if (!z80_running_ || !z80_.IsReady()) return;
+  turns_.z_run += owed;
+  const int slot = cpumem_current_cpu();
+  cpu_set_int(&z80_info, Z80_INFO_SLICES, owed);
+  z80_.Execute(turns_.z_slice);
+  cpumem_select_cpu(slot);
+}
+
+void MegaDriveM68kAndZ80Driver::CatchUpZ80() { RunZ80Turns(turns_.z_total); }
 
 void MegaDriveM68kAndZ80Driver::Update(double step_seconds, double) {
   if (!opened_) return;
@@ -1009,7 +1068,44 @@ void MegaDriveM68kAndZ80Driver::WriteIo(uint32_t address, uint32_t value) {
   if (instance_) instance_->WriteIoAt(address & 0xFFFFFF, value);
 }
 
+uint32_t MegaDriveM68kAndZ80Driver::ReadZ80Ram8(uint32_t address) {
+  if (!instance_) return 0;
+  instance_->CatchUpZ80();
+  return instance_->z80_ram_[address & (kZ80RamSize - 1)];
+}
+
+uint32_t MegaDriveM68kAndZ80Driver::ReadZ80Ram16(uint32_t address) {
+  if (!instance_) return 0;
+  instance_->CatchUpZ80();
+  const uint32_t a = address & (kZ80RamSize - 1);
+  return uint32_t{instance_->z80_ram_[a]} << 8 | instance_->z80_ram_[(a + 1) & (kZ80RamSize - 1)];
+}
+
+void MegaDriveM68kAndZ80Driver::WriteZ80Ram8(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  instance_->CatchUpZ80();
+  instance_->z80_ram_[address & (kZ80RamSize - 1)] = static_cast<uint8_t>(value);
+}
+
+void MegaDriveM68kAndZ80Driver::WriteZ80Ram16(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  instance_->CatchUpZ80();
+  const uint32_t a = address & (kZ80RamSize - 1);
+  instance_->z80_ram_[a] = static_cast<uint8_t>(value >> 8);
+  instance_->z80_ram_[(a + 1) & (kZ80RamSize - 1)] = static_cast<uint8_t>(value);
+}
+
+// The addresses only the 68000 sees: the version port, the request words,
+// the video status and the driver's own ports (interrupt clear, slice end).
+// Any other access may meet what the Z80 shares, so the Z80 catches up
+// first.
+bool MegaDriveM68kAndZ80Driver::OnlyTheM68kSees(uint32_t address) {
+  return (address >= 0xA10000 && address <= 0xA1001F) || (address >= 0xB00000 && address <= 0xB00003) ||
+         (address >= 0xC00004 && address <= 0xC00007) || (address >= 0xF00000 && address <= 0xF0FFFF);
+}
+
 uint32_t MegaDriveM68kAndZ80Driver::ReadIoAt(uint32_t address) {
+  if (!OnlyTheM68kSees(address)) CatchUpZ80();
   if (address >= 0xA04000 && address <= 0xA04003) return fm_ ? fm_->Read(static_cast<int>(address & 3)) : 0;
   switch (address) {
     case 0xA10001: return static_cast<uint32_t>(export_ * 128 + pal_ * 64);
@@ -1025,6 +1121,7 @@ uint32_t MegaDriveM68kAndZ80Driver::ReadIoAt(uint32_t address) {
 }
 
 void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
+  if (!OnlyTheM68kSees(address)) CatchUpZ80();
   if (address >= 0xA04000 && address <= 0xA04003) {
     if (fm_) fm_->Write(static_cast<int>(address & 3), static_cast<int>(value & 0xFF));
     return;
@@ -1054,7 +1151,7 @@ void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
     case 0xF00000:
     case 0xF00002:
     case 0xF00004: ClearM68kLevel(); break;
-    case 0xF01000: cpu_.EndSlice(); break;
+    case kSliceEndPort: cpu_.EndSlice(); break;
     default: break;
   }
 }

@@ -135,6 +135,17 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   void Deliver(int code);
   uint32_t ReadIoAt(uint32_t address);
   void WriteIoAt(uint32_t address, uint32_t value);
+  static bool OnlyTheM68kSees(uint32_t address);
+  // The 68000's view of Z80 RAM (0xA00000-0xA01FFF, big-endian words).
+  static uint32_t ReadZ80Ram8(uint32_t address);
+  static uint32_t ReadZ80Ram16(uint32_t address);
+  static void WriteZ80Ram8(uint32_t address, uint32_t value);
+  static void WriteZ80Ram16(uint32_t address, uint32_t value);
+  // RunBudgets' Z80 turns before `upto` not run yet (within the 68000's
+  // call, before its running turn), in one call; CatchUpZ80: all it may
+  // run now.
+  void RunZ80Turns(int upto);
+  void CatchUpZ80();
   void PutMain(uint32_t address, uint8_t value);
   void PutByte(uint32_t address, uint8_t value);
   void PutWord(uint32_t address, uint16_t value);
@@ -157,6 +168,15 @@ class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
   uint16_t request_flag_ = 0;
   uint16_t request_code_ = 0;
   int z80_running_ = 0;
+  // The turns of the running RunBudgets: the Z80's length and number, the
+  // next one to run and those run, and whether the 68000's call runs.
+  struct Turns {
+    int z_slice = 0;
+    int z_total = 0;
+    int z_next = 0;
+    int z_run = 0;
+    bool in_m68k = false;
+  } turns_;
   uint32_t video_status_ = 0;
   int vector_ = 0xFF;
 };

@@ -123,8 +123,10 @@ void TaitoF3Driver::MapBoard() {
   for (uint32_t base = 0; base < 0x40000; base += kWorkSize) {
     cpumem_map_code_ram(base, base + kWorkSize - 1, work_);
   }
-  cpumem_install_read8(kSharedBase, kSharedBase + kSharedSize - 1, &TaitoF3Driver::SharedRead8);
-  cpumem_install_write8(kSharedBase, kSharedBase + kSharedSize - 1, &TaitoF3Driver::SharedWrite8);
+  // The shared RAM as ranges over the array: a program polling its queue
+  // reads memory, which the 68000's loop watch can pass over.
+  cpumem_install_read8(kSharedBase, kSharedBase + kSharedSize - 1, static_cast<const void*>(shared_));
+  cpumem_install_write8(kSharedBase, kSharedBase + kSharedSize - 1, static_cast<void*>(shared_));
   const uint32_t windows[][2] = {{0x200000, 0x27FFFF}, {0x290000, 0x34FFFF}};
   for (const auto& w : windows) {
     cpumem_install_read8(w[0], w[1], &TaitoF3Driver::Read8);
@@ -306,14 +308,6 @@ void TaitoF3Driver::StopStep(uint32_t code) {
 }
 
 // ---- Bus -------------------------------------------------------------------------
-
-uint32_t TaitoF3Driver::SharedRead8(uint32_t address) {
-  return instance_ ? instance_->shared_[address & (kSharedSize - 1)] : 0xFF;
-}
-
-void TaitoF3Driver::SharedWrite8(uint32_t address, uint32_t value) {
-  if (instance_) instance_->shared_[address & (kSharedSize - 1)] = uint8_t(value);
-}
 
 uint32_t TaitoF3Driver::Read16(uint32_t address) { return instance_ ? instance_->bus_.Read16(address) : 0xFFFF; }
 

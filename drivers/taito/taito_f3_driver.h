@@ -64,8 +64,6 @@ class TaitoF3Driver : public ssBoardDriver {
   static uint32_t Read16(uint32_t address);
   static void Write8(uint32_t address, uint32_t value);
   static void Write16(uint32_t address, uint32_t value);
-  static uint32_t SharedRead8(uint32_t address);
-  static void SharedWrite8(uint32_t address, uint32_t value);
   static uint32_t DuartRead8(uint32_t address);
   static uint32_t DuartRead16(uint32_t address);
   static void DuartWrite(uint32_t address, uint32_t value);

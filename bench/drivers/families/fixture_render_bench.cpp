@@ -18,9 +18,8 @@
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
 #include "tests/drivers/families/family_tone_rows.h"
-#include "tests/support/zip_writer.h"
+#include "tests/drivers/families/fixture_title.h"
 #include "titles/driver_config.h"
-#include "titles/titlelist_reader.h"
 
 namespace familybench {
 
@@ -42,43 +41,13 @@ bool Extra(const tonetable::Row& r) {
   return false;
 }
 
-// The row's title: its archives written into the user's folder (those the
-// board reads besides its own are rewritten before each row, as rows may
-// share their names), and the entry parsed from the title list a user would
-// write. Null when the list does not give one entry.
-struct Title {
-  ssConfigList entries;
-  ssDriverConfig* entry = nullptr;
-  int code = 0;
-};
-
-std::unique_ptr<Title> MakeTitle(const tonetable::Row& row) {
-  boardtest::CatalogueTitle t = row.fixture();
-  t.family = row.family;
-  t.type = row.type;
-  t.archive = "fixture_" + tonetable::RowName(row);
-  mirl_test::UserSetup& user = User();
-  if (!mirl_test::WriteZip(user.file(t.archive + ".zip"), t.members)) return nullptr;
-  for (const auto& [name, members] : t.extra_archives)
-    if (!mirl_test::WriteZip(user.file(name + ".zip"), members)) return nullptr;
-  auto title = std::make_unique<Title>();
-  ssTitleListContext context;
-  context.archive_exists = [](const std::string&) { return true; };
-  context.show_warning = [](const std::string&) {};
-  titlelist_parse_memory(boardtest::CatalogueTitleList(t), "fixture.xml", title->entries, context);
-  if (title->entries.size() != 1) return nullptr;
-  title->entry = dynamic_cast<ssDriverConfig*>(title->entries[0].get());
-  title->code = t.code;
-  return title->entry ? std::move(title) : nullptr;
-}
-
 void BM_Fixture(benchmark::State& state, const tonetable::Row* row) {
   const std::string name = "BM_Fixture/" + tonetable::RowName(*row);
   Timing spent;
   double rendered = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::unique_ptr<Title> title = MakeTitle(*row);
+    const std::unique_ptr<tonetable::FixtureTitle> title = tonetable::MakeFixtureTitle(*row, User());
     if (!title) {
       state.SkipWithError("the fixture's archive or entry could not be made");
       break;

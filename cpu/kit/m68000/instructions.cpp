@@ -657,6 +657,8 @@ void op_bcc(m68k_context& c, uint32_t op) {
     if (c.pc == c.prev_pc && c.icount > 0 && !c.trace_pending && !c.bus_fault && !interrupt_due(c)) {
       const int turns = (c.icount + taken - 1) / taken;
       c.icount -= turns * taken;
+    } else if (c.pc < c.prev_pc) {
+      pass_loop_turns(c);
     }
   } else {
     charge(c, word ? cyc(c, 12, 6) : cyc(c, 8, 4));

@@ -2,6 +2,8 @@
 // processing and interrupts.
 #include "cpu/kit/m68000/m68000.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,8 @@
 #include "cpu/kit/m68000/m68k_private.h"
 
 namespace m68k {
+
+cpu_loop::Watch<LoopState> loop;
 
 namespace {
 
@@ -63,6 +67,7 @@ void update_pending_level(m68k_context& c) {
 namespace {
 
 void take_interrupt(m68k_context& c, int level) {
+  loop.spoil();  // the acknowledge callback
   c.stopped = 0;
   uint32_t vector = VEC_AUTOVECTOR_BASE + static_cast<uint32_t>(level);
   if (c.irq_callback) {
@@ -251,10 +256,17 @@ void run(m68k_context& c, const handler* table) {
   }
 }
 
-int execute_context(m68k_context& c, int cycles) {
-  const handler* table = opcode_table(c.model);
+// The slices asked for the next call of each model (M68K_INFO_SLICES) and
+// the slice the running call of each is in.
+int requested_slices[3] = {1, 1, 1};
+int slice_index[3] = {};
+
+// One slice: what a call of its own runs (a slice the idle port ended, only
+// the cycles it ran).
+int run_slice(m68k_context& c, const handler* table, int cycles) {
   c.icount = cycles;
-  c.in_execute = 1;
+  c.idle_cut = 0;
+  loop.reset();
   do {
     try {
       run(c, table);
@@ -262,8 +274,51 @@ int execute_context(m68k_context& c, int cycles) {
     }
   } while (c.icount > 0 && c.stopped == 0);
   if (c.stopped && c.icount > 0) c.icount = 0;
+  loop.reset();  // a call made from a handler leaves the outer call's watch unarmed
+  const int cut = c.idle_cut;
+  c.idle_cut = 0;
+  return cycles - c.icount - cut;
+}
+
+LoopState state_of(const m68k_context& c) {
+  LoopState s;
+  std::memcpy(s.bytes, &c, sizeof s.bytes);
+  return s;
+}
+
+int execute_context(m68k_context& c, int cycles) {
+  static const handler* const tables[2] = {opcode_table(M68K_MODEL_68000), opcode_table(M68K_MODEL_68020)};
+  const handler* table = tables[is_020(c)];
+  const int model = c.model;
+  const int slices = requested_slices[model];
+  requested_slices[model] = 1;
+  // Slices repeated: watched when there are later ones to pass over.
+  const bool watch = slices > 1 && cpu_loop::enabled;
+  c.in_execute = 1;
+  int64_t run = 0;
+  for (int s = 0; s < slices; ++s) {
+    slice_index[model] = s;
+    LoopState start;
+    if (watch) {
+      start = state_of(c);
+      loop.begin_slice();
+    }
+    const int ran = run_slice(c, table, cycles);
+    run += ran;
+    if (watch && loop.slice_clean() && state_of(c) == start) {
+      // Nothing outside runs between the slices: the later ones start where
+      // this one did and run as it ran.
+      const int later = slices - s - 1;
+      run += int64_t{later} * ran;
+      cpu_loop::turns_passed += static_cast<uint64_t>(later);
+      break;
+    }
+  }
+  // A call made from a handler: the outer slice reached a handler already.
+  loop.spoil();
+  slice_index[model] = 0;
   c.in_execute = 0;
-  return cycles - c.icount;
+  return static_cast<int>(std::clamp<int64_t>(run, INT32_MIN, INT32_MAX));
 }
 
 // Runs one piece of exception processing outside the execute loop.
@@ -434,6 +489,12 @@ struct entry {
     return execute_context(c, cycles);
   }
   static void burn(int cycles) { ctx().icount -= cycles; }
+  static void set_info(uint32_t code, const cpu_info_value* value);
+  static bool own_info(uint32_t code, cpu_info_value* value) {
+    if (code != M68K_INFO_SLICE) return false;
+    value->i = slice_index[Model];
+    return true;
+  }
 };
 
 template <int Model>
@@ -458,11 +519,27 @@ constinit const cpu_kit_core record = {
         .data_width = {wide<Model> ? 32 : 16, 0, 0},
         .addr_width = {Model == M68K_MODEL_68020 ? 32 : 24, 0, 0},
     },
-    .entries = {&cpu_kit_set_info<record<Model>>, &entry<Model>::get_context, &entry<Model>::set_context,
+    .entries = {&entry<Model>::set_info, &entry<Model>::get_context, &entry<Model>::set_context,
                 &entry<Model>::init, &entry<Model>::reset, &cpu_kit_no_exit, &entry<Model>::execute,
                 &entry<Model>::burn},
     .prev_pc = []() -> int64_t { return contexts[Model].prev_pc; },
+    .own = &entry<Model>::own_info,
 };
+
+template <int Model>
+void entry<Model>::set_info(uint32_t code, const cpu_info_value* value) {
+  if (code == M68K_INFO_SLICES) {
+    requested_slices[Model] = value && value->i >= 1 && value->i <= INT32_MAX ? static_cast<int>(value->i) : 1;
+    return;
+  }
+  if (code == M68K_INFO_IDLE_PORT) {
+    m68k_context& c = ctx();
+    c.idle_port_on = value && value->i >= 0;
+    c.idle_port = c.idle_port_on ? static_cast<uint32_t>(value->i) & c.addr_mask : 0;
+    return;
+  }
+  cpu_kit_set_info<record<Model>>(code, value);
+}
 
 }  // namespace
 

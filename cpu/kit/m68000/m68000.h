@@ -60,6 +60,30 @@ inline constexpr int M68K_INT_ACK_SPURIOUS = -2;
 // The bus-error input line (set-info code CPU_INFO_INPUT_STATE + 16 = 45).
 inline constexpr int M68K_LINE_BUS_ERROR = 16;
 
+// Set-info code: the next execute call of n cycles runs as `value` calls of
+// n cycles each (1 to INT32_MAX; anything else is 1) that nothing comes
+// between: no line, register or memory changes from outside the processor.
+// Each slice ends as a call does (its cycles spent, STOP, or the cycle
+// counter set to 0 from a handler, which ends that slice only); the call
+// returns what they ran together. A board that runs the processor in short
+// slices with nothing reaching it between them runs them in one call. The
+// count applies to one call of the model it is set on.
+inline constexpr uint32_t M68K_INFO_SLICES = 0x18010;
+// Info code: the slice the running call is in (0 the first, and outside a
+// call).
+inline constexpr uint32_t M68K_INFO_SLICE = 0x18011;
+// Set-info code: the idle port, an address whose byte or word writes do
+// nothing but end the running slice (a board's handler that calls its
+// end-of-slice and nothing else): the core ends the slice itself after the
+// writing instruction, with no handler called. Such a slice counts only the
+// cycles it ran (what a board's elapsed count keeps of a slice its handler
+// ended). In a call of several slices (M68K_INFO_SLICES), a slice that makes
+// nothing but plain reads (memory, no handler) and such writes, and ends with
+// every register as it began, is the one every later slice repeats: they
+// pass at once (cpu_loop::enabled). A negative value: none (the default,
+// and after init). Reads of the address still go to the map.
+inline constexpr uint32_t M68K_INFO_IDLE_PORT = 0x18012;
+
 // The whole state of one processor. Plain data: copied byte for byte by the
 // context functions.
 struct m68k_context {
@@ -88,6 +112,9 @@ struct m68k_context {
   int32_t bus_error_line;  // state of input line 16
   int32_t bus_fault;       // BERR asserted: the next bus cycle ends in a bus error
   cpu_irq_callback irq_callback;
+  uint32_t idle_port;     // M68K_INFO_IDLE_PORT, when idle_port_on
+  int32_t idle_port_on;
+  int32_t idle_cut;       // cycles a slice's idle-port write left unrun
 };
 
 void m68000_info(uint32_t code, cpu_info_value* value);

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
+#include <cstddef>
+#include <cstring>
+
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/loop_watch.h"
 #include "cpu/kit/m68000/m68000.h"
 
 namespace m68k {
@@ -155,6 +159,25 @@ inline bool interrupt_due(const m68k_context& c) {
 // Takes the pending interrupt when the mask allows; true when one was taken.
 bool check_interrupts(m68k_context& c);
 
+// ---- Polling loops (cpu/kit/loop_watch.h) ---------------------------------------
+// What a turn of a loop must come back to: the context up to the cycle count.
+struct LoopState {
+  uint8_t bytes[offsetof(m68k_context, icount)];
+  bool operator==(const LoopState& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+};
+// The running call's watch (m68000.cpp), unarmed when a call starts and ends.
+extern cpu_loop::Watch<LoopState> loop;
+// At a taken branch back to c.pc: the whole turns of a polling loop left in
+// the call pass at once.
+inline void pass_loop_turns(m68k_context& c) {
+  const cpu_loop::Turns turns = loop.back_branch(c.pc, c.icount, [&c] {
+    LoopState s;
+    std::memcpy(s.bytes, &c, sizeof s.bytes);
+    return s;
+  });
+  c.icount -= turns.count * turns.cycles;
+}
+
 // ---- Bus ----------------------------------------------------------------------
 // Operand accesses are charged with their effective address (4 clocks a
 // word): an address error refunds that, and `extra` more where the
@@ -163,6 +186,7 @@ bool check_interrupts(m68k_context& c);
 // code of an address error.
 // A handler that asserts BERR ends its access with a bus error (check_bus).
 inline uint32_t read8(m68k_context& c, uint32_t a) {
+  loop.read(a & c.addr_mask, CPUMEM_BYTE);
   const uint32_t v = cpumem_read8(a & c.addr_mask);
   check_bus(c, a, true);
   return v;
@@ -173,6 +197,7 @@ inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false, int ex
     if (!is_020(c)) address_error(c, a, true, program, 4 + extra);
     return (read8(c, a) << 8) | read8(c, a + 1);
   }
+  loop.read(a & c.addr_mask, CPUMEM_WORD);
   const uint32_t v = cpumem_read16(a & c.addr_mask);
   check_bus(c, a, true);
   return v;
@@ -183,14 +208,30 @@ inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int ex
     if (!is_020(c)) address_error(c, a, true, program, 8 + extra);
     return (read16(c, a) << 16) | read16(c, a + 2);
   }
+  loop.read(a & c.addr_mask, CPUMEM_WORD);
   const uint32_t hi = cpumem_read16(a & c.addr_mask);
   check_bus(c, a, true);
+  loop.read((a + 2) & c.addr_mask, CPUMEM_WORD);
   const uint32_t lo = cpumem_read16((a + 2) & c.addr_mask);
   check_bus(c, a + 2, true);
   return (hi << 16) | lo;
 }
 
+// A write to the idle port (M68K_INFO_IDLE_PORT): the slice ends.
+inline bool idle_port_write(m68k_context& c, uint32_t a) {
+  if ((a & c.addr_mask) != c.idle_port || !c.idle_port_on) [[likely]]
+    return false;
+  if (c.in_execute && c.icount > 0) c.idle_cut += c.icount;
+  c.icount = 0;
+  return true;
+}
+
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
+  if (idle_port_write(c, a)) {
+    check_bus(c, a, false);
+    return;
+  }
+  loop.spoil();
   cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
   check_bus(c, a, false);
 }
@@ -202,6 +243,11 @@ inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
     write8(c, a + 1, v);
     return;
   }
+  if (idle_port_write(c, a)) {
+    check_bus(c, a, false);
+    return;
+  }
+  loop.spoil();
   cpumem_write16(a & c.addr_mask, static_cast<uint16_t>(v));
   check_bus(c, a, false);
 }

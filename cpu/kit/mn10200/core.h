@@ -85,8 +85,12 @@ inline uint32_t pop_pc(mn10200_context& c) {
   return pc;
 }
 
-// instructions.cpp: runs the instruction at PC; returns its cycles.
-int execute_instruction(mn10200_context& c);
+// instructions.cpp: the execute loop (mn10200.cpp's execute).
+int execute(int cycles);
+// execute.cpp: after an instruction that left PC where it began, `turn`
+// cycles: the turns of a plain branch to itself left in the run, counted at
+// once.
+void idle_turns(mn10200_context& c, int turn);
 
 // onchip.cpp
 void onchip_reset(mn10200_context& c);
@@ -103,6 +107,9 @@ inline int pending_group(const mn10200_context& c) {
 void accept_interrupt(mn10200_context& c, int group);
 void set_line(mn10200_context& c, int line, int state);
 void tick_timers(mn10200_context& c, int cycles);
+// Cycles until the count of a running timer that underflows (INT64_MAX with
+// none running): ticks of fewer cycles raise no request.
+int64_t cycles_to_underflow(const mn10200_context& c);
 inline bool timers_running(const mn10200_context& c) { return c.timers_on != 0; }
 
 }  // namespace mn10200

@@ -402,9 +402,9 @@ int return_from_interrupt(mn10200_context& c) {
   return 6;
 }
 
-}  // namespace
-
-int execute_instruction(mn10200_context& c) {
+// Runs the instruction at PC; returns its cycles. Inlined into the execute
+// loop below.
+[[gnu::always_inline]] inline int execute_instruction(mn10200_context& c) {
   const uint32_t op = fetch8(c);
   const int m = (op >> 2) & 3, n = op & 3;
   switch (op >> 4) {
@@ -479,6 +479,37 @@ int execute_instruction(mn10200_context& c) {
     case 0xFE: c.pc = pop_pc(c); return 5;  // RTS
     default: return 1;
   }
+}
+
+}  // namespace
+
+// The execute loop, with the re-entry guard: one instruction or interrupt
+// entry at a time, the timers ticked by what each took.
+int execute(int cycles) {
+  mn10200_context& c = ctx;
+  // A handler of the running call (a peripheral's callback, say) may call
+  // execute again: that call runs nothing, and what it changed acts at the
+  // outer call's next instruction.
+  if (c.in_execute) return 0;
+  c.in_execute = 1;
+  c.icount = cycles;
+  const bool timers = timers_running(c);
+  while (c.icount > 0) {
+    const int group = pending_group(c);
+    int spent;
+    if (group >= 0) {
+      accept_interrupt(c, group);
+      spent = INTERRUPT_CYCLES;
+    } else {
+      c.prev_pc = c.pc;
+      spent = execute_instruction(c);
+    }
+    c.icount -= spent;
+    if (timers || timers_running(c)) tick_timers(c, spent);
+    if (c.pc == c.prev_pc && group < 0) [[unlikely]] idle_turns(c, spent);
+  }
+  c.in_execute = 0;
+  return cycles - c.icount;
 }
 
 }  // namespace mn10200

@@ -4,6 +4,7 @@
 // registers, which reach the CPU environment's port space. The other
 // registers (serial interfaces, 16-bit timers, A/D, port directions and
 // modes, bus and memory control) hold what is written.
+#include <algorithm>
 #include <cstdint>
 
 #include "cpu/env/cpumem.h"
@@ -154,6 +155,16 @@ void tick_timers(mn10200_context& c, int cycles) {
       }
     }
   }
+}
+
+// A timer underflows on the count after `count` more: its prescale's
+// cycles, then `divider` for each count.
+int64_t cycles_to_underflow(const mn10200_context& c) {
+  int64_t soonest = INT64_MAX;
+  for (const mn10200_timer& t : c.timer)
+    if (t.mode & TIMER_RUN)
+      soonest = std::min<int64_t>(soonest, t.prescale + int64_t{t.count} * kTimerDivider[t.mode & 3]);
+  return soonest;
 }
 
 // PSW and PC go on the stack (six bytes); the mask takes the group's level

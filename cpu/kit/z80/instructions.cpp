@@ -205,11 +205,15 @@ void execute_ed(uint8_t op) {
         switch (y) {
           case 0: ctx.i = A(); return;
           case 1:
+            loop.spoil();  // R leaves the count a polling loop's turns move it by
             ctx.r = A();
             ctx.r7 = A() & 0x80;
             return;
           case 2: ld_a_special(ctx.i); return;
-          case 3: ld_a_special(static_cast<uint8_t>((ctx.r & 0x7F) | (ctx.r7 & 0x80))); return;
+          case 3:
+            loop.spoil();  // R, which a loop's compared state leaves out
+            ld_a_special(static_cast<uint8_t>((ctx.r & 0x7F) | (ctx.r7 & 0x80)));
+            return;
           case 4: rrd(); return;
           case 5: rld(); return;
           default: return;  // ED 77, ED 7F: no operation

@@ -179,7 +179,10 @@ template <int C>
 inline void jp_cc() {
   const uint16_t nn = arg16();
   ctx.wz.w = nn;
-  if (cond<C>()) ctx.pc.w = nn;
+  if (cond<C>()) {
+    ctx.pc.w = nn;
+    if (nn <= ctx.prev_pc) pass_loop_turns(nn);
+  }
 }
 
 inline void jr_taken(int8_t d, uint8_t op) {
@@ -192,11 +195,15 @@ inline void jr() {
   ctx.pc.w = static_cast<uint16_t>(ctx.pc.w + d);
   ctx.wz.w = ctx.pc.w;
   if (d == -2) idle_turns(0x18);
+  else if (d < 0) pass_loop_turns(ctx.pc.w);
 }
 template <int C>
 inline void jr_cc(uint8_t op) {
   const int8_t d = static_cast<int8_t>(arg8());
-  if (cond<C>()) jr_taken(d, op);
+  if (cond<C>()) {
+    jr_taken(d, op);
+    if (d < 0) pass_loop_turns(ctx.pc.w);
+  }
 }
 inline void djnz() {
   const int8_t d = static_cast<int8_t>(arg8());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/loop_watch.h"
 #include "cpu/kit/z80/z80.h"
 
 namespace z80 {
@@ -35,10 +36,40 @@ inline constexpr int IM1_CYCLES = 13;
 inline constexpr int IM2_CYCLES = 19;
 inline constexpr int INT_ACK_WAIT = 2;
 
+// ---- Polling loops (cpu/kit/loop_watch.h) ----------------------------------
+
+// What a turn of a loop must come back to: the context up to the cycle
+// count, without the refresh counter R, which runs on by the M1 cycles of
+// each turn.
+struct LoopState {
+  uint8_t below_r[offsetof(z80_context, r)];
+  uint8_t above_r[offsetof(z80_context, icount) - offsetof(z80_context, r7)];
+  bool operator==(const LoopState& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+extern cpu_loop::Watch<LoopState> loop;
+// The running call's slices (Z80_INFO_SLICES): their length, how many are
+// still to start after the one running, and what the slices a polling loop's
+// turns passed over ran.
+struct Slices {
+  int32_t length = 0;
+  int32_t left = 0;
+  int64_t passed_run = 0;
+};
+extern Slices slices;
+// loops.cpp: at a taken jump back to `target`, the turns left of a polling
+// loop pass at once, in this slice or over the ends of the call's later ones.
+void pass_loop_turns(uint16_t target);
+
 // ---- Bus (bytes only; the Z80 has an 8-bit data bus) ------------------------
 
-[[gnu::always_inline]] inline uint8_t rm(uint16_t a) { return cpumem_read8(a); }
-[[gnu::always_inline]] inline void wm(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
+[[gnu::always_inline]] inline uint8_t rm(uint16_t a) {
+  loop.read(a, CPUMEM_BYTE);
+  return cpumem_read8(a);
+}
+[[gnu::always_inline]] inline void wm(uint16_t a, uint8_t v) {
+  loop.spoil();
+  cpumem_write8(a, v);
+}
 [[gnu::always_inline]] inline uint16_t rm16(uint16_t a) {
   const uint8_t lo = rm(a);
   return static_cast<uint16_t>(lo | (rm(static_cast<uint16_t>(a + 1)) << 8));
@@ -47,8 +78,14 @@ inline constexpr int INT_ACK_WAIT = 2;
   wm(a, static_cast<uint8_t>(v));
   wm(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
 }
-[[gnu::always_inline]] inline uint8_t in(uint16_t port) { return cpumem_port_read(port); }
-[[gnu::always_inline]] inline void out(uint16_t port, uint8_t v) { cpumem_port_write(port, v); }
+[[gnu::always_inline]] inline uint8_t in(uint16_t port) {
+  loop.spoil();
+  return cpumem_port_read(port);
+}
+[[gnu::always_inline]] inline void out(uint16_t port, uint8_t v) {
+  loop.spoil();
+  cpumem_port_write(port, v);
+}
 
 // An M1 cycle: opcode (or prefix) fetch, with a refresh count.
 [[gnu::always_inline]] inline uint8_t fetch_m1() {

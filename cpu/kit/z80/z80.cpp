@@ -2,6 +2,8 @@
 // acceptance of interrupts.
 #include "cpu/kit/z80/z80.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +13,6 @@
 namespace z80 {
 
 z80_context ctx{};
-
 namespace {
 
 // The daisy chain of the last init (configuration, not part of a context).
@@ -43,6 +44,7 @@ void charge_interrupt(int n) {
 // processor calls 0066h. Leaving HALT needs no PC change: PC already points
 // past the HALT.
 void take_nmi() {
+  loop.spoil();
   ctx.nmi_pending = 0;
   ctx.halt = 0;
   ++ctx.r;  // the acknowledge is an M1 cycle
@@ -55,6 +57,7 @@ void take_nmi() {
 
 // Maskable interrupt: the acknowledge callback supplies the byte on the bus.
 void take_irq() {
+  loop.spoil();  // the acknowledge callback
   ctx.irq_latched = 0;
   ctx.halt = 0;
   ++ctx.r;
@@ -217,6 +220,7 @@ constexpr int REGISTER_COUNT = Z80_IFF2;
 }  // namespace
 
 void daisy_return_from_interrupt() {
+  loop.spoil();
   for (const Z80DaisyEntry* e = daisy; e && !daisy_end(*e); ++e) {
     if (daisy_state(*e) & (Z80_DAISY_INT | Z80_DAISY_IEO)) {
       if (e->return_from_interrupt) e->return_from_interrupt(e->param);
@@ -266,14 +270,20 @@ void z80_reset() {
 
 void z80_exit() {}
 
-int z80_execute(int cycles) {
+namespace z80 {
+namespace {
+
+// Slices asked for the next execute call (Z80_INFO_SLICES).
+int requested_slices = 1;
+
+// One slice: what a call of its own runs.
+int run_slice(int cycles) {
   ctx.icount = cycles - ctx.extra_cycles;
   ctx.extra_cycles = 0;
-  ctx.in_execute = 1;
   int shadow_overrun = 0;
   for (;;) {
-    if (ctx.icount > 0 && !z80::needs_attention(z80::attention_mask())) [[likely]] {
-      z80::run_instructions();
+    if (ctx.icount > 0 && !needs_attention(attention_mask())) [[likely]] {
+      run_instructions();
       continue;
     }
     if (ctx.icount <= 0) {
@@ -285,7 +295,7 @@ int z80_execute(int cycles) {
     }
     if (ctx.no_int) {
       ctx.no_int = 0;  // after EI or a prefix the next instruction starts unsampled
-    } else if ((ctx.nmi_pending || ((ctx.irq_state | ctx.irq_latched) && ctx.iff1)) && z80::take_pending()) {
+    } else if ((ctx.nmi_pending || ((ctx.irq_state | ctx.irq_latched) && ctx.iff1)) && take_pending()) {
       continue;
     }
     if (ctx.halt) {
@@ -297,12 +307,40 @@ int z80_execute(int cycles) {
       ctx.icount -= 4 * n;
       break;
     }
-    z80::execute_one();
+    execute_one();
   }
-  ctx.in_execute = 0;
   const int run = cycles - ctx.icount;
   ctx.total_cycles += static_cast<uint64_t>(run > 0 ? run : 0);
   return run;
+}
+
+}  // namespace
+}  // namespace z80
+
+// The slices of a call run one after another, as calls of their own with
+// nothing between them; a polling loop's turns may pass over their ends
+// (loops.cpp), which then counts those slices and what they ran.
+int z80_execute(int cycles) {
+  using z80::slices;
+  slices.length = cycles;
+  slices.left = z80::requested_slices - 1;
+  slices.passed_run = 0;
+  z80::requested_slices = 1;
+  ctx.in_execute = 1;
+  z80::loop.reset();
+  int64_t run = 0;
+  for (;;) {
+    z80::loop.set_later_cycles(int64_t{slices.left} * cycles);
+    run += z80::run_slice(cycles);
+    if (slices.left <= 0) break;
+    --slices.left;
+    // The next slice starts afresh: the watch's count moves with the core's.
+    z80::loop.shift(cycles - ctx.icount);
+  }
+  run += slices.passed_run;
+  ctx.in_execute = 0;
+  z80::loop.reset();
+  return static_cast<int>(std::clamp<int64_t>(run, INT32_MIN, INT32_MAX));
 }
 
 void z80_burn(int cycles) {
@@ -329,6 +367,7 @@ void z80_set_info(uint32_t code, const cpu_info_value* value) {
     case CPU_INFO_INPUT_STATE: z80::set_irq_line(static_cast<int>(v)); return;
     case CPU_INFO_NMI_STATE: z80::set_nmi_line(static_cast<int>(v)); return;
     case CPU_INFO_IRQ_CALLBACK: ctx.irq_callback = value->irq_callback; return;
+    case Z80_INFO_SLICES: z80::requested_slices = v >= 1 && v <= INT32_MAX ? static_cast<int>(v) : 1; return;
     default: return;
   }
 }

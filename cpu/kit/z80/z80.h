@@ -98,6 +98,15 @@ enum z80_cycle_table : int {
   Z80_TABLE_COUNT
 };
 
+// Set-info code: the next execute call of n cycles runs as `value` calls of
+// n cycles each (1 to INT32_MAX; anything else is 1) that nothing comes
+// between: no line, register or memory changes from outside the processor.
+// It returns what they ran together. A board that runs the processor in
+// short slices with nothing reaching it between them runs them in one call,
+// so that the turns of a polling loop pass over the slices' ends (see
+// loops.cpp). The count applies to one call.
+inline constexpr uint32_t Z80_INFO_SLICES = 0x18010;
+
 // One device of the interrupt daisy chain, the configuration z80_init takes
 // (an array ended by an entry whose param is -1; null: no chain). The entry
 // nearest the processor comes first. `state` answers bit 0 (Z80_DAISY_INT)

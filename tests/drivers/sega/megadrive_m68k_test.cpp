@@ -7,6 +7,7 @@
 
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/loop_watch.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_registry.h"
@@ -306,6 +307,69 @@ TEST_F(MegaDriveTest, SliceEndsOnTheDriverPortsAndTheZ80GoesOn) {
   d()->RunBudgets(4000, 4000, nullptr, nullptr);
   EXPECT_LT(d()->GetM68k().ElapsedCycles() - m0, 400u);
   EXPECT_GE(d()->GetZ80().ElapsedCycles() - z0, 4000u);
+}
+
+// The 68000 and the Z80 hand a counter to each other through Z80 RAM, the
+// 68000 logging what it reads there into its work RAM; both the Z80's
+// polling loop and the turns between the 68000's accesses are run in one
+// call (and passed over) with the loop watch on, the turns alternating one
+// call at a time with it off. Each processor must see the other at the same
+// turns: the same log, RAM, registers and cycles.
+TEST_F(MegaDriveTest, TurnsRunTogetherSeeTheOtherProcessorAsAlternatingTurnsDo) {
+  Image p(0x10000);
+  p.at(0).long_be(0x00FFFE00).long_be(0x200);
+  p.at(0x200).words({
+      0x46FC, 0x2700,                  // MOVE #$2700,SR
+      0x41F9, 0x00FF, 0x0000,          // LEA $FF0000,A0
+      0x7000, 0x7400,                  // MOVEQ #0,D0 / MOVEQ #0,D2
+      0x13C0, 0x00A0, 0x0100,          // loop: MOVE.B D0,$A00100
+      0x5200,                          // ADDQ.B #1,D0
+      0x1239, 0x00A0, 0x0101,          // MOVE.B $A00101,D1
+      0x5242, 0x0242, 0x0FFF,          // ADDQ.W #1,D2 / ANDI.W #$FFF,D2
+      0x1181, 0x2000,                  // MOVE.B D1,0(A0,D2.W)
+      0x363C, 0x00C7, 0x51CB, 0xFFFE,  // MOVE.W #199,D3 / DBRA D3,*
+      0x60DE,                          // BRA.S loop
+  });
+  // LD SP,1F00h / top: LD A,(0100h) / LD B,A / wait: LD A,(0100h) / CP B /
+  // JR Z,wait / LD HL,0101h / INC (HL) / JR top
+  const uint8_t z80[] = {0x31, 0x00, 0x1F, 0x3A, 0x00, 0x01, 0x47, 0x3A, 0x00, 0x01,
+                         0xB8, 0x28, 0xFA, 0x21, 0x01, 0x01, 0x34, 0x18, 0xF0};
+  struct Outcome {
+    std::vector<uint8_t> work, z80_ram;
+    std::vector<int64_t> registers;
+    uint64_t m68k_cycles = 0, z80_cycles = 0, passed = 0;
+  };
+  Outcome outcomes[2];
+  for (bool pass_over : {false, true}) {
+    cpu_loop::enabled = pass_over;
+    ASSERT_TRUE(Open("bk1", p.bytes));
+    std::memcpy(d()->GetZ80Ram(), z80, sizeof z80);
+    d()->GetZ80().Reset();
+    Driver::WriteIo(0xA11100, 0);  // the Z80 runs
+    cpumem_select_cpu(0);
+    const uint64_t before = cpu_loop::turns_passed;
+    for (int step = 0; step < 300; ++step) d()->RunBudgets(3001, 1499, nullptr, nullptr);
+    Outcome& o = outcomes[pass_over];
+    o.passed = cpu_loop::turns_passed - before;
+    o.work.assign(d()->GetWork(), d()->GetWork() + 0x1000);
+    o.z80_ram.assign(d()->GetZ80Ram(), d()->GetZ80Ram() + 0x2000);
+    for (int r : {int{M68K_REG_PC}, M68K_REG_D0 + 0, M68K_REG_D0 + 1, M68K_REG_D0 + 2, M68K_REG_D0 + 3})
+      o.registers.push_back(d()->GetM68k().GetRegister(r));
+    for (int r : {Z80_PC, Z80_AF, Z80_BC, Z80_HL, Z80_R}) o.registers.push_back(d()->GetZ80().GetRegister(r));
+    o.m68k_cycles = d()->GetM68k().ElapsedCycles();
+    o.z80_cycles = d()->GetZ80().ElapsedCycles();
+  }
+  cpu_loop::enabled = true;
+  const Outcome &run = outcomes[0], &passed = outcomes[1];
+  EXPECT_GT(std::set<uint8_t>(run.work.begin(), run.work.end()).size(), 100u)
+      << "the 68000 saw the Z80's counter move";
+  EXPECT_EQ(passed.work, run.work);
+  EXPECT_EQ(passed.z80_ram, run.z80_ram);
+  EXPECT_EQ(passed.registers, run.registers);
+  EXPECT_EQ(passed.m68k_cycles, run.m68k_cycles);
+  EXPECT_EQ(passed.z80_cycles, run.z80_cycles);
+  EXPECT_EQ(run.passed, 0u);
+  EXPECT_GT(passed.passed, 0u) << "the Z80's polling loop was passed over";
 }
 
 TEST_F(MegaDriveTest, FrameInterruptOfAZ80WithInterruptsOff) {

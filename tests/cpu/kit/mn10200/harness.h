@@ -50,6 +50,19 @@ inline void map_slot(int slot) {
 
 // Start-up as the board does it: an all-zero context, init with the board's
 // clock and no acknowledge callback, reset.
+// An interrupt handler for 0x080008 that first counts its entries in the
+// first RAM byte (through A0 and D0), then runs `rest`.
+inline std::vector<uint8_t> counting_handler(std::initializer_list<uint8_t> rest) {
+  std::vector<uint8_t> code = {
+      0xF4, 0x74, 0x00, 0x00, 0x40,  // MOV 0x400000,A0
+      0x30,                          // MOVBU (A0),D0
+      0xD4, 0x01,                    // ADD 1,D0
+      0x10,                          // MOVB D0,(A0)
+  };
+  code.insert(code.end(), rest);
+  return code;
+}
+
 struct Machine : kit_test::CoreDriver {
   uint8_t* code;
   uint8_t* mem;

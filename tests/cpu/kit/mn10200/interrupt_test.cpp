@@ -21,16 +21,12 @@ using namespace mn10200_test;
 // at 0x080008 counts, clears both pins' requests and returns.
 void load_board_program(const Machine& m, uint8_t enable = 0x11) {
   m.load(0x080000, {0xFC, 0xFD, 0x00});  // JMP 0x080100
-  m.load(0x080008, {
-                       0xF4, 0x74, 0x00, 0x00, 0x40,  // MOV 0x400000,A0
-                       0x30,                          // MOVBU (A0),D0
-                       0xD4, 0x01,                    // ADD 1,D0
-                       0x10,                          // MOVB D0,(A0)
+  m.load(0x080008, counting_handler({
                        0x80, 0x00,                    // MOV 0,D0
                        0xC4, 0x50, 0xFC,              // MOVB D0,(0xFC50): group 8 requests
                        0xC4, 0x52, 0xFC,              // MOVB D0,(0xFC52): group 9 requests
                        0xEB,                          // RTI
-                   });
+                   }));
   m.load(0x080100, {
                        0xF4, 0x77, 0x00, 0x00, 0x41,  // MOV 0x410000,A3
                        0x85, enable,                  // MOV enable,D1
