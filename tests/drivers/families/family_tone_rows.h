@@ -22,8 +22,11 @@ struct Row {
   // Tells two rows of one subtype apart (another code, another chip).
   const char* variant = "";
   // How long the code plays before the stop key; 0: as long as its check
-  // listens (ListenMs).
+  // listens (ListenMs of the longest tone).
   int play_ms = 0;
+  // More tones the same code sounds at once, each from another chip of the
+  // board (each in a band of its own: lo_hz to hi_hz).
+  std::vector<boardtest::ToneCheck> also = {};
 };
 
 // The play a tone check needs: `skip` seconds and the FFT's samples after
