@@ -181,6 +181,7 @@ TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
     SCOPED_TRACE(::testing::Message() << "the tone of " << c.hz << " Hz");
     boardtest::ExpectTone(it->second, c);
   }
+  if (GetParam().tempo.rate_hz > 0) tempotest::ExpectTempo(it->second, GetParam().tempo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyTone, ::testing::ValuesIn(tonetable::Rows()),

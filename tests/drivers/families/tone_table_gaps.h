@@ -318,7 +318,6 @@ inline constexpr Gap kGaps[] = {
     {"toaplan", "truxton2", "MSM6295"},
     {"toaplan", "enmadaio", "MSM6295"},
     {"toaplan", "tp", "MSM6295"},
-    {"universal", "dorunrun", ""},
     {"upl", "ninjakid2", "[ssSamples]"},
     {"upl", "raiders5", ""},
     {"upl", "tharrier", "MSM6295"},
