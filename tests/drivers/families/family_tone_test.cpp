@@ -452,7 +452,8 @@ TEST(FamilyToneTable, EveryChipOfEverySoundPathIsHeardInARowOrExcepted) {
           ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text() << "), so its gap can go";
       }
       if (print_gaps && !has_row && !path_excepted)
-        std::printf("GAP {\"%s\", \"%s\", \"\"},\n", family.c_str(), subtypes.front().c_str());
+        std::printf("GAP {\"%s\", \"%s\", \"\"},  // %s\n", family.c_str(), subtypes.front().c_str(),
+                    path.Text().c_str());
       // Every chip the board mixes, and any a row heard that the probe's
       // board had not made yet (a machine that makes its chips as its
       // program asks).
@@ -473,7 +474,8 @@ TEST(FamilyToneTable, EveryChipOfEverySoundPathIsHeardInARowOrExcepted) {
           ADD_FAILURE() << family << "/" << subtypes.front() << " (" << path.Text() << "): no row sounds its "
                         << chip << " on its own";
         if (print_gaps && has_row && !is_heard && !path_excepted)
-          std::printf("GAP {\"%s\", \"%s\", \"%s\"},\n", family.c_str(), subtypes.front().c_str(), chip.c_str());
+          std::printf("GAP {\"%s\", \"%s\", \"%s\"},  // %s\n", family.c_str(), subtypes.front().c_str(),
+                      chip.c_str(), path.Text().c_str());
       }
     }
     const bool all_excepted = std::all_of(by_path.begin(), by_path.end(), [&](const auto& p) {

@@ -13,6 +13,7 @@
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/suna/suna16_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
@@ -46,6 +47,18 @@ boardtest::CatalogueTitle SeibuSound(const seibutest::Writes& tone, int code = s
   return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002)}},
           .roms = {{"code", "sound.bin"}}, .code = code};
 }
+// The same with the MSM6295 at `oki` (Raiden II's second at 6002h, its
+// last) starting its phrase from `region` after the FM tone.
+boardtest::CatalogueTitle SeibuSoundAndOki(const seibutest::Writes& tone, int code = seibutest::kToneCode,
+                                           uint16_t oki = 0x6000, const char* region = "pcm") {
+  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002,
+                                                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki))},
+                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
+          .roms = {{"code", "sound.bin"}, {region, "pcm.bin"}}, .code = code};
+}
+// The Seibu boards' MSM6295 plays 8,000 samples a second: its triangle at
+// 1 kHz, above the FM tones.
+const boardtest::ToneCheck kSeibuOki = chipvoice::OkiTone(8000.0);
 
 // A Seta X1-010 board: the driver patches the game's idle loop, its vertical
 // blank and the command page (level 5, the code in D0), whose routine calls
@@ -185,22 +198,22 @@ std::vector<Row> RowsNToS() {
        {.hz = boardtest::OpmToneHz(4000000.0)}},
       // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
       // Sengoku Mahjong latches the code's high byte first.
-      {"seibu", "raiden", [] { return SeibuSound(boardtest::OplToneWrites()); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
-      {"seibu", "raiden2", [] { return SeibuSound(boardtest::OpmToneWrites()); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"seibu", "raiden", [] { return SeibuSoundAndOki(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
+      {"seibu", "raiden2", [] { return SeibuSoundAndOki(boardtest::OpmToneWrites(), seibutest::kToneCode, 0x6002, "pcm2"); },
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"seibu", "deadang", [] { return SeibuSound(boardtest::OpnToneWrites()); },
        {.hz = boardtest::OpnToneHz(3579545.0)}},
       {"seibu", "popnrun", [] { return SeibuSound(boardtest::OpmToneWrites()); },
        {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"banpresto", "godzilla", [] { return SeibuSound(boardtest::OpmToneWrites()); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"tad", "toki", [] { return SeibuSound(boardtest::OplToneWrites()); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"banpresto", "godzilla", [] { return SeibuSoundAndOki(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
+      {"tad", "toki", [] { return SeibuSoundAndOki(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"tad", "cabal", [] { return SeibuSound(boardtest::OpmToneWrites()); },
        {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"sigma", "sengokmj", [] { return SeibuSound(boardtest::OplToneWrites(), 0x1000); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"sigma", "sengokmj", [] { return SeibuSoundAndOki(boardtest::OplToneWrites(), 0x1000); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"success", "kothello", [] { return SeibuSound(boardtest::OpnToneWrites()); },
        {.hz = boardtest::OpnToneHz(4000000.0)}},
       // Wiz: the 240 Hz NMI reads the latch at 3000h; AY #0 at 5000h/5001h.
