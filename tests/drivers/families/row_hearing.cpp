@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -167,6 +168,9 @@ Hearing HearRow(const Row& row, const std::string& folder) {
       const std::vector<double> part(signal.begin() + static_cast<std::ptrdiff_t>(first),
                                      signal.begin() + static_cast<std::ptrdiff_t>(std::min(signal.size(), first + c.fft)));
       const double hz = sigtest::PeakFrequency(part, rate, c.fft, c.lo_hz, c.hi_hz);
+      if (std::getenv("MIRL_HEAR_DEBUG"))
+        std::printf("HEAR %s %s rms %g peak %g (want %g)\n", RowName(row).c_str(), name.c_str(), sigtest::AcRms(part),
+                    hz, c.hz);
       if (sigtest::AcRms(part) <= kChipFloor) continue;
       if (std::abs(hz - c.hz) <= c.hz * boardtest::kTonePitchError) heard.insert(name);
     }

@@ -9,6 +9,7 @@
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -32,6 +33,22 @@ boardtest::CatalogueTitle TecmoNmi(uint16_t latch, uint16_t stack, const std::ve
   return Z80Title(boardtest::Z80HandlerProgram(0x8000, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
                                                boardtest::Z80WritesStore(tone, chip, uint16_t(chip + 1))));
 }
+// The same with the MSM6295 at `oki` starting its phrase (a triangle of
+// four samples) after the tone.
+boardtest::CatalogueTitle TecmoNmiAndOki(uint16_t latch, uint16_t stack,
+                                         const std::vector<std::pair<uint8_t, uint8_t>>& tone, uint16_t chip,
+                                         uint16_t oki) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(tone, chip, uint16_t(chip + 1));
+  const std::vector<uint8_t> start = chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki);
+  body.insert(body.end(), start.begin(), start.end());
+  boardtest::CatalogueTitle t =
+      Z80Title(boardtest::Z80HandlerProgram(0x8000, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body));
+  t.members.push_back({"pcm.bin", chipvoice::OkiPhraseRom(0x10000, 4)});
+  t.roms.push_back({"pcm", "pcm.bin"});
+  return t;
+}
+// The later Tecmo boards' MSM6295 plays 7,575 samples a second.
+const boardtest::ToneCheck kTecmoOki = chipvoice::OkiTone(7575.0, 4);
 
 // Ghox's Z180 polls the shared byte at C000h, then banks the YM2151 (at
 // 8000Eh) into its bank area (CBAR F8h: 8000h-EFFFh; BBR 78h: logical 8000h
@@ -70,12 +87,14 @@ std::vector<Row> RowsTToZ() {
        [] { return Z80Title(tecmotest::GeminiProgram()); }, {.hz = tecmotest::kOplToneHz}},
       {"tecmo", "rygar", [] { return TecmoNmi(0xC000, 0x4800, boardtest::OplToneWrites(), 0x8000); },
        {.hz = tecmotest::kOplToneHz}},
-      {"tecmo", "gaiden", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OpnToneWrites(), 0xF810); },
-       {.hz = boardtest::OpnToneHz(4000000.0)}},
-      {"tecmo", "spbactn", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OplToneWrites(), 0xF810); },
-       {.hz = tecmotest::kOplToneHz}},
-      {"tecmo", "tecmo16", [] { return TecmoNmi(0xFC08, 0xF800, boardtest::OpmToneWrites(), 0xFC04); },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Ninja Gaiden's tone on its second YM2203 (F820h), the MSM6295 at
+      // F800h; Super Pinball Action's at F800h, Tecmo16's at FC00h.
+      {"tecmo", "gaiden", [] { return TecmoNmiAndOki(0xFC20, 0xF800, boardtest::OpnToneWrites(), 0xF820, 0xF800); },
+       {.hz = boardtest::OpnToneHz(4000000.0), .hi_hz = 1400}, "", 0, {kTecmoOki}},
+      {"tecmo", "spbactn", [] { return TecmoNmiAndOki(0xFC20, 0xF800, boardtest::OplToneWrites(), 0xF810, 0xF800); },
+       {.hz = tecmotest::kOplToneHz, .hi_hz = 1400}, "", 0, {kTecmoOki}},
+      {"tecmo", "tecmo16", [] { return TecmoNmiAndOki(0xFC08, 0xF800, boardtest::OpmToneWrites(), 0xFC04, 0xFC00); },
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 1400}, "", 0, {kTecmoOki}},
       {"tecmo", "tbowl", [] { return TecmoNmi(0xE010, 0xC800, boardtest::OplToneWrites(), 0xD000); },
        {.hz = tecmotest::kOplToneHz}},
       {"tecmo", "wc90", [] { return TecmoNmi(0xFC10, 0xF800, neogeotest::FmToneWrites(), 0xF800); },
@@ -86,6 +105,25 @@ std::vector<Row> RowsTToZ() {
                                                       boardtest::Z80WritesOut(boardtest::AyToneWrites(213), 0x10, 0x11)));
        },
        {.hz = 1500000.0 / (16 * 213)}},
+      // Every chip of Tecmo System at once: the YMF262 sine, the YMZ280B
+      // square (the board clocks it at 16.9 MHz) and the MSM6295 (port 10h,
+      // 15,151 samples a second), each in a band of its own (the square's
+      // fifth and seventh harmonics kept out of the MSM6295's).
+      {"tecmo", "tecmosys",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x00, 0x01);
+         for (const std::vector<uint8_t>& more : {boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0x60, 0x61),
+                                                   chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x10)})
+           body.insert(body.end(), more.begin(), more.end());
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", boardtest::Z80HandlerProgram(0x10000, 0xF700, true, {0xDB, 0x40}, 0x10, body)},
+                         {"ymz.bin", boardtest::Ymz280bSquarePcm()},
+                         {"oki.bin", chipvoice::OkiPhraseRom()}},
+             .roms = {{"code", "prog.bin", 0}, {"pcm", "ymz.bin", 0}, {"pcm2", "oki.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 512.0 * 14318180.0 / 288.0 / 65536.0, .lo_hz = 366, .hi_hz = 450}, "all", 0,
+       {{.hz = 16900000.0 / 384 / 128, .lo_hz = 300, .hi_hz = 366},
+        chipvoice::Band(chipvoice::OkiTone(15151.0), 1800, 2000)}},
       {"tecmo", "tecmosys",
        [] {
          return boardtest::CatalogueTitle{
