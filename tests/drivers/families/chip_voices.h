@@ -33,10 +33,13 @@ inline std::vector<uint8_t> OkiPhraseRom(size_t size = 0x10000, int period = 8) 
 inline std::vector<uint8_t> OkiStartBytes() { return {0x81, 0x80}; }
 // Its pitch at `rate` samples a second.
 inline double OkiHz(double rate, int period = 8) { return rate / period; }
-// A tone check of it, in a band of its own.
+// A tone check of it, in a band of its own. The chip steps through its
+// samples at rate x 4096 / output rate, truncated: at 8 kHz and a 44.1 kHz
+// output that is up to 0.14 % slow.
+inline constexpr double kOkiPitchError = 0.002;
 inline boardtest::ToneCheck OkiTone(double rate, int period = 8) {
   const double hz = OkiHz(rate, period);
-  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.1};
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.1, .error = kOkiPitchError};
 }
 // A tone check in a band (lo, hi) of the recording.
 inline boardtest::ToneCheck Band(boardtest::ToneCheck c, double lo, double hi) {
@@ -56,6 +59,22 @@ inline std::vector<uint8_t> Z80Out(const std::vector<uint8_t>& bytes, uint8_t po
   std::vector<uint8_t> code;
   for (uint8_t b : bytes) code.insert(code.end(), {0x3E, b, 0xD3, port});
   return code;
+}
+
+// `code` and a RET written into `program` at `at`: the end of a routine
+// that a fixture program calls, so that it does more before it returns.
+inline std::vector<uint8_t> Z80Extended(std::vector<uint8_t> program, size_t at, const std::vector<uint8_t>& code) {
+  for (uint8_t b : code) program.at(at++) = b;
+  program.at(at) = 0xC9;
+  return program;
+}
+
+// A title's program member, the phrase ROM added as `region`.
+inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const char* region = "pcm",
+                                            size_t size = 0x10000, int period = 8) {
+  t.members.push_back({"oki.bin", OkiPhraseRom(size, period)});
+  t.roms.push_back({region, "oki.bin"});
+  return t;
 }
 
 }  // namespace chipvoice

@@ -172,7 +172,7 @@ Hearing HearRow(const Row& row, const std::string& folder) {
         std::printf("HEAR %s %s rms %g peak %g (want %g)\n", RowName(row).c_str(), name.c_str(), sigtest::AcRms(part),
                     hz, c.hz);
       if (sigtest::AcRms(part) <= kChipFloor) continue;
-      if (std::abs(hz - c.hz) <= c.hz * boardtest::kTonePitchError) heard.insert(name);
+      if (std::abs(hz - c.hz) <= c.hz * c.error) heard.insert(name);
     }
   }
   return out;

@@ -32,6 +32,7 @@
 #include "tests/drivers/dooyong/gundealr_fixture.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/eighting/bbakraid_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
@@ -49,6 +50,15 @@ boardtest::CatalogueTitle BlazeOnBoard() {
 
 boardtest::CatalogueTitle HeberekeBoard() {
   return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
+          .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+}
+// The same whose tone routine also starts the MSM6295 (port 80h) on the
+// phrase ROM.
+boardtest::CatalogueTitle HeberekeBoardAndOki() {
+  const size_t end = 0x0100 + boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01).size();
+  return {.members = {{"snd.bin", chipvoice::Z80Extended(heberekefix::Program(), end,
+                                                         chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80))},
+                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
           .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
 }
 
@@ -191,8 +201,10 @@ std::vector<Row> RowsAToF() {
        },
        {.hz = 1500000.0 / 32 / 0x40}},
       // The Hebereke board's YM3438 under both its families.
-      {"atlus", "heberpop", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
-      {"visco", "blocken", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      {"atlus", "heberpop", &HeberekeBoardAndOki, {.hz = neogeotest::FmHz(), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(8000.0)}},
+      {"visco", "blocken", &HeberekeBoardAndOki, {.hz = neogeotest::FmHz(), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(8000.0)}},
       // The code comes with an NMI and is read at port 01h; the YM3812 is at
       // ports 02h and 03h.
       {"deniam", "deniam16b",
@@ -203,6 +215,15 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "snd.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+      // Its MSM6295 at port 05h, 7,891 samples a second.
+      {"deniam", "deniam16b",
+       [] {
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
+                                                              chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x05))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10});
+       },
+       chipvoice::Band(chipvoice::OkiTone(7891.0), 50, 0), "oki"},
       // Hanakanzashi keys the YM2413 for the code it keeps; the FG-3's Z80
       // keys the sine wave of the YMF278B for code 23h.
       {"dynax", "hanakanz",
@@ -228,10 +249,12 @@ std::vector<Row> RowsAToF() {
       // Cross Pang's Z80 polls port 06h and keys the YM3812 at ports 0/1.
       {"f2system", "crospang",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x02);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10, body)));
        },
-       {.hz = boardtest::OplToneHz(4000000.0)}},
+       {.hz = boardtest::OplToneHz(4000000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(8000.0)}},
       // Gigandes's NMI reads the code swapped from slot 1 (10h comes as
       // 01h) and keys the YM2610's FM tone at E000h.
       {"easttechnology", "gigandes",
@@ -316,6 +339,13 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "ultraman.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock)}},
+      // Its MSM6295 at E000h, 7,939 samples a second.
+      {"banpresto", "ultraman",
+       [] {
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10, chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xE000))));
+       },
+       chipvoice::Band(chipvoice::OkiTone(7939.0), 50, 0), "oki"},
       {"capcom", "cps1",
        [] {
          return boardtest::CatalogueTitle{
