@@ -164,13 +164,18 @@ std::vector<Row> RowsAToF() {
        {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
       // The YM2151 boards poll F800h and key the tone at F808h, at each
       // board's clock.
+      // Blue Hawk's MSM6295 is at F80Ah, the last of its write window.
       {"dooyong", "bluehawk",
        [] {
-         return boardtest::CatalogueTitle{
-             .members = {{"prog.bin", dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites())}},
-             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+         const size_t end = 0x0100 + boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF808, 0xF809).size();
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin",
+                          chipvoice::Z80Extended(
+                              dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites()), end,
+                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF80A))}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode});
        },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
       {"dooyong", "superx",
        [] {
          return boardtest::CatalogueTitle{
@@ -194,12 +199,27 @@ std::vector<Row> RowsAToF() {
       // Force's MSM6295; Power Instinct polls E000h.
       {"atlus", "blazeon", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
       {"atlus", "wingforc", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Power Instinct's second MSM6295 at port 88h (24,242 samples a
+      // second); Power Instinct 2 takes the code with an NMI at port 70h,
+      // its YM2203 at 40h/41h, the second MSM6295 at 08h (18,181).
       {"atlus", "pwrinst1",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01)));
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x88);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10, body)),
+                                      "pcm2");
        },
-       {.hz = 1500000.0 / 32 / 0x40}},
+       {.hz = 1500000.0 / 32 / 0x40, .hi_hz = 1500}, "", 0, {chipvoice::OkiTone(24242.0)}},
+      {"atlus", "pwrinst2",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x40, 0x41);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x08);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(0x10000, 0xFFF0, {0xDB, 0x70}, 0x10, body)),
+                                      "pcm2");
+       },
+       {.hz = 4000000.0 / 32 / 0x40, .lo_hz = 1700, .hi_hz = 2100}, "", 0, {chipvoice::OkiTone(18181.0)}},
       // The Hebereke board's YM3438 under both its families.
       {"atlus", "heberpop", &HeberekeBoardAndOki, {.hz = neogeotest::FmHz(), .hi_hz = 800}, "", 0,
        {chipvoice::OkiTone(8000.0)}},
