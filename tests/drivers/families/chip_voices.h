@@ -1,14 +1,18 @@
 // Voices the tone table's rows add to a board's program so that each of its
 // chips sounds through the board's own map, each at a pitch of its own (so
 // that one recording holds them all, each in a band of its own): an
-// MSM6295 phrase on its last voice, a 007232 square.
+// MSM6295 phrase on its last voice, a uPD7759 sine, a VLM5030 voiced
+// phrase, a 007232 square.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "sound/chips/upd7759.h"
 #include "tests/drivers/catalogue_play.h"
 
 namespace chipvoice {
@@ -75,6 +79,96 @@ inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const c
   t.members.push_back({"oki.bin", OkiPhraseRom(size, period)});
   t.roms.push_back({region, "oki.bin"});
   return t;
+}
+
+// A uPD7759 ROM of `size` bytes (master mode): the table (the last sample
+// number at 0, the word address of sample s at 2s + 5) and `sample` at
+// 400h: a dummy byte, then blocks of 256 nibbles at divider 8 (20,000
+// nibbles a second at 640 kHz) of a sine of 32 nibbles, then the end mark.
+// Each block's header takes the chip 36 cycles more than its nibbles, so
+// the sine sounds 256 x 32 / (256 x 32 + 36) of 625 Hz.
+inline constexpr double kUpd7759Hz = 640000.0 / 32.0 / 32.0 * 8192.0 / (8192.0 + 36.0);
+inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0) {
+  std::vector<uint8_t> rom(size, 0);
+  constexpr uint32_t kOffset = 0x400;
+  rom[0] = uint8_t(sample);
+  rom[size_t(2 * sample + 5)] = uint8_t(kOffset >> 9);
+  rom[size_t(2 * sample + 6)] = uint8_t((kOffset >> 1) & 0xFF);
+  size_t at = kOffset + 1;
+  int value = 0, index = 0;
+  for (int block = 0; at + 130 < size && block < 64; ++block) {
+    rom[at++] = 0x40 | 7;
+    for (int i = 0; i < 256; i += 2) {
+      uint8_t byte = 0;
+      for (int half = 0; half < 2; ++half) {
+        const int n = block * 256 + i + half;
+        const int target = int(std::lround(180.0 * std::sin(2 * M_PI * n / 32.0)));
+        int best = 0, best_err = 1 << 30;
+        for (int c = 0; c < 16; ++c) {
+          const int err = std::abs(value + upd7759::kStepDelta[index][c] - target);
+          if (err < best_err) best = c, best_err = err;
+        }
+        value += upd7759::kStepDelta[index][best];
+        index = std::clamp(index + upd7759::kIndexChange[best], 0, 15);
+        byte = uint8_t(byte << 4 | best);
+      }
+      rom[at++] = byte;
+    }
+  }
+  rom[at] = 0x00;
+  return rom;
+}
+// A tone check of it in a band of its own (the headers' pause between
+// blocks blurs the line a little).
+inline boardtest::ToneCheck Upd7759Tone() {
+  return {.hz = kUpd7759Hz, .min_rms = 1.0, .lo_hz = 560.0, .hi_hz = 700.0, .error = 0.003};
+}
+
+// A VLM5030 speech ROM of `size` bytes: phrase 0 at 200h, 120 voiced frames
+// at pitch index 10 (a period of 31 chip samples, each 440 clocks) and
+// energy 20 over a flat filter, then the end frame. `copies` places the ROM
+// that many times over (a board that reads the upper half).
+inline double Vlm5030Hz(double clock) { return clock / 440.0 / 31.0; }
+inline std::vector<uint8_t> Vlm5030VoicedRom(size_t size = 0x4000, int copies = 1) {
+  std::vector<uint8_t> rom(size, 0);
+  rom[0] = 0x02;
+  rom[1] = 0x00;
+  constexpr uint64_t kPitch = 10, kEnergy = 20, kK1Zero = 48;
+  const uint64_t bits = kPitch << 1 | kEnergy << 6 | kK1Zero << 42;
+  size_t at = 0x200;
+  for (int f = 0; f < 120; ++f)
+    for (int i = 0; i < 6; ++i) rom[at++] = uint8_t(bits >> (8 * i));
+  rom[at] = 0x03;
+  std::vector<uint8_t> out;
+  for (int c = 0; c < copies; ++c) out.insert(out.end(), rom.begin(), rom.end());
+  return out;
+}
+// A tone check of it: the pulse train's lowest line (its harmonics lie
+// above the band).
+inline boardtest::ToneCheck Vlm5030Tone(double clock) {
+  const double hz = Vlm5030Hz(clock);
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.8, .hi_hz = hz * 1.25};
+}
+
+// A 007232 square on channel A: `Sample` (64 samples a period, looped) at
+// pitch 1F0h, full volume: 872.6 Hz. `reg` gives the address of each chip
+// register on the board.
+inline constexpr uint16_t k007232Pitch = 0x1F0;
+inline constexpr size_t k007232Square = 64;
+inline constexpr double k007232Hz = 64.0 * 15600.0 * 0.89488625 / (512 - k007232Pitch) / k007232Square;
+inline std::vector<uint8_t> K007232SquareSample(size_t size = 0x20000) {
+  std::vector<uint8_t> pcm(size, 0x40);
+  for (size_t i = 0; i + 1 < pcm.size(); ++i) pcm[i] = (i % k007232Square) < k007232Square / 2 ? 0x70 : 0x10;
+  pcm.back() = 0x80;
+  return pcm;
+}
+template <typename Address>
+std::vector<std::pair<uint16_t, uint8_t>> K007232SquareWrites(Address reg) {
+  return {{reg(12), 0xFF}, {reg(13), 0x01}, {reg(0), uint8_t(k007232Pitch)}, {reg(1), uint8_t(k007232Pitch >> 8)},
+          {reg(2), 0x00},  {reg(3), 0x00},  {reg(4), 0x00},  {reg(5), 0x00}};
+}
+inline boardtest::ToneCheck K007232Tone() {
+  return {.hz = k007232Hz, .min_rms = 1.0, .lo_hz = 800.0, .hi_hz = 950.0};
 }
 
 }  // namespace chipvoice

@@ -154,6 +154,16 @@ Hearing HearRow(const Row& row, const std::string& folder) {
       }
     }
   }
+  if (const char* dbg = std::getenv("MIRL_HEAR_DEBUG"); dbg && dbg[0] == '2') {
+    for (size_t n = 0; n < task.GetMixerEntryCount(); ++n) {
+      const ssSoundTask::MixerEntry* e = task.GetMixerEntry(n);
+      uint8_t dump[256] = {};
+      const int got = e->chip->DumpRegisters(dump, 256, 0);
+      std::printf("DUMP %s %s (%d):", RowName(row).c_str(), ChipLabel(*e->chip).c_str(), got);
+      for (int i = 0; i < got && i < 256; ++i) std::printf("%s%02X", i % 32 ? " " : "\n  ", dump[i]);
+      std::printf("\n");
+    }
+  }
   task.OpenDriver(nullptr);
   // The mix's onset, as the catalogue check takes it (in the 32-bit sum,
   // 256 to a 16-bit unit).

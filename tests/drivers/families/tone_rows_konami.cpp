@@ -9,8 +9,10 @@
 #include "drivers/konami/pingpong_driver.h"
 #include "drivers/konami/shaolins_driver.h"
 #include "drivers/konami/trackfld_driver.h"
+#include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/yiear_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/konami/gyruss_fixture.h"
 #include "tests/drivers/konami/k054539_fixture.h"
@@ -44,18 +46,21 @@ boardtest::CatalogueTitle GxTitle(const std::string& type) {
 
 // The 007232 boards with a YM2151: the program polls the latch, which gives
 // the code once and FFh after, and keys the tone at the board's YM2151.
-boardtest::CatalogueTitle OpmLatchBoard(uint16_t latch, uint16_t opm, uint16_t stack = 0x8FF0) {
-  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
-                                        boardtest::Z80WritesStore(boardtest::OpmToneWrites(), opm, uint16_t(opm + 1))),
-              0x10);
+// `more` runs after the tone.
+boardtest::CatalogueTitle OpmLatchBoard(uint16_t latch, uint16_t opm, uint16_t stack = 0x8FF0,
+                                        const std::vector<uint8_t>& more = {}) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OpmToneWrites(), opm, uint16_t(opm + 1));
+  body.insert(body.end(), more.begin(), more.end());
+  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body), 0x10);
 }
 
 // A YM3812 board whose program polls `latch` for the code and keys the
 // tone at `chip` (its data port one above).
-boardtest::CatalogueTitle OplLatchBoard(uint16_t latch, uint16_t chip, uint16_t stack) {
-  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
-                                        boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 1))),
-              0x10);
+boardtest::CatalogueTitle OplLatchBoard(uint16_t latch, uint16_t chip, uint16_t stack,
+                                        const std::vector<uint8_t>& more = {}) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 1));
+  body.insert(body.end(), more.begin(), more.end());
+  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body), 0x10);
 }
 
 // Z80: LD A,value / LD (address),A for each write.
@@ -64,6 +69,21 @@ std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& 
   for (const auto& [address, value] : writes)
     code.insert(code.end(), {0x3E, value, 0x32, uint8_t(address), uint8_t(address >> 8)});
   return code;
+}
+
+// A subroutine's body run only on its first call (the flag byte at `flag`
+// in RAM): LD A,(flag) / OR A / RET NZ / INC A / LD (flag),A / body. A
+// sample keyed again at every interrupt would restart its wave.
+std::vector<uint8_t> Z80Once(uint16_t flag, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> code = {0x3A, uint8_t(flag), uint8_t(flag >> 8), 0xB7, 0xC0, 0x3C, 0x32, uint8_t(flag), uint8_t(flag >> 8)};
+  code.insert(code.end(), body.begin(), body.end());
+  return code;
+}
+
+// Two pieces of code one after the other.
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 // Z80: LD A,byte / OUT (port),A for each byte.
@@ -112,11 +132,11 @@ std::vector<std::pair<uint16_t, uint8_t>> K053260SquareWrites(uint16_t chip) {
 // period 253, volume 15, key on: clock / (16 x 254) at the boards' 1.5 MHz.
 constexpr int kSccPeriod = 253;
 constexpr double kSccHz = 1500000.0 / (16.0 * (kSccPeriod + 1));
-std::vector<std::pair<uint16_t, uint8_t>> SccSquareWrites(uint16_t page) {
+std::vector<std::pair<uint16_t, uint8_t>> SccSquareWrites(uint16_t page, int period = kSccPeriod) {
   std::vector<std::pair<uint16_t, uint8_t>> writes;
   for (uint16_t i = 0; i < 32; ++i) writes.push_back({uint16_t(page + i), uint8_t(i < 16 ? 0x7F : 0x80)});
-  writes.insert(writes.end(), {{uint16_t(page + 0x80), uint8_t(kSccPeriod)},
-                               {uint16_t(page + 0x81), 0x00},
+  writes.insert(writes.end(), {{uint16_t(page + 0x80), uint8_t(period)},
+                               {uint16_t(page + 0x81), uint8_t(period >> 8)},
                                {uint16_t(page + 0x8A), 0x0F},
                                {uint16_t(page + 0x8F), 0x01}});
   return writes;
@@ -202,6 +222,66 @@ std::vector<uint8_t> Rf5c400SquarePcm() {
   return pcm;
 }
 
+// A Twin16 board's every chip at once: the interrupt takes the latch
+// (A000h) and, for 10h, keys the YM2151 tone (C000h) and runs `writes`;
+// the members are the program and `regions` (name, bytes).
+boardtest::CatalogueTitle Twin16AllChips(const std::vector<std::pair<uint16_t, uint8_t>>& writes,
+                                         std::vector<std::pair<const char*, std::vector<uint8_t>>> regions) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001);
+  const std::vector<uint8_t> more = Z80Stores(writes);
+  body.insert(body.end(), more.begin(), more.end());
+  boardtest::CatalogueTitle t = Prog(boardtest::Z80HandlerProgram(0x8000, 0x87F0, false, {0x3A, 0x00, 0xA0}, 0x10, body), 0x10);
+  for (auto& [region, bytes] : regions) {
+    const std::string file = std::string(region) + ".bin";
+    t.members.push_back({file, std::move(bytes)});
+    t.roms.push_back({region, file});
+  }
+  return t;
+}
+// The 007232 at B000h.
+std::vector<std::pair<uint16_t, uint8_t>> Twin16K007232() {
+  return chipvoice::K007232SquareWrites([](int r) { return uint16_t(0xB000 + r); });
+}
+// uPD7759 sample 0 where the chip's port is at D000h: reset high (9000h,
+// with `more` bits), the number, START low then high through E000h (the
+// board inverts it).
+std::vector<std::pair<uint16_t, uint8_t>> Twin16Upd(uint8_t more = 0) {
+  return {{0x9000, uint8_t(0x02 | more)}, {0xD000, 0x00}, {0xE000, 0x01}, {0xE000, 0x00}};
+}
+template <typename... Lists>
+std::vector<std::pair<uint16_t, uint8_t>> Joined(Lists... lists) {
+  std::vector<std::pair<uint16_t, uint8_t>> out;
+  (out.insert(out.end(), lists.begin(), lists.end()), ...);
+  return out;
+}
+// TMNT's sample ROM: 20,000 words a second, a square of 80 words (250 Hz)
+// at exponent 3, mantissa 512 +- 200.
+constexpr double kTmntSquareHz = 20000.0 / 80.0;
+std::vector<uint8_t> TmntSquareRom() {
+  std::vector<uint8_t> rom(Twin16Driver::kTmntRomSize);
+  for (size_t k = 0; k < rom.size() / 2; ++k) {
+    const uint16_t word = uint16_t(3 << 13 | ((k % 80) < 40 ? 712 : 312) << 3);
+    rom[2 * k] = uint8_t(word);
+    rom[2 * k + 1] = uint8_t(word >> 8);
+  }
+  return rom;
+}
+// `t` with the 007232 square sample as each of `regions`.
+boardtest::CatalogueTitle With007232(boardtest::CatalogueTitle t, std::initializer_list<const char*> regions) {
+  for (const char* region : regions) {
+    const std::string file = std::string(region) + ".bin";
+    t.members.push_back({file, chipvoice::K007232SquareSample()});
+    t.roms.push_back({region, file});
+  }
+  return t;
+}
+// The 007232 square at `base` (its registers in order).
+std::vector<uint8_t> K007232At(uint16_t base) {
+  return Z80Stores(chipvoice::K007232SquareWrites([base](int r) { return uint16_t(base + r); }));
+}
+const boardtest::ToneCheck kOplBand = chipvoice::Band({.hz = boardtest::OplToneHz(3579545.0)}, 360, 420);
+const boardtest::ToneCheck kTwin16Opm = chipvoice::Band({.hz = boardtest::OpmToneHz(3579545.0)}, 400, 480);
+
 }  // namespace
 
 std::vector<Row> RowsKonami() {
@@ -213,16 +293,37 @@ std::vector<Row> RowsKonami() {
       {"konami", "battlantis", [] { return Prog(OplToneProgram(0xC000), 1); }, {.hz = boardtest::OplToneHz(3000000.0)}},
       // A-JAX's latch is at E000h and its YM2151 at C000h; Gradius III has
       // them at F010h and F030h.
-      {"konami", "ajax", [] { return OpmLatchBoard(0xE000, 0xC000); }, {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"konami", "gradius3", [] { return OpmLatchBoard(0xF010, 0xF030); }, {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // Each with 007232 #1 (A-JAX's at A000h, Gradius III's at F020h).
+      {"konami", "ajax", [] { return With007232(OpmLatchBoard(0xE000, 0xC000, 0x8FF0, K007232At(0xA000)), {"pcm", "pcm2"}); },
+       kTwin16Opm, "", 0, {chipvoice::K007232Tone()}},
+      {"konami", "gradius3", [] { return With007232(OpmLatchBoard(0xF010, 0xF030, 0x8FF0, K007232At(0xF020)), {"pcm"}); },
+       kTwin16Opm, "", 0, {chipvoice::K007232Tone()}},
+      // Flak Attack and Super Contra: the latch at A000h, the 007232 at
+      // B000h, the YM2151 at C000h.
+      {"konami", "flakattack",
+       [] { return With007232(OpmLatchBoard(0xA000, 0xC000, 0x8FF0, K007232At(0xB000)), {"pcm"}); }, kTwin16Opm, "", 0,
+       {chipvoice::K007232Tone()}},
+      {"konami", "scontra",
+       [] { return With007232(OpmLatchBoard(0xA000, 0xC000, 0x8FF0, K007232At(0xB000)), {"pcm"}); }, kTwin16Opm, "", 0,
+       {chipvoice::K007232Tone()}},
       // WEC Le Mans has 1 KB of RAM at 8000h.
-      {"konami", "weclemans", [] { return OpmLatchBoard(0xA000, 0xC000, 0x83F0); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"konami", "weclemans",
+       [] { return With007232(OpmLatchBoard(0xA000, 0xC000, 0x83F0, K007232At(0xB000)), {"pcm"}); }, kTwin16Opm, "", 0,
+       {chipvoice::K007232Tone()}},
       // Haunted Castle's latch is at D000h and its YM3812 at A000h;
       // Rollergames reads the code from the 053260 at A000h, its YM3812 at
       // C000h.
-      {"konami", "hcastle", [] { return OplLatchBoard(0xD000, 0xA000, 0x8FF0); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+      // With its 007232 (B000h) and its 051649 (9800h, period 63: 1,748 Hz
+      // at 1.79 MHz).
+      {"konami", "hcastle",
+       [] {
+         std::vector<uint8_t> more = K007232At(0xB000);
+         const std::vector<uint8_t> scc = Z80Stores(SccSquareWrites(0x9800, 63));
+         more.insert(more.end(), scc.begin(), scc.end());
+         return With007232(OplLatchBoard(0xD000, 0xA000, 0x8FF0, more), {"pcm"});
+       },
+       kOplBand, "", 0,
+       {chipvoice::K007232Tone(), {.hz = 1789772.0 / (16.0 * 64), .min_rms = 1.0, .lo_hz = 1650, .hi_hz = 1850}}},
       {"konami", "rollerg", [] { return OplLatchBoard(0xA000, 0xC000, 0x87F0); },
        {.hz = boardtest::OplToneHz(3579545.0)}},
       {"konami", "bladestl", [] { return Prog(BladesProgram(), kBladesToneCode); },
@@ -292,27 +393,30 @@ std::vector<Row> RowsKonami() {
       // Chequered Flag's at D000h, the chip at C000h.
       {"konami", "crimfght",
        [] {
-         return Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xC0}, 0x10,
-                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001)),
-                     0x10);
+         return With007232(Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xC0}, 0x10,
+                                                  Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
+                                                      K007232At(0xE000))),
+                     0x10), {"pcm"});
        },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+       kTwin16Opm, "", 0, {chipvoice::K007232Tone()}},
       {"konami", "chqflag",
        [] {
-         return Prog(boardtest::Z80HandlerProgram(0x8000, 0xF000, false, {0x3A, 0x00, 0xD0}, 0x10,
-                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001)),
-                     0x10);
+         return With007232(Prog(boardtest::Z80HandlerProgram(0x8000, 0xF000, false, {0x3A, 0x00, 0xD0}, 0x10,
+                                                  Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001),
+                                                      K007232At(0xB000))),
+                     0x10), {"pcm", "pcm2"});
        },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+       kTwin16Opm, "", 0, {chipvoice::K007232Tone()}},
       // Spy: the latch at D000h, the YM3812 at C000h. Bottom of the Ninth
       // has no FM chip: 007232 #1 (A000h) loops a square.
       {"konami", "spy",
        [] {
-         return Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xD0}, 0x10,
-                                                  boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xC000, 0xC001)),
-                     0x10);
+         return With007232(Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xD0}, 0x10,
+                                                  Z80Once(0x8400, Cat(boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xC000, 0xC001),
+                                                      K007232At(0xA000)))),
+                     0x10), {"pcm1", "pcm2"});
        },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+       kOplBand, "", 0, {chipvoice::K007232Tone()}},
       {"konami", "bottom9",
        [] {
          return boardtest::CatalogueTitle{
@@ -467,6 +571,43 @@ std::vector<Row> RowsKonami() {
                                           .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // The Twin16 boards' every chip with the YM2151's tone: the 007232 at
+      // B000h, the uPD7759 (D000h, reset 9000h, START E000h) of TWIN16 and
+      // TMNT, TMNT's sample player (9000h bit 2), 88 Games' two uPD7759s
+      // (the port at 9000h, select, reset and START at E000h) and Hyper
+      // Crash's VLM5030 (D000h, START F000h bit 1; the upper half of its ROM
+      // read).
+      {"konami", "twin16",
+       [] {
+         return Twin16AllChips(Joined(Twin16K007232(), Twin16Upd()),
+                               {{"pcm", chipvoice::K007232SquareSample()}, {"pcm2", chipvoice::Upd7759SineRom(0x80000)}});
+       },
+       kTwin16Opm, "all", 0, {chipvoice::K007232Tone(), chipvoice::Upd7759Tone()}},
+      {"konami", "tmnt",
+       [] {
+         return Twin16AllChips(Joined(Twin16K007232(), Twin16Upd(0x04)), {{"pcm", chipvoice::K007232SquareSample()},
+                                                                         {"pcm2", chipvoice::Upd7759SineRom()},
+                                                                         {"pcm3", TmntSquareRom()}});
+       },
+       kTwin16Opm, "all", 0,
+       {chipvoice::K007232Tone(), chipvoice::Upd7759Tone(),
+        {.hz = kTmntSquareHz, .min_rms = 1.0, .lo_hz = 200, .hi_hz = 300}}},
+      {"konami", "blkpanther",
+       [] { return Twin16AllChips(Twin16K007232(), {{"pcm", chipvoice::K007232SquareSample()}}); }, kTwin16Opm, "all",
+       0, {chipvoice::K007232Tone()}},
+      {"konami", "88games",
+       [] {
+         return Twin16AllChips({{0xE000, 0x02}, {0x9000, 0x00}, {0xE000, 0x03}, {0xE000, 0x02}},
+                               {{"pcm", chipvoice::Upd7759SineRom()}, {"pcm2", chipvoice::Upd7759SineRom()}});
+       },
+       kTwin16Opm, "all", 0, {chipvoice::Upd7759Tone()}},
+      {"konami", "hcrash",
+       [] {
+         return Twin16AllChips(Joined(Twin16K007232(), std::vector<std::pair<uint16_t, uint8_t>>{
+                                                           {0xF000, 0x00}, {0xD000, 0x00}, {0xF000, 0x02}, {0xF000, 0x00}}),
+                               {{"pcm", chipvoice::K007232SquareSample()}, {"pcm2", chipvoice::Vlm5030VoicedRom(0x4000, 2)}});
+       },
+       kTwin16Opm, "all", 0, {chipvoice::K007232Tone(), chipvoice::Vlm5030Tone(3579545.0)}},
   };
 }
 
