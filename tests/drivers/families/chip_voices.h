@@ -84,11 +84,11 @@ inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const c
 // A uPD7759 ROM of `size` bytes (master mode): the table (the last sample
 // number at 0, the word address of sample s at 2s + 5) and `sample` at
 // 400h: a dummy byte, then blocks of 256 nibbles at divider 8 (20,000
-// nibbles a second at 640 kHz) of a sine of 32 nibbles, then the end mark.
-// Each block's header takes the chip 36 cycles more than its nibbles, so
-// the sine sounds 256 x 32 / (256 x 32 + 36) of 625 Hz.
-inline constexpr double kUpd7759Hz = 640000.0 / 32.0 / 32.0 * 8192.0 / (8192.0 + 36.0);
-inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0) {
+// nibbles a second at 640 kHz) of a sine of `period` nibbles (32: 625 Hz),
+// then the end mark. Each block's header takes the chip 36 cycles more than
+// its nibbles, so the sine sounds 256 x 32 / (256 x 32 + 36) of that.
+inline double Upd7759Hz(int period = 32) { return 640000.0 / 32.0 / period * 8192.0 / (8192.0 + 36.0); }
+inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0, int period = 32) {
   std::vector<uint8_t> rom(size, 0);
   constexpr uint32_t kOffset = 0x400;
   rom[0] = uint8_t(sample);
@@ -102,7 +102,7 @@ inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0
       uint8_t byte = 0;
       for (int half = 0; half < 2; ++half) {
         const int n = block * 256 + i + half;
-        const int target = int(std::lround(180.0 * std::sin(2 * M_PI * n / 32.0)));
+        const int target = int(std::lround(180.0 * std::sin(2 * M_PI * n / period)));
         int best = 0, best_err = 1 << 30;
         for (int c = 0; c < 16; ++c) {
           const int err = std::abs(value + upd7759::kStepDelta[index][c] - target);
@@ -120,8 +120,9 @@ inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0
 }
 // A tone check of it in a band of its own (the headers' pause between
 // blocks blurs the line a little).
-inline boardtest::ToneCheck Upd7759Tone() {
-  return {.hz = kUpd7759Hz, .min_rms = 1.0, .lo_hz = 560.0, .hi_hz = 700.0, .error = 0.003};
+inline boardtest::ToneCheck Upd7759Tone(int period = 32) {
+  const double hz = Upd7759Hz(period);
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.12, .error = 0.003};
 }
 
 // A VLM5030 speech ROM of `size` bytes: phrase 0 at 200h, 120 voiced frames

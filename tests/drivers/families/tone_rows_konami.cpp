@@ -80,6 +80,24 @@ std::vector<uint8_t> Z80Once(uint16_t flag, const std::vector<uint8_t>& body) {
   return code;
 }
 
+// A 6809 program: reset at 8000h (LDS / ANDCC #EFh / BRA *); the IRQ at
+// 8100h reads the code at `cell` and, for 10h and only the first time (the
+// flag byte at `flag`), runs `body`; RTI.
+std::vector<uint8_t> M6809OnceProgram(uint16_t stack, uint16_t cell, uint16_t flag, const std::vector<uint8_t>& body,
+                                      uint16_t vector = 0xFFF8) {
+  Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, uint8_t(stack >> 8), uint8_t(stack), 0x1C, 0xEF, 0x20, 0xFE});
+  const uint16_t done = static_cast<uint16_t>(0x8100 + 3 + 2 + 2 + 3 + 3 + 2 + 3 + 3 + body.size());
+  p.at(0x8100).emit({0xB6, uint8_t(cell >> 8), uint8_t(cell), 0x81, 0x10, 0x27, 0x03, 0x7E, uint8_t(done >> 8),
+                     uint8_t(done)});  // LDA cell / CMPA #10h / BEQ +3 / JMP done
+  p.emit({0x7D, uint8_t(flag >> 8), uint8_t(flag), 0x27, 0x03, 0x7E, uint8_t(done >> 8), uint8_t(done)});  // TST / BEQ / JMP
+  p.emit({0x7C, uint8_t(flag >> 8), uint8_t(flag)});  // INC flag
+  p.emit(body).emit({0x3B});
+  p.at(vector).emit({0x81, 0x00});
+  p.at(0xFFFE).emit({0x80, 0x00});
+  return p.bytes;
+}
+
 // Two pieces of code one after the other.
 std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -120,9 +138,12 @@ std::vector<uint8_t> K053260SquarePcm() {
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i % 16) < 8 ? 0x70 : 0x90;
   return pcm;
 }
-constexpr double k053260SquareHz = 3579545.0 / (4096 - 0xE00) / 16;
-std::vector<std::pair<uint16_t, uint8_t>> K053260SquareWrites(uint16_t chip) {
-  return {{uint16_t(chip + 0x08), 0x00}, {uint16_t(chip + 0x09), 0x0E}, {uint16_t(chip + 0x0A), 0x00},
+constexpr double K053260Hz(uint16_t rate) { return 3579545.0 / (4096 - rate) / 16; }
+constexpr double k053260SquareHz = K053260Hz(0xE00);
+// At rate F00h (874 Hz) when the board's YM2151 sounds its 440 Hz.
+constexpr uint16_t k053260HighRate = 0xF00;
+std::vector<std::pair<uint16_t, uint8_t>> K053260SquareWrites(uint16_t chip, uint16_t rate = 0xE00) {
+  return {{uint16_t(chip + 0x08), uint8_t(rate)}, {uint16_t(chip + 0x09), uint8_t(rate >> 8)}, {uint16_t(chip + 0x0A), 0x00},
           {uint16_t(chip + 0x0B), 0x10}, {uint16_t(chip + 0x0C), 0x00}, {uint16_t(chip + 0x0D), 0x00},
           {uint16_t(chip + 0x0E), 0x00}, {uint16_t(chip + 0x0F), 0x7F}, {uint16_t(chip + 0x2A), 0x01},
           {uint16_t(chip + 0x2C), 0x04}, {uint16_t(chip + 0x2F), 0x02}, {uint16_t(chip + 0x28), 0x01}};
@@ -324,12 +345,44 @@ std::vector<Row> RowsKonami() {
        },
        kOplBand, "", 0,
        {chipvoice::K007232Tone(), {.hz = 1789772.0 / (16.0 * 64), .min_rms = 1.0, .lo_hz = 1650, .hi_hz = 1850}}},
-      {"konami", "rollerg", [] { return OplLatchBoard(0xA000, 0xC000, 0x87F0); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
-      {"konami", "bladestl", [] { return Prog(BladesProgram(), kBladesToneCode); },
-       {.hz = boardtest::OpnToneHz(3579545.0)}},
-      {"konami", "combatsc", [] { return Prog(CombatProgram(0xD000, 0xE000), kBladesToneCode); },
-       {.hz = boardtest::OpnToneHz(3000000.0)}},
+      {"konami", "rollerg",
+       [] {
+         boardtest::CatalogueTitle t =
+             OplLatchBoard(0xA000, 0xC000, 0x87F0, Z80Stores(K053260SquareWrites(0xA000, k053260HighRate)));
+         t.members.push_back({"pcm.bin", K053260SquarePcm()});
+         t.roms.push_back({"pcm", "pcm.bin"});
+         return t;
+       },
+       kOplBand, "", 0, {{.hz = K053260Hz(k053260HighRate), .min_rms = 1.0, .lo_hz = 800, .hi_hz = 950}}},
+      // Blades of Steel's uPD7759 takes its number from the YM2203's port A
+      // (register 0Eh, an output by register 07h); reset and START at 3000h.
+      {"konami", "bladestl",
+       [] {
+         boardtest::CatalogueTitle t = Prog(
+             M6809OnceProgram(0x0800, 0x6000, 0x0A00,
+                              Cat(Cat(M6809OpnWrites(boardtest::OpnToneWrites()), M6809OpnWrites({{0x07, 0x7F}, {0x0E, 0x00}})),
+                                  HD6309StoreBytes({{0x3000, 0x01}, {0x3000, 0x03}, {0x3000, 0x01}}))),
+             kBladesToneCode);
+         t.members.push_back({"upd.bin", chipvoice::Upd7759SineRom()});
+         t.roms.push_back({"pcm", "upd.bin"});
+         return t;
+       },
+       {.hz = boardtest::OpnToneHz(3579545.0), .lo_hz = 720, .hi_hz = 900}, "", 0, {chipvoice::Upd7759Tone()}},
+      // Combat School's uPD7759: START at 9000h (bit 1), the port at A000h,
+      // reset at C000h (bit 0).
+      {"konami", "combatsc",
+       [] {
+         boardtest::CatalogueTitle t = Prog(
+             boardtest::Z80HandlerProgram(
+                 0x8000, 0x87F0, false, {0x3A, 0x00, 0xD0}, 0x10,
+                 Z80Once(0x8400, Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xE000, 0xE001),
+                                     Z80Stores({{0xC000, 0x01}, {0xA000, 0x00}, {0x9000, 0x00}, {0x9000, 0x02}})))),
+             0x10);
+         t.members.push_back({"upd.bin", chipvoice::Upd7759SineRom(0x20000, 0, 16)});
+         t.roms.push_back({"pcm", "upd.bin"});
+         return t;
+       },
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0, {chipvoice::Upd7759Tone(16)}},
       {"konami", "contra", [] { return Prog(Opm6809Program(kContraLayout), kOpm6809ToneCode); },
        {.hz = boardtest::OpmToneHz(3582071.0)}},
       {"konami", "ddribble", [] { return Prog(DoubleDribbleProgram(), kDdribbleToneCode); },
@@ -427,18 +480,21 @@ std::vector<Row> RowsKonami() {
              .roms = {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}}, .code = 0x10};
        },
        {.hz = kFastLaneHz}},
-      // Main Event: the latch at A000h, the 007232 at B000h; the board's
-      // NMI comes every 2 ms.
+      // Main Event: the latch at A000h, the 007232 at B000h, the uPD7759's
+      // port at 9000h (reset and START at E000h); the board's NMI comes
+      // every 2 ms.
       {"konami", "mainevt",
        [] {
          return boardtest::CatalogueTitle{
              .members = {{"prog.bin", WithRetn(boardtest::Z80HandlerProgram(
                                           0x8000, 0x8800, false, {0x3A, 0x00, 0xA0}, 0x10,
-                                          Z80Stores(K007232SquareWrites([](int r) { return uint16_t(0xB000 + r); }))))},
-                         {"pcm.bin", FastLaneSquareSample()}},
-             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+                                          Cat(Z80Stores(K007232SquareWrites([](int r) { return uint16_t(0xB000 + r); })),
+                                              Z80Stores({{0xE000, 0x02}, {0x9000, 0x00}, {0xE000, 0x03}, {0xE000, 0x02}}))))},
+                         {"pcm.bin", FastLaneSquareSample()},
+                         {"upd.bin", chipvoice::Upd7759SineRom()}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}, {"pcm2", "upd.bin"}}, .code = 0x10};
        },
-       {.hz = kFastLaneHz}},
+       chipvoice::Band({.hz = kFastLaneHz}, 380, 500), "", 0, {chipvoice::Upd7759Tone()}},
       // Hot Chase's 6809: the code at 6000h with the IRQ; 007232 #1 at 1000h
       // with its register pairs swapped, channel A's volume at 4000h.
       {"konami", "hotchase",
@@ -452,18 +508,33 @@ std::vector<Row> RowsKonami() {
        {.hz = kFastLaneHz}},
       // Over Drive's 6809 reads the code from 053260 #1 (0400h); the YM2151
       // at 0200h.
-      {"konami", "overdrive", [] { return Prog(Opm6809Program({0x0400, 0x0800, 0x0200}), kOpm6809ToneCode); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"konami", "overdrive",
+       [] {
+         boardtest::CatalogueTitle t = Prog(
+             M6809OnceProgram(0x0F00, 0x0400, 0x0900,
+                              Cat(Opm6809Writes(0x0200), HD6309StoreBytes(K053260SquareWrites(0x0400, k053260HighRate)))),
+             0x10);
+         t.members.push_back({"pcm.bin", K053260SquarePcm()});
+         t.roms.push_back({"pcm", "pcm.bin"});
+         return t;
+       },
+       kTwin16Opm, "", 0, {{.hz = K053260Hz(k053260HighRate), .min_rms = 1.0, .lo_hz = 800, .hi_hz = 950}}},
       // The 053260 boards: the code in the chip's first register with the
       // interrupt. The listed map has the YM2151 at F800h, the 053260 at
       // FC00h; Golfing Greats has the 053260 alone at F800h.
       {"konami", "053260",
        [] {
-         return Prog(boardtest::Z80HandlerProgram(0x8000, 0xF800, false, {0x3A, 0x00, 0xFC}, 0x10,
-                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF800, 0xF801)),
-                     0x10);
+         boardtest::CatalogueTitle t =
+             Prog(boardtest::Z80HandlerProgram(
+                      0x8000, 0xF800, false, {0x3A, 0x00, 0xFC}, 0x10,
+                      Z80Once(0xF400, Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF800, 0xF801),
+                                          Z80Stores(K053260SquareWrites(0xFC00, k053260HighRate))))),
+                  0x10);
+         t.members.push_back({"pcm.bin", K053260SquarePcm()});
+         t.roms.push_back({"pcm", "pcm.bin"});
+         return t;
        },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+       kTwin16Opm, "", 0, {{.hz = K053260Hz(k053260HighRate), .min_rms = 1.0, .lo_hz = 800, .hi_hz = 950}}},
       {"konami", "glfgreat",
        [] {
          return boardtest::CatalogueTitle{
@@ -518,16 +589,24 @@ std::vector<Row> RowsKonami() {
        },
        {.hz = kSccHz}},
       // Tsururin-kun: straight into the driver's request loop (170Eh),
-      // which calls 424Bh with the code; the 051649 at 9800h. The other
-      // games of the board are the same path.
+      // which calls 424Bh with the code; the 051649 at 9800h, the uPD7759's
+      // port at 8D00h (reset and START, inverted, at 8900h). The other games
+      // of the board are the same path.
       {"konami", "tsururinkun",
        [] {
          Image p(0x10000);
          p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x0E, 0x17});
-         p.at(0x424B).emit({0xFE, 0x10, 0xC0}).emit(Z80Stores(SccSquareWrites(0x9800))).emit({0xC9});
-         return Prog(p.bytes, 0x10);
+         p.at(0x424B)
+             .emit({0xFE, 0x10, 0xC0})
+             .emit(Z80Stores(SccSquareWrites(0x9800)))
+             .emit(Z80Stores({{0x8900, 0x03}, {0x8D00, 0x00}, {0x8900, 0x02}}))
+             .emit({0xC9});
+         boardtest::CatalogueTitle t = Prog(p.bytes, 0x10);
+         t.members.push_back({"upd.bin", chipvoice::Upd7759SineRom()});
+         t.roms.push_back({"pcm", "upd.bin"});
+         return t;
        },
-       {.hz = kSccHz}},
+       chipvoice::Band({.hz = kSccHz}, 330, 400), "", 0, {chipvoice::Upd7759Tone()}},
       // GX400: the latch at E001h with the interrupt, AY #1 at E006h/E106h.
       {"konami", "gx400",
        [] {
