@@ -2,6 +2,9 @@
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
+#include "drivers/konami/rocknrage_driver.h"
+#include "drivers/konami/jailbrek_driver.h"
+#include "drivers/konami/ddribble_driver.h"
 #include "drivers/konami/gyruss_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/megazone_driver.h"
@@ -96,6 +99,31 @@ std::vector<uint8_t> M6809OnceProgram(uint16_t stack, uint16_t cell, uint16_t fl
   p.at(vector).emit({0x81, 0x00});
   p.at(0xFFFE).emit({0x80, 0x00});
   return p.bytes;
+}
+
+// Z80: a square on a DAC written at `dac` for ever, 78h and 88h, each held
+// by a DJNZ of `n` rounds: one period in 54 + 26 n clocks.
+std::vector<uint8_t> Z80DacSquare(uint16_t dac, uint8_t n) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)})
+    code.insert(code.end(), {0x3E, v, 0x32, uint8_t(dac), uint8_t(dac >> 8), 0x06, n, 0x10, 0xFE});
+  code.insert(code.end(), {0xC3, 0x00, 0x00});  // JP loop (patched by Z80Placed)
+  return code;
+}
+constexpr double Z80DacSquareHz(double clock, int n) { return clock / (54.0 + 26.0 * n); }
+// `code` placed at `at` of `program`, its closing JP pointing at its start.
+std::vector<uint8_t> Z80Placed(std::vector<uint8_t> program, uint16_t at, std::vector<uint8_t> code) {
+  code[code.size() - 2] = uint8_t(at);
+  code[code.size() - 1] = uint8_t(at >> 8);
+  std::copy(code.begin(), code.end(), program.begin() + at);
+  return program;
+}
+// A VLM5030 speech ROM as a title's `region`.
+boardtest::CatalogueTitle WithSpeech(boardtest::CatalogueTitle t, const char* region = "pcm", size_t size = 0x2000,
+                                     int copies = 1) {
+  t.members.push_back({"speech.bin", chipvoice::Vlm5030VoicedRom(size, copies)});
+  t.roms.push_back({region, "speech.bin"});
+  return t;
 }
 
 // Two pieces of code one after the other.
@@ -300,6 +328,10 @@ boardtest::CatalogueTitle With007232(boardtest::CatalogueTitle t, std::initializ
 std::vector<uint8_t> K007232At(uint16_t base) {
   return Z80Stores(chipvoice::K007232SquareWrites([base](int r) { return uint16_t(base + r); }));
 }
+// The Track & Field boards' DAC square from the 3.58 MHz Z80 (the writes of
+// a slice spread evenly over it: 2 %).
+const boardtest::ToneCheck kTrackFieldDac = {.hz = Z80DacSquareHz(TrackFieldDriver::kCpuClock, 60), .min_rms = 1.0,
+                                             .lo_hz = 2000, .hi_hz = 2400, .error = 0.02};
 const boardtest::ToneCheck kOplBand = chipvoice::Band({.hz = boardtest::OplToneHz(3579545.0)}, 360, 420);
 const boardtest::ToneCheck kTwin16Opm = chipvoice::Band({.hz = boardtest::OpmToneHz(3579545.0)}, 400, 480);
 
@@ -385,8 +417,19 @@ std::vector<Row> RowsKonami() {
        chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0, {chipvoice::Upd7759Tone(16)}},
       {"konami", "contra", [] { return Prog(Opm6809Program(kContraLayout), kOpm6809ToneCode); },
        {.hz = boardtest::OpmToneHz(3582071.0)}},
-      {"konami", "ddribble", [] { return Prog(DoubleDribbleProgram(), kDdribbleToneCode); },
-       {.hz = boardtest::OpnToneHz(3580000.0)}},
+      // Double Dribble's VLM5030: the data at 3000h, START on the YM2203's
+      // port A (bit 5; register 07h makes it an output).
+      {"konami", "ddribble",
+       [] {
+         std::vector<uint8_t> p = DoubleDribbleProgram();
+         std::vector<uint8_t> body = M6809OpnWrites(boardtest::OpnToneWrites());
+         const std::vector<uint8_t> speech = Cat(Cat(M6809OpnWrites({{0x07, 0x7F}, {0x0E, 0x00}}), HD6309StoreBytes({{0x3000, 0x00}})),
+                                                 M6809OpnWrites({{0x0E, 0x20}, {0x0E, 0x00}}));
+         body = Cat(Cat(body, speech), {0x7E, 0x80, 0x04});  // JMP loop
+         std::copy(body.begin(), body.end(), p.begin() + 0x8000 + 4 + 21);
+         return WithSpeech(Prog(p, kDdribbleToneCode));
+       },
+       {.hz = boardtest::OpnToneHz(3580000.0), .lo_hz = 700}, "", 0, {chipvoice::Vlm5030Tone(DoubleDribbleDriver::kSpeechClock)}},
       // The start routine calls the sound entry, which loops a square on
       // 007232 #1.
       {"konami", "fastlane",
@@ -400,8 +443,21 @@ std::vector<Row> RowsKonami() {
        {.hz = GreenBeretDriver::kGamePsgClock / (32.0 * kGreenBeretTonePeriod)}},
       {"konami", "ironhors", [] { return Prog(IronHorseProgram(), kIronHorseFmCode); },
        {.hz = boardtest::OpnToneHz(3072000.0)}},
-      {"konami", "jailbrek", [] { return Prog(JailBreakProgram(false), kJailBreakToneCode); },
-       {.hz = 1536000.0 / (32.0 * kJailBreakTonePeriod)}},
+      // Jail Break's NMI handler also speaks phrase 0 (the data at 5000h,
+      // START at 4000h bit 1).
+      {"konami", "jailbrek",
+       [] {
+         std::vector<uint8_t> p = JailBreakProgram(false);
+         std::vector<uint8_t> tone;
+         for (uint8_t b : boardtest::Sn76489ToneBytes(kJailBreakTonePeriod)) tone.insert(tone.end(), {0x86, b, 0xB7, 0x31, 0x00});
+         const std::vector<uint8_t> handler = mainprogramtest::M6809RequestHandler(
+             0x1001, 0x16CB, 0x16CA, 0x1002, kJailBreakToneCode,
+             Cat(tone, HD6309StoreBytes({{0x4000, 0x00}, {0x5000, 0x00}, {0x4000, 0x02}, {0x4000, 0x00}})));
+         std::copy(handler.begin(), handler.end(), p.begin() + 0x9000);
+         return WithSpeech(Prog(p, kJailBreakToneCode));
+       },
+       {.hz = 1536000.0 / (32.0 * kJailBreakTonePeriod), .lo_hz = 600}, "", 0,
+       {chipvoice::Vlm5030Tone(JailBreakDriver::kSpeechClock)}},
       // Every play restarts the program, whose NMI keys a tone on each
       // chip; the left side has the second chip's, period 80h.
       {"konami", "kontest", [] { return Prog(KonamiTestBoardProgram(), 1); }, {.hz = 1500000.0 / (32.0 * 0x80)}},
@@ -411,8 +467,16 @@ std::vector<Row> RowsKonami() {
       {"konami", "pingpong", [] { return Prog(mainprogramtest::PingPongProgram(), 0x80 | mainprogramtest::kPingPongTone); },
        {.hz = PingPongDriver::kPsgClock / (32.0 * mainprogramtest::kTonePeriod)}},
       {"konami", "polycomm", [] { return PolycommTitle(); }, {.hz = k054539test::kToneHz}},
-      {"konami", "rocknrage", [] { return Prog(Opm6809Program(kRocknRageLayout), kOpm6809ToneCode); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // Rock'n Rage's VLM5030: the data at 2000h, START at 4000h bit 0.
+      {"konami", "rocknrage",
+       [] {
+         return WithSpeech(Prog(M6809OnceProgram(0x7700, 0x5000, 0x7100,
+                                                 Cat(Opm6809Writes(0x6000),
+                                                     HD6309StoreBytes({{0x4000, 0x00}, {0x2000, 0x00}, {0x4000, 0x01},
+                                                                       {0x4000, 0x00}}))),
+                                0x10));
+       },
+       kTwin16Opm, "", 0, {chipvoice::Vlm5030Tone(RocknRageDriver::kVlmClock)}},
       // Shao-lin's Road's tone is on its second SN76489A.
       {"konami", "shaolins", [] { return Prog(mainprogramtest::ShaolinsProgram(), mainprogramtest::kShaolinsTone); },
        {.hz = ShaolinsDriver::kPsg2Clock / (32.0 * mainprogramtest::kShaolinsTonePeriod)}},
@@ -439,8 +503,21 @@ std::vector<Row> RowsKonami() {
        {.hz = boardtest::OpmToneHz(3579545.0)}},
       // The ZR107 board's program is byte-swapped in one file.
       {"konami", "zr107", [] { return GxTitle("zr107"); }, {.hz = k054539test::kToneHz}},
-      {"konami", "yiear", [] { return Prog(mainprogramtest::YieArProgram(0x06), mainprogramtest::kYieArTone); },
-       {.hz = YieArDriver::kPsgClock / (32.0 * mainprogramtest::kTonePeriod)}},
+      // Yie Ar Kung-Fu's request handler also speaks phrase 0 (the VLM5030's
+      // data at 4B00h, START at 4A00h bit 1).
+      {"konami", "yiear",
+       [] {
+         std::vector<uint8_t> p = mainprogramtest::YieArProgram(0x06);
+         const std::vector<uint8_t> handler = mainprogramtest::M6809RequestHandler(
+             mainprogramtest::kYieArIrqs, YieArDriver::kCodeFlag, YieArDriver::kCodeCell, mainprogramtest::kYieArLast,
+             mainprogramtest::kYieArTone,
+             Cat(mainprogramtest::M6809Tone(mainprogramtest::kTonePeriod, 0x4900),
+                 HD6309StoreBytes({{0x4A00, 0x00}, {0x4B00, 0x00}, {0x4A00, 0x02}, {0x4A00, 0x00}})));
+         std::copy(handler.begin(), handler.end(), p.begin() + 0x9000);
+         return WithSpeech(Prog(p, mainprogramtest::kYieArTone));
+       },
+       {.hz = YieArDriver::kPsgClock / (32.0 * mainprogramtest::kTonePeriod), .lo_hz = 600}, "", 0,
+       {chipvoice::Vlm5030Tone(YieArDriver::kSpeechClock)}},
       // The 007232 boards with a YM2151 and the mailbox cell: Crime
       // Fighters' code at C000h with the interrupt, the chip at A000h;
       // Chequered Flag's at D000h, the chip at C000h.
@@ -552,9 +629,31 @@ std::vector<Row> RowsKonami() {
          std::vector<uint8_t> body;
          for (uint8_t b : boardtest::Sn76489ToneBytes(kSnPeriod))
            body.insert(body.end(), {0x3E, b, 0x32, 0x00, 0xA0, 0x32, 0x00, 0xC0});
-         return Prog(boardtest::Z80HandlerProgram(0x4000, 0x4400, false, {0x3A, 0x00, 0x60}, 0x10, body), 0x10);
+         // The VLM5030's data at E004h, START on address line 8 (E103h).
+         body = Cat(body, Z80Stores({{0xE004, 0x00}, {0xE103, 0x00}, {0xE003, 0x00}}));
+         body = Cat(body, {0xC3, 0x00, 0x30});  // then the DAC's square at 3000h
+         return WithSpeech(Prog(Z80Placed(boardtest::Z80HandlerProgram(0x4000, 0x4400, false, {0x3A, 0x00, 0x60}, 0x10, body),
+                                          0x3000, Z80DacSquare(0xE000, 60)),
+                                0x10));
        },
-       {.hz = TrackFieldDriver::kPsgClock / (32.0 * kSnPeriod)}},
+       {.hz = TrackFieldDriver::kPsgClock / (32.0 * kSnPeriod), .lo_hz = 400, .hi_hz = 480}, "", 0,
+       {chipvoice::Vlm5030Tone(3579545.0), kTrackFieldDac}},
+      // Hyper Sports: the SN76489 takes the byte latched at E001h on a write
+      // to E002h; the VLM5030's data at A000h, START on address line 4
+      // (C010h).
+      {"konami", "hyperspt",
+       [] {
+         std::vector<uint8_t> body;
+         for (uint8_t b : boardtest::Sn76489ToneBytes(kSnPeriod))
+           body.insert(body.end(), {0x3E, b, 0x32, 0x01, 0xE0, 0x32, 0x02, 0xE0});
+         body = Cat(body, Z80Stores({{0xA000, 0x00}, {0xC010, 0x00}, {0xC000, 0x00}}));
+         body = Cat(body, {0xC3, 0x00, 0x30});
+         return WithSpeech(Prog(Z80Placed(boardtest::Z80HandlerProgram(0x4000, 0x4400, false, {0x3A, 0x00, 0x60}, 0x10, body),
+                                          0x3000, Z80DacSquare(0xE000, 60)),
+                                0x10));
+       },
+       {.hz = TrackFieldDriver::kPsgClock / (32.0 * kSnPeriod), .lo_hz = 400, .hi_hz = 480}, "", 0,
+       {chipvoice::Vlm5030Tone(3579545.0), kTrackFieldDac}},
       // Mikie: the latch at 8003h, the first SN76489A at 8002h.
       {"konami", "mikie",
        [] {
