@@ -1,4 +1,5 @@
 // Tone rows of the boards in drivers/konami.
+#include "drivers/konami/contra_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
@@ -11,6 +12,7 @@
 #include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/pingpong_driver.h"
 #include "drivers/konami/shaolins_driver.h"
+#include "drivers/konami/timeplt_driver.h"
 #include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/yiear_driver.h"
@@ -37,6 +39,29 @@ boardtest::CatalogueTitle Prog(const std::vector<uint8_t>& program, int code) {
 // keys the square wave for code 1.
 boardtest::CatalogueTitle PolycommTitle() {
   return {.members = {{"prog.bin", k054539test::Program(0xE000, 0xF002)}, {"pcm.bin", k054539test::SquarePcm()}},
+          .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 1};
+}
+
+// The 054539 boards' Z80 program with the chip's registers where `reg`
+// places them, the code at `latch`, the stack at `stack`: code 1 keys the
+// square.
+template <typename Address>
+boardtest::CatalogueTitle K054539Title(Address reg, uint16_t latch, uint16_t stack) {
+  const std::pair<uint16_t, uint8_t> key_on[] = {
+      {0x22F, 0x01}, {0x000, 0x00}, {0x001, 0x00}, {0x002, 0x01}, {0x003, 0x00}, {0x004, 0x00},
+      {0x005, 0x88}, {0x008, 0x00}, {0x009, 0x00}, {0x00A, 0x00}, {0x00C, 0x00}, {0x00D, 0x00},
+      {0x00E, 0x00}, {0x200, 0x00}, {0x201, 0x01}, {0x214, 0x01}};
+  std::vector<uint8_t> on;
+  for (const auto& [r, value] : key_on) {
+    const uint16_t a = reg(r);
+    on.insert(on.end(), {0x3E, value, 0x32, uint8_t(a), uint8_t(a >> 8)});
+  }
+  // (the chip's timer pulses the NMI: RETN at 0066h)
+  std::vector<uint8_t> program =
+      boardtest::Z80HandlerProgram(0x8000, stack, false, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x01, on);
+  program[0x66] = 0xED;
+  program[0x67] = 0x45;
+  return {.members = {{"prog.bin", program}, {"pcm.bin", k054539test::SquarePcm()}},
           .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 1};
 }
 
@@ -235,15 +260,16 @@ std::vector<boardtest::Member> CueBrickTone() {
 // file holds little-endian words.
 constexpr int kRf5c400SquareWords = 100;
 constexpr double kRf5c400SquareHz = 44100.0 / kRf5c400SquareWords;
-std::vector<uint8_t> HornetToneProgram() {
+// GTI Club has its RAM at 200000h and the chip at 400000h.
+std::vector<uint8_t> HornetToneProgram(uint32_t ram = 0x100000, uint32_t chip = 0x200000) {
   Image p(0x1000);
-  p.long_be(0x0010FF00).long_be(0x400);
+  p.long_be(ram + 0xFF00).long_be(0x400);
   p.at(0x64).long_be(0x600);  // level 1: the timer
   p.at(0x68).long_be(0x500);  // level 2: the host command
   p.at(0x400).words({0x46FC, 0x2000, 0x4E72, 0x2000, 0x60FA});  // MOVE #$2000,SR / loop: STOP #$2000 / BRA loop
   p.at(0x500).words({0x0C39, 0x0010}).long_be(0x300006).words({0x6600, 0x0000});  // CMPI.B #$10 / BNE.W done
   const size_t branch = p.pc - 2;
-  auto reg = [](uint32_t r) { return 0x200000u + 2 * (0x400 + r); };
+  auto reg = [chip](uint32_t r) { return chip + 2 * (0x400 + r); };
   const std::pair<uint32_t, uint16_t> writes[] = {
       {reg(0), 0x0000}, {reg(1), 0x0000},  // start 0
       {reg(2), 0x6800},                     // 44,100 words a second
@@ -251,7 +277,7 @@ std::vector<uint8_t> HornetToneProgram() {
       {reg(5), uint16_t(12 * kRf5c400SquareWords)},  // the loop goes back to the start
       {reg(6), 0x0000}, {reg(8), 0x0000},   // centre, 16-bit samples at full volume
       {reg(9), 0x0000}, {reg(12), 0x0080},  // at once, and held
-      {0x200002, 0x0060},                   // key on channel 0
+      {chip + 2, 0x0060},                   // key on channel 0
   };
   for (const auto& [address, value] : writes) p.words({0x33FC, value}).long_be(address);  // MOVE.W #value
   const size_t done = p.pc;
@@ -419,6 +445,22 @@ std::vector<Row> RowsKonami() {
        {.hz = boardtest::OpmToneHz(3582071.0)}},
       // Double Dribble's VLM5030: the data at 3000h, START on the YM2203's
       // port A (bit 5; register 07h makes it an output).
+      // Jackal: the program polls the flag (7C07h) the code sets, takes the
+      // code (7C06h) and keys the YM2151 at 2000h.
+      {"konami", "jackal",
+       [] {
+         Image p(0x10000);
+         const std::vector<uint8_t> body = Opm6809Writes(0x2000);
+         p.at(0x8000).emit({0x10, 0xCE, 0x43, 0xF0,          // LDS #$43F0
+                            0xB6, 0x7C, 0x07, 0x27, 0xFB,    // loop: LDA $7C07 / BEQ loop
+                            0x7F, 0x7C, 0x07,                // CLR $7C07
+                            0xB6, 0x7C, 0x06, 0x81, 0x10,    // LDA $7C06 / CMPA #$10
+                            0x26, 0xF1});                    // BNE loop
+         p.emit(body).emit({0x20, 0xFE});
+         p.at(0xFFFE).emit({0x80, 0x00});
+         return Prog(p.bytes, 0x10);
+       },
+       {.hz = boardtest::OpmToneHz(ContraDriver::kOpmClock)}},
       {"konami", "ddribble",
        [] {
          std::vector<uint8_t> p = DoubleDribbleProgram();
@@ -467,6 +509,16 @@ std::vector<Row> RowsKonami() {
       {"konami", "pingpong", [] { return Prog(mainprogramtest::PingPongProgram(), 0x80 | mainprogramtest::kPingPongTone); },
        {.hz = PingPongDriver::kPsgClock / (32.0 * mainprogramtest::kTonePeriod)}},
       {"konami", "polycomm", [] { return PolycommTitle(); }, {.hz = k054539test::kToneHz}},
+      // Premier Soccer has the chip's registers 200h on at E100h; Lethal
+      // Enforcers and G.I. Joe run their code to EFFFh, the chip at F800h,
+      // the code at FC02h.
+      {"konami", "prmrsocr",
+       [] { return K054539Title([](int r) { return uint16_t(r >= 0x200 ? 0xE100 + (r & 0xFF) : 0xE000 + r); }, 0xF002, 0xDFF0); },
+       {.hz = k054539test::kToneHz}},
+      {"konami", "lethal", [] { return K054539Title([](int r) { return uint16_t(0xF800 + r); }, 0xFC02, 0xF7F0); },
+       {.hz = k054539test::kToneHz}},
+      {"konami", "gijoe", [] { return K054539Title([](int r) { return uint16_t(0xF800 + r); }, 0xFC02, 0xFFF0); },
+       {.hz = k054539test::kToneHz}},
       // Rock'n Rage's VLM5030: the data at 2000h, START at 4000h bit 0.
       {"konami", "rocknrage",
        [] {
@@ -505,6 +557,32 @@ std::vector<Row> RowsKonami() {
       {"konami", "zr107", [] { return GxTitle("zr107"); }, {.hz = k054539test::kToneHz}},
       // Yie Ar Kung-Fu's request handler also speaks phrase 0 (the VLM5030's
       // data at 4B00h, START at 4A00h bit 1).
+      // Frogger: the code from the AY's port A (register 0Eh selected at port
+      // 80h, read at 40h); the AY's tone on the same ports. Scramble: the
+      // code from the second AY (40h/80h), the tone on the first (10h/20h).
+      {"konami", "frogger",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x2000, 0x43F0, false, {0x3E, 0x0E, 0xD3, 0x80, 0xDB, 0x40}, 0x10,
+                                                  boardtest::Z80WritesOut(boardtest::AyToneWrites(0x100), 0x80, 0x40)),
+                     0x10);
+       },
+       {.hz = TimePilotDriver::kPsgClockFrogger / (16.0 * 0x100)}},
+      {"konami", "scramble",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x3000, 0x8FF0, false, {0x3E, 0x0E, 0xD3, 0x40, 0xDB, 0x80}, 0x10,
+                                                  boardtest::Z80WritesOut(boardtest::AyToneWrites(0x100), 0x10, 0x20)),
+                     0x10);
+       },
+       {.hz = TimePilotDriver::kPsgClockFrogger / (16.0 * 0x100)}},
+      // Circus Charlie: the latch at 6000h with the interrupt, the first
+      // SN76489A at A001h.
+      {"konami", "circusc",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x4000, 0x43F0, false, {0x3A, 0x00, 0x60}, 0x10,
+                                                  boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kSnPeriod), 0xA001)),
+                     0x10);
+       },
+       {.hz = GreenBeretDriver::kCircusPsgClock / (32.0 * kSnPeriod)}},
       {"konami", "yiear",
        [] {
          std::vector<uint8_t> p = mainprogramtest::YieArProgram(0x06);
@@ -741,6 +819,13 @@ std::vector<Row> RowsKonami() {
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", HornetToneProgram()}, {"pcm.bin", Rf5c400SquarePcm()}},
                                           .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = kRf5c400SquareHz}},
+      {"konami", "gticlub",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", HornetToneProgram(0x200000, 0x400000)}, {"pcm.bin", Rf5c400SquarePcm()}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = kRf5c400SquareHz}},
       {"konami", "cuebrick",
