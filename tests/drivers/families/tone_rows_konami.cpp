@@ -15,6 +15,7 @@
 #include "drivers/konami/timeplt_driver.h"
 #include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/twin16_driver.h"
+#include "drivers/konami/xmen_driver.h"
 #include "drivers/konami/yiear_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
@@ -46,7 +47,7 @@ boardtest::CatalogueTitle PolycommTitle() {
 // places them, the code at `latch`, the stack at `stack`: code 1 keys the
 // square.
 template <typename Address>
-boardtest::CatalogueTitle K054539Title(Address reg, uint16_t latch, uint16_t stack) {
+boardtest::CatalogueTitle K054539Title(Address reg, uint16_t latch, uint16_t stack, const std::vector<uint8_t>& more = {}) {
   const std::pair<uint16_t, uint8_t> key_on[] = {
       {0x22F, 0x01}, {0x000, 0x00}, {0x001, 0x00}, {0x002, 0x01}, {0x003, 0x00}, {0x004, 0x00},
       {0x005, 0x88}, {0x008, 0x00}, {0x009, 0x00}, {0x00A, 0x00}, {0x00C, 0x00}, {0x00D, 0x00},
@@ -56,6 +57,7 @@ boardtest::CatalogueTitle K054539Title(Address reg, uint16_t latch, uint16_t sta
     const uint16_t a = reg(r);
     on.insert(on.end(), {0x3E, value, 0x32, uint8_t(a), uint8_t(a >> 8)});
   }
+  on.insert(on.end(), more.begin(), more.end());
   // (the chip's timer pulses the NMI: RETN at 0066h)
   std::vector<uint8_t> program =
       boardtest::Z80HandlerProgram(0x8000, stack, false, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x01, on);
@@ -366,7 +368,14 @@ const boardtest::ToneCheck kTwin16Opm = chipvoice::Band({.hz = boardtest::OpmTon
 std::vector<Row> RowsKonami() {
   using namespace konamitest;
   return {
-      {"konami", "054539", [] { return PolycommTitle(); }, {.hz = k054539test::kToneHz}},
+      // The 054539 board (X-Men) with its YM2151 at E800h (4 MHz).
+      {"konami", "054539",
+       [] {
+         return K054539Title([](int r) { return uint16_t(0xE000 + r); }, 0xF002, 0xDFF0,
+                             boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xE800, 0xE801));
+       },
+       {.hz = k054539test::kToneHz, .lo_hz = 900, .hi_hz = 1100}, "", 0,
+       {{.hz = boardtest::OpmToneHz(XmenDriver::kOpmClock), .lo_hz = 450, .hi_hz = 540}}},
       {"konami", "054539x2", [] { return PolycommTitle(); }, {.hz = k054539test::kToneHz}},
       // The program keys the second YM3812's tone as it starts.
       {"konami", "battlantis", [] { return Prog(OplToneProgram(0xC000), 1); }, {.hz = boardtest::OplToneHz(3000000.0)}},
@@ -755,16 +764,20 @@ std::vector<Row> RowsKonami() {
        {.hz = DiveBombDriver::kPsgClock / (32.0 * kSnPeriod)}},
       // Hexion: the driver's loop calls the game's request routine (5DDEh)
       // with the code; the set-up (0314h) and the update (03E2h) return. The
-      // 051649 is at E800h.
+      // 051649 is at E800h, the MSM6295 at F200h.
       {"konami", "hexion",
        [] {
          Image p(0x20000);
          p.at(0x0314).emit({0xC9});
          p.at(0x03E2).emit({0xC9});
-         p.at(0x5DDE).emit({0xFE, 0x10, 0xC0}).emit(Z80Stores(SccSquareWrites(0xE800))).emit({0xC9});
-         return Prog(p.bytes, 0x10);
+         p.at(0x5DDE)
+             .emit({0xFE, 0x10, 0xC0})
+             .emit(Z80Stores(SccSquareWrites(0xE800)))
+             .emit(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF200))
+             .emit({0xC9});
+         return chipvoice::WithOkiRom(Prog(p.bytes, 0x10));
        },
-       {.hz = kSccHz}},
+       chipvoice::Band({.hz = kSccHz}, 330, 420), "", 0, {chipvoice::Band(chipvoice::OkiTone(8080), 950, 1080)}},
       // Tsururin-kun: straight into the driver's request loop (170Eh),
       // which calls 424Bh with the code; the 051649 at 9800h, the uPD7759's
       // port at 8D00h (reset and START, inverted, at 8900h). The other games
