@@ -58,6 +58,26 @@ inline std::vector<uint8_t> Z80Store(const std::vector<uint8_t>& bytes, uint16_t
   for (uint8_t b : bytes) code.insert(code.end(), {0x3E, b, 0x32, uint8_t(address), uint8_t(address >> 8)});
   return code;
 }
+// Z80: LD A,value / LD (address),A for each write.
+inline std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  std::vector<uint8_t> code;
+  for (const auto& [address, value] : writes)
+    code.insert(code.end(), {0x3E, value, 0x32, uint8_t(address), uint8_t(address >> 8)});
+  return code;
+}
+// A subroutine's body run only on its first call (the flag byte at `flag`
+// in RAM): LD A,(flag) / OR A / RET NZ / INC A / LD (flag),A / body. A
+// voice keyed again at every interrupt would restart its wave.
+inline std::vector<uint8_t> Z80Once(uint16_t flag, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> code = {0x3A, uint8_t(flag), uint8_t(flag >> 8), 0xB7, 0xC0, 0x3C, 0x32, uint8_t(flag), uint8_t(flag >> 8)};
+  code.insert(code.end(), body.begin(), body.end());
+  return code;
+}
+// Two pieces of code one after the other.
+inline std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 // Z80: LD A,byte / OUT (port),A for each byte.
 inline std::vector<uint8_t> Z80Out(const std::vector<uint8_t>& bytes, uint8_t port) {
   std::vector<uint8_t> code;

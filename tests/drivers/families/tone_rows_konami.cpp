@@ -101,14 +101,7 @@ std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& 
   return code;
 }
 
-// A subroutine's body run only on its first call (the flag byte at `flag`
-// in RAM): LD A,(flag) / OR A / RET NZ / INC A / LD (flag),A / body. A
-// sample keyed again at every interrupt would restart its wave.
-std::vector<uint8_t> Z80Once(uint16_t flag, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> code = {0x3A, uint8_t(flag), uint8_t(flag >> 8), 0xB7, 0xC0, 0x3C, 0x32, uint8_t(flag), uint8_t(flag >> 8)};
-  code.insert(code.end(), body.begin(), body.end());
-  return code;
-}
+using chipvoice::Z80Once;
 
 // A 6809 program: reset at 8000h (LDS / ANDCC #EFh / BRA *); the IRQ at
 // 8100h reads the code at `cell` and, for 10h and only the first time (the
