@@ -88,6 +88,48 @@ boardtest::CatalogueTitle XBoardBothTitle(uint16_t poll = 0xF800, bool nmi = fal
 const boardtest::ToneCheck kXBoardOpm = chipvoice::Band({.hz = boardtest::OpmToneHz(4000000.0)}, 450, 540);
 const boardtest::ToneCheck kXBoardPcm = SegaPcmTone(16000000.0 / 512, 0x40);
 
+// The System 16B program (s16btest::Z80Program) whose code 1 also keys the
+// YM2151 (ports 00h/01h) with the uPD7759's stream.
+std::vector<uint8_t> S16BBothProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0x00, 0x00, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  const std::vector<uint8_t> body =
+      chipvoice::Cat({0x21, 0x00, 0x80, 0x22, 0x00, 0xF8, 0x3E, 0x40, 0xD3, 0x40, 0x3E, 0xC0, 0xD3, 0x40},
+                     boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01));
+  // 0038: PUSH AF / IN A,(C0h) / LD (F804h),A / CP 01h / CALL Z,0100h /
+  // POP AF / EI / RETI; the body at 0100h.
+  p.at(0x0038).emit({0xF5, 0xDB, 0xC0, 0x32, 0x04, 0xF8, 0xFE, s16btest::kStartCode, 0xCC, 0x00, 0x01});
+  p.emit({0xF1, 0xFB, 0xED, 0x4D});
+  p.at(0x0100).emit(body).emit({0xC9});
+  p.at(0x0066).emit({0xF5, 0xE5, 0x2A, 0x00, 0xF8, 0x7E, 0xD3, 0x80, 0x23, 0x22, 0x00, 0xF8});
+  p.emit({0x2A, 0x02, 0xF8, 0x23, 0x22, 0x02, 0xF8, 0xE1, 0xF1, 0xED, 0x45});
+  return p.bytes;
+}
+
+// Bingo Circus: the NMI (0066h) takes the code from port C0h and, for 10h,
+// calls 0100h, which keys the YM2151 (ports 00h/01h) and starts uPD7759
+// sample 0 once.
+std::vector<uint8_t> BingoBothProgram() {
+  boardtest::Image p(0x200);
+  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
+  p.at(0x0066).emit({0xF5, 0xDB, 0xC0, 0xFE, 0x10, 0xCC, 0x00, 0x01, 0xF1, 0xED, 0x45});
+  p.at(0x0100)
+      .emit(chipvoice::Z80Once(0xFF00, chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                                                      chipvoice::Cat(chipvoice::Z80Out({0x01}, 0x40),
+                                                                     chipvoice::Z80Out({0x00}, 0x80)))))
+      .emit({0xC9});
+  return p.bytes;
+}
+
+// Its sample ROM: the port 40h write copies the low bank (20000h) over the
+// first 128 KB, so the sine sits in both.
+std::vector<uint8_t> BingoSamples() {
+  const std::vector<uint8_t> bank = chipvoice::Upd7759SineRom(0x20000);
+  std::vector<uint8_t> rom = bank;
+  rom.insert(rom.end(), bank.begin(), bank.end());
+  return rom;
+}
+
 // The X board's program, polling its code at `poll`, with the sine samples.
 boardtest::CatalogueTitle XBoardTitle(uint16_t poll = 0xF800) {
   return {.members = {{"main.bin", xboardtest::Z80Program(poll)}, {"pcm.bin", xboardtest::SineRom()}},
@@ -172,6 +214,13 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode};
        },
        {.hz = 1000.0, .lo_hz = 200.0}},
+      {"sega", "system16b",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", S16BBothProgram()}, {"adpcm.bin", s16btest::SineStream(1000.0, 60)}},
+             .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode};
+       },
+       {.hz = 1000.0, .lo_hz = 900.0, .hi_hz = 1100.0}, "both", 0, {kXBoardOpm}},
       // The Mega Drive's After Burner II cartridge boots through its patch
       // and keys the PSG.
       {"megadrive", "aburner",
@@ -208,6 +257,16 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "sound.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Bingo Circus's uPD7759 (ROM mode): reset high at port 40h (which
+      // also banks the ROM), the number at port 80h starts it.
+      {"sega", "bingoc",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", BingoBothProgram()},
+                         {"adpcm.bin", BingoSamples()}},
+             .roms = {{"code", "sound.bin"}, {"adpcm", "adpcm.bin"}}, .code = 0x10};
+       },
+       chipvoice::Band({.hz = boardtest::OpmToneHz(4000000.0)}, 450, 540), "upd", 0, {chipvoice::Upd7759Tone()}},
       // The sound boards of one program ROM: each polls, latches or takes
       // its NMI's code and keys its chip's tone.
       {"sega", "angelkds", [] { return SoundTitle(angelkidstest::PollingProgram(), angelkidstest::kToneCode); },
