@@ -490,9 +490,14 @@ TEST(FamilyToneTable, EveryChipOfEverySoundPathIsHeardInARowOrExcepted) {
     if (g.chip[0] && at != path_of.end() && !at->second.chips.count(g.chip))
       ADD_FAILURE() << g.family << "/" << g.subtype << " has no " << g.chip << ": its gap can go";
   }
+  std::set<std::string> tempo_families;
+  size_t tempo_rows = 0;
+  for (const Row& r : tonetable::Rows())
+    if (r.tempo.rate_hz > 0) ++tempo_rows, tempo_families.insert(r.family);
   std::printf("[ TABLE    ] %zu rows, %zu tones; %zu of %zu sound paths have a row; %zu of %zu (path, chip) pairs "
-              "are heard\n",
-              tonetable::Rows().size(), tones, rowed_paths, path_count, heard_pairs, pairs);
+              "are heard; %zu tempo rows over %zu families\n",
+              tonetable::Rows().size(), tones, rowed_paths, path_count, heard_pairs, pairs, tempo_rows,
+              tempo_families.size());
 }
 
 }  // namespace

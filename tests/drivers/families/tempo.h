@@ -41,7 +41,12 @@ struct Onsets {
 inline Onsets FindOnsets(const std::vector<double>& left, size_t gap) {
   Onsets o;
   if (left.empty()) return o;
-  const double rest = left[0];
+  // The level at rest: the median (the notes swing both ways around it, the
+  // rests and the tail hold it), not the first frame, which may already
+  // belong to the first note when the recording starts at its onset.
+  std::vector<double> sorted = left;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+  const double rest = sorted[sorted.size() / 2];
   double peak = 0;
   for (double v : left) peak = std::max(peak, std::fabs(v - rest));
   if (peak <= 0) return o;
@@ -50,14 +55,19 @@ inline Onsets FindOnsets(const std::vector<double>& left, size_t gap) {
   while (i < left.size() && std::fabs(left[i] - rest) <= loud) ++i;
   if (i == left.size()) return o;
   o.first = i;
+  // A rest once `gap` frames in a row lay below the floor; the onset after
+  // it is the first frame past a quarter (the rise may pass the floor some
+  // frames earlier).
   size_t silent = 0;
+  bool rested = false;
   for (++i; i < left.size(); ++i) {
     const double a = std::fabs(left[i] - rest);
-    if (silent >= gap && a > loud) {
+    if (rested && a > loud) {
       o.second = i;
       return o;
     }
     silent = a < quiet ? silent + 1 : 0;
+    rested = rested || silent >= gap;
   }
   o.first = 0;
   return o;

@@ -44,8 +44,6 @@ inline constexpr Gap kGaps[] = {
     {"bootleg", "outrun", "YM2151"},
     {"bootleg", "combatscb", "MSM5205"},
     {"capcom", "cps1", "MSM6295"},
-    {"capcom", "opn2", ""},
-    {"capcom", "sidearms", ""},
     {"capcom", "madgear", "MSM6295"},
     {"capcom", "rushcrsh", ""},
     {"capcom", "lastduel", ""},
