@@ -85,6 +85,9 @@ std::vector<Row> RowsPcConsoles();
 std::vector<Row> RowsSega();
 std::vector<Row> RowsTaito();
 std::vector<Row> RowsTechnosMisc();
+// The tempo table (tone_rows_tempo.cpp): one row per board whose tick is
+// measured.
+std::vector<Row> RowsTempo();
 std::vector<Row> RowsTToZ();
 
 }  // namespace tonetable

@@ -103,9 +103,9 @@ struct Z80Tempo {
   uint16_t state = 0;
   bool tick_nmi = false;
   Arm arm = kPoll;
-  std::vector<uint8_t> read;
+  std::vector<uint8_t> read = {};
   uint8_t code = 0x10;
-  std::vector<uint8_t> ack, setup, key_on, key_off;
+  std::vector<uint8_t> ack = {}, setup = {}, key_on = {}, key_off = {};
   int ticks = 15;
 };
 

@@ -48,12 +48,8 @@ boardtest::CatalogueTitle BlazeOnBoard() {
           .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10};
 }
 
-boardtest::CatalogueTitle HeberekeBoard() {
-  return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
-          .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
-}
-// The same whose tone routine also starts the MSM6295 (port 80h) on the
-// phrase ROM.
+// The Hebereke board whose tone routine also starts the MSM6295 (port 80h)
+// on the phrase ROM.
 boardtest::CatalogueTitle HeberekeBoardAndOki() {
   const size_t end = 0x0100 + boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01).size();
   return {.members = {{"snd.bin", chipvoice::Z80Extended(heberekefix::Program(), end,

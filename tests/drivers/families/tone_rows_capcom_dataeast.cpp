@@ -160,23 +160,6 @@ constexpr uint16_t kKchampAyPeriod = 142;
 
 }  // namespace
 
-// The Capcom boards' tempo programs: the tick is the board's fixed timer on
-// the IM 1 interrupt; `key_on` and `key_off` are the note.
-std::vector<uint8_t> CapcomTempo(uint16_t ram, tempotest::Z80Tempo::Arm arm, uint16_t latch, std::vector<uint8_t> key_on,
-                                 std::vector<uint8_t> key_off, int ticks) {
-  return tempotest::Z80TempoProgram({.stack = uint16_t(ram + 0x7F0), .state = uint16_t(ram + 0x700), .arm = arm,
-                                     .read = {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, .key_on = std::move(key_on),
-                                     .key_off = std::move(key_off), .ticks = ticks});
-}
-// The YM2203 tone at `chip` on and off (register 28h).
-std::vector<uint8_t> OpnOn(uint16_t chip) { return boardtest::Z80WritesStore(boardtest::OpnToneWrites(), chip, uint16_t(chip + 1)); }
-std::vector<uint8_t> OpnOff(uint16_t chip) { return boardtest::Z80WritesStore({{0x28, 0x00}}, chip, uint16_t(chip + 1)); }
-// The AY's tone A at `chip` on and off (level 0).
-std::vector<uint8_t> AyOn(uint16_t chip) {
-  return boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy15Period), chip, uint16_t(chip + 1));
-}
-std::vector<uint8_t> AyOff(uint16_t chip) { return boardtest::Z80WritesStore({{8, 0x00}}, chip, uint16_t(chip + 1)); }
-
 std::vector<Row> RowsCapcomDataEast() {
   return {
       // The Karnov-family boards past Karnov's own path: Cobra Command's
@@ -249,35 +232,6 @@ std::vector<Row> RowsCapcomDataEast() {
       // Duel's and Rush & Crash's path).
       {"capcom", "blktiger", [] { return Z80Title(madgeartest::ToneProgram(0xC800, 0xE000, 0xC7F0)); },
        {.hz = boardtest::OpnToneHz(3579545.0)}},
-      // The tempo rows of the Capcom Z80 boards: each board's fixed timer.
-      // The YM2203 boards (the whole space memory; the chips in the
-      // variant's window, the latch polled): Commando, the OPN2 board and
-      // Side Arms at 240 Hz.
-      TempoRow("capcom", "commando",
-               [] { return Z80Title(CapcomTempo(0x7000, tempotest::Z80Tempo::kPoll, 0x6000, OpnOn(0x8000), OpnOff(0x8000), 48)); },
-               {.hz = boardtest::OpnToneHz(1500000.0)}, {"the board's 240 Hz timer", 240.0, 48}),
-      TempoRow("capcom", "opn2",
-               [] { return Z80Title(CapcomTempo(0x7000, tempotest::Z80Tempo::kPoll, 0xC800, OpnOn(0xE000), OpnOff(0xE000), 48)); },
-               {.hz = boardtest::OpnToneHz(1500000.0)}, {"the board's 240 Hz timer", 240.0, 48}),
-      TempoRow("capcom", "sidearms",
-               [] { return Z80Title(CapcomTempo(0x7000, tempotest::Z80Tempo::kPoll, 0xD000, OpnOn(0xF000), OpnOff(0xF000), 48)); },
-               {.hz = boardtest::OpnToneHz(4000000.0)}, {"the board's 240 Hz timer", 240.0, 48}),
-      // 1942 (AY 1 at 8000h, 239.6 Hz), Exed Exes (SN76489 #1 at 8002h,
-      // 240 Hz) and Vulgus (its AY at 8000h, 480 Hz; its code lasts one
-      // interrupt, so the tick reads it).
-      TempoRow("capcom", "1942",
-               [] { return Z80Title(CapcomTempo(0x6000, tempotest::Z80Tempo::kPoll, 0x6000, AyOn(0x8000), AyOff(0x8000), 48), 0x10); },
-               {.hz = 1500000.0 / (16 * kAy15Period)}, {"the board's 239.6 Hz timer", 239.6, 48}),
-      TempoRow("capcom", "exedexes",
-               [] {
-                 return Z80Title(CapcomTempo(0x4000, tempotest::Z80Tempo::kPoll, 0x6000,
-                                             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002),
-                                             boardtest::Z80BytesStore({0x9F}, 0x8002), 48));
-               },
-               {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period)}, {"the board's 240 Hz timer", 240.0, 48}),
-      TempoRow("capcom", "vulgus",
-               [] { return Z80Title(CapcomTempo(0x4000, tempotest::Z80Tempo::kInTick, 0x6000, AyOn(0x8000), AyOff(0x8000), 96)); },
-               {.hz = ExedexesDriver::kPsgClock / (16.0 * kAy15Period)}, {"the board's 480 Hz timer", 480.0, 96}),
       // Exed Exes polls 6000h and keys SN76489 #1 (8002h); Vulgus's code
       // lasts one interrupt, whose handler keys the AY at 8000h.
       {"capcom", "exedexes",

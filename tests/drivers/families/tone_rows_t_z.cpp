@@ -68,18 +68,6 @@ std::vector<uint8_t> GhoxProgram() {
 
 }  // namespace
 
-// The Castle boards' tempo program: the message's NMI reads its code at
-// the mailbox's second byte; the tone goes to `chip`.
-std::vector<uint8_t> DoCastleTempo(uint16_t mailbox, uint16_t chip) {
-  const uint16_t code_at = mailbox + 1;
-  return tempotest::Z80TempoProgram({.stack = 0x8800, .state = 0x8700, .arm = tempotest::Z80Tempo::kNmi,
-                                     .read = {0x3A, uint8_t(code_at), uint8_t(code_at >> 8)},
-                                     .key_on = universaltest::PsgToneStores(chip),
-                                     .key_off = boardtest::Z80BytesStore({0x9F}, chip),
-                                     .ticks = 60});
-}
-const tempotest::Tempo kDoCastleTick = {"the board's interrupt timer", 476.8, 60};
-
 std::vector<Row> RowsTToZ() {
   return {
       // Tecmo: the NMI boards, their latches and chips.
@@ -213,14 +201,6 @@ std::vector<Row> RowsTToZ() {
       // Double Dragon's 6809 keys the YM2151 at A4 for code 10h; Mr. Do's
       // Castle's NMI checks the message's sum and keys the first SN76489.
       {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},
-      // The Castle boards' tick is their 476.8 Hz interrupt; the message's
-      // NMI arms the count. The fourth SN76489A is written at the last
-      // address of the chip page (EFFFh; AFFFh on Do! Run Run, whose
-      // mailbox and chip pages trade places).
-      TempoRow("universal", "docastle", [] { return Z80Title(DoCastleTempo(0xA000, 0xEFFF)); },
-               {.hz = universaltest::kToneHz}, kDoCastleTick),
-      TempoRow("universal", "dorunrun", [] { return Z80Title(DoCastleTempo(0xE000, 0xAFFF)); },
-               {.hz = universaltest::kToneHz}, kDoCastleTick),
       {"universal", "docastle", [] { return Z80Title(universaltest::MailboxProgram(0xA000, 0xE000)); },
        {.hz = universaltest::kToneHz}},
       // Super Formula's start finishes on the sound thread; its NMI takes

@@ -1,0 +1,171 @@
+// The tempo table: per board, where its sound program's tick comes from
+// (a board timer, the vertical blank, a sound chip's timer) and the rate
+// the board's clock and divider give, heard through the board's own row: a
+// program that keys a note on for a count of ticks, off as long and on
+// again (tempotest::Z80TempoProgram), the two onsets' distance held to
+// 0.5 % of the rate.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "drivers/capcom/exedexes_driver.h"
+#include "drivers/nichibutsu/dacholer_driver.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/nichibutsu/cop01_fixture.h"
+#include "tests/drivers/universal/universal_fixture.h"
+
+namespace tonetable {
+
+namespace {
+
+using tempotest::Tempo;
+using tempotest::Z80Tempo;
+using Writes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// LD A,(address): the usual `read` of a latch in memory; IN A,(port) for
+// one on a port.
+std::vector<uint8_t> Load(uint16_t address) { return {0x3A, uint8_t(address), uint8_t(address >> 8)}; }
+std::vector<uint8_t> In(uint8_t port) { return {0xDB, port}; }
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A chip's writes through memory (its address register at `chip`, data at
+// the next address) or ports.
+std::vector<uint8_t> Store(const Writes& w, uint16_t chip) {
+  return boardtest::Z80WritesStore(w, chip, uint16_t(chip + 1));
+}
+std::vector<uint8_t> Out(const Writes& w, uint8_t port, uint8_t data_port) {
+  return boardtest::Z80WritesOut(w, port, data_port);
+}
+
+// The notes' writes and their ends: the YM2203 and YM2151 keys off (their
+// release is the fastest), the YM3812's carrier turned down to its least
+// level (its release is the slowest), the AY's level 0, the SN76489's
+// tone 0 at its least level.
+const Writes kOpnOff = {{0x28, 0x00}};
+const Writes kOpmOff = {{0x08, 0x00}};
+const Writes kOplOff = {{0x43, 0x3F}};
+const Writes kAyOff = {{0x08, 0x00}};
+Writes AyOn(uint16_t period) { return boardtest::AyToneWrites(period); }
+
+constexpr uint16_t kAy15Period = 213;  // 1.5 MHz / (16 x 213) = 440.1 Hz
+
+// A tempo row of a Z80 board: the program, played with `code` (the
+// program's z.code is what the board makes of it).
+Row Z80Row(const char* family, const char* type, const Z80Tempo& z, boardtest::ToneCheck tone, Tempo t,
+           int code = 0x10) {
+  return TempoRow(family, type, [z, code] { return Z80Title(tempotest::Z80TempoProgram(z), code); }, tone, t);
+}
+
+// The Capcom Z80 boards: the tick is the board's fixed timer on the IM 1
+// interrupt; RAM from `ram`.
+Z80Tempo Capcom(uint16_t ram, Z80Tempo::Arm arm, uint16_t latch, std::vector<uint8_t> on, std::vector<uint8_t> off,
+                int ticks) {
+  return {.stack = uint16_t(ram + 0x7F0), .state = uint16_t(ram + 0x700), .arm = arm, .read = Load(latch),
+          .key_on = std::move(on), .key_off = std::move(off), .ticks = ticks};
+}
+
+// The Castle boards' tempo program: the message's NMI reads its code at
+// the mailbox's second byte; the tone goes to `chip`.
+Z80Tempo DoCastle(uint16_t mailbox, uint16_t chip) {
+  return {.stack = 0x8800, .state = 0x8700, .arm = Z80Tempo::kNmi, .read = Load(uint16_t(mailbox + 1)),
+          .key_on = universaltest::PsgToneStores(chip), .key_off = boardtest::Z80BytesStore({0x9F}, chip),
+          .ticks = 60};
+}
+
+// SNK's AY boards: program of `size`, RAM below `stack`, AY 1 at `chip`
+// with 440 Hz at its 2 MHz.
+Z80Tempo SnkAy(size_t size, uint16_t stack, Z80Tempo::Arm arm, std::vector<uint8_t> read, uint16_t chip, int ticks) {
+  return {.size = size, .stack = stack, .state = uint16_t(stack - 0x100), .arm = arm, .read = std::move(read),
+          .key_on = Store(AyOn(284), chip), .key_off = Store(kAyOff, chip), .ticks = ticks};
+}
+constexpr double kSnkAyHz = 2000000.0 / (16 * 284);
+
+// Mighty Guy's YM3526 timer 1 counts 69 steps: about 201 Hz.
+constexpr int kMightGuyTimer = 69;
+
+}  // namespace
+
+std::vector<Row> RowsTempo() {
+  const Tempo k240 = {"the board's 240 Hz timer", 240.0, 48};
+  return {
+      // Capcom. The YM2203 boards (the chips in the variant's window, the
+      // latch polled): Commando, the OPN2 board and Side Arms.
+      Z80Row("capcom", "commando",
+             Capcom(0x7000, Z80Tempo::kPoll, 0x6000, Store(boardtest::OpnToneWrites(), 0x8000), Store(kOpnOff, 0x8000), 48),
+             {.hz = boardtest::OpnToneHz(1500000.0)}, k240),
+      Z80Row("capcom", "opn2",
+             Capcom(0x7000, Z80Tempo::kPoll, 0xC800, Store(boardtest::OpnToneWrites(), 0xE000), Store(kOpnOff, 0xE000), 48),
+             {.hz = boardtest::OpnToneHz(1500000.0)}, k240),
+      Z80Row("capcom", "sidearms",
+             Capcom(0x7000, Z80Tempo::kPoll, 0xD000, Store(boardtest::OpnToneWrites(), 0xF000), Store(kOpnOff, 0xF000), 48),
+             {.hz = boardtest::OpnToneHz(4000000.0)}, k240),
+      // 1942 (AY 1 at 8000h), Exed Exes (SN76489 #1 at 8002h) and Vulgus
+      // (its AY at 8000h; its code lasts one interrupt, so the tick reads
+      // it).
+      Z80Row("capcom", "1942",
+             Capcom(0x6000, Z80Tempo::kPoll, 0x6000, Store(AyOn(kAy15Period), 0x8000), Store(kAyOff, 0x8000), 48),
+             {.hz = 1500000.0 / (16 * kAy15Period)}, {"the board's 239.6 Hz timer", 239.6, 48}),
+      Z80Row("capcom", "exedexes",
+             Capcom(0x4000, Z80Tempo::kPoll, 0x6000,
+                    boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002),
+                    boardtest::Z80BytesStore({0x9F}, 0x8002), 48),
+             {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period)}, k240),
+      Z80Row("capcom", "vulgus",
+             Capcom(0x4000, Z80Tempo::kInTick, 0x6000, Store(AyOn(kAy15Period), 0x8000), Store(kAyOff, 0x8000), 96),
+             {.hz = ExedexesDriver::kPsgClock / (16.0 * kAy15Period)}, {"the board's 480 Hz timer", 480.0, 96}),
+      // Universal: the Castle boards' 476.8 Hz interrupt; the message's
+      // NMI arms the count. The fourth SN76489A is written at the last
+      // address of the chip page (EFFFh; AFFFh on Do! Run Run, whose
+      // mailbox and chip pages trade places).
+      Z80Row("universal", "docastle", DoCastle(0xA000, 0xEFFF), {.hz = universaltest::kToneHz},
+             {"the board's interrupt timer", 476.8, 60}),
+      Z80Row("universal", "dorunrun", DoCastle(0xE000, 0xAFFF), {.hz = universaltest::kToneHz},
+             {"the board's interrupt timer", 476.8, 60}),
+      // SNK's AY boards: HAL21 and Jumping Cross (220 and 244 Hz; the
+      // code's NMI stands until C000h is read), Main Event (244 Hz; the
+      // code by NMI) and Vanguard II (the 244 Hz timer on the NMI, the
+      // code held on the interrupt line, which stays masked).
+      Z80Row("snk", "hal21", SnkAy(0x4000, 0x8800, Z80Tempo::kNmi, Cat(Load(0xC000), Load(0xA000)), 0xE000, 44),
+             {.hz = kSnkAyHz}, {"the board's 220 Hz timer", 220.0, 44}),
+      Z80Row("snk", "jcross", SnkAy(0x4000, 0x8800, Z80Tempo::kNmi, Cat(Load(0xC000), Load(0xA000)), 0xE000, 48),
+             {.hz = kSnkAyHz}, {"the board's 244 Hz timer", 244.0, 48}),
+      Z80Row("snk", "mainsnk", SnkAy(0x8000, 0x8800, Z80Tempo::kNmi, Load(0xA000), 0xE000, 48), {.hz = kSnkAyHz},
+             {"the board's 244 Hz timer", 244.0, 48}),
+      Z80Row("snk", "vangrd2",
+             [] {
+               Z80Tempo z = SnkAy(0x4000, 0xE800, Z80Tempo::kInTick, Load(0x4000), 0x8000, 48);
+               z.tick_nmi = true;
+               return z;
+             }(),
+             {.hz = kSnkAyHz}, {"the board's 244 Hz timer on the NMI", 244.0, 48}),
+      // Nichibutsu: Tube Panic's 120 Hz interrupt (cleared by a read of
+      // D000h; the code, ORed with 80h, at port 06h, the tone on AY #3);
+      // Mighty Guy's YM3526 timer 1 (steps of 288 clocks at 4 MHz; cleared
+      // at 8000h; the code doubled and ORed with 1 at port 06h); Dacholer's
+      // 60 Hz interrupt, which its program turns on with a 1 at port 04h.
+      Z80Row("nichibutsu", "tubep",
+             {.stack = 0xE800, .state = 0xE700, .arm = Z80Tempo::kPoll, .read = In(0x06), .code = 0x90,
+              .ack = Load(0xD000), .key_on = Out(AyOn(cop01test::kPeriod), 4, 5), .key_off = Out(kAyOff, 4, 5),
+              .ticks = 24},
+             {.hz = 1248000.0 / (16 * cop01test::kPeriod)}, {"the board's 120 Hz timer", 120.0, 24}),
+      Z80Row("nichibutsu", "mightguy",
+             {.size = 0x8000, .stack = 0xC800, .state = 0xC700, .arm = Z80Tempo::kPoll, .read = In(0x06),
+              .code = 0x21, .ack = Cat(Load(0x8000), Out({{0x04, 0x80}}, 0, 1)),
+              .setup = Out({{0x02, uint8_t(256 - kMightGuyTimer)}, {0x04, 0x01}}, 0, 1),
+              .key_on = Out(boardtest::OplToneWrites(), 0, 1), .key_off = Out(kOplOff, 0, 1), .ticks = 40},
+             {.hz = boardtest::OplToneHz(4000000.0)},
+             {"the YM3526's timer 1", 4000000.0 / (288.0 * kMightGuyTimer), 40}),
+      Z80Row("nichibutsu", "dacholer",
+             {.size = 0x1000, .stack = 0xE800, .state = 0xE700, .arm = Z80Tempo::kNmi, .read = In(0x00),
+              .code = 0x12, .setup = {0x3E, 0x01, 0xD3, 0x04}, .key_on = Out(AyOn(177), 0x87, 0x86),
+              .key_off = Out(kAyOff, 0x87, 0x86), .ticks = 12},
+             {.hz = DachokerDriver::kPsgClock / (16.0 * 177)}, {"the board's 60 Hz timer", 60.0, 12}, 0x12),
+  };
+}
+
+}  // namespace tonetable
