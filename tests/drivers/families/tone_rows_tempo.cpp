@@ -85,6 +85,29 @@ Z80Tempo SnkAy(size_t size, uint16_t stack, Z80Tempo::Arm arm, std::vector<uint8
 }
 constexpr double kSnkAyHz = 2000000.0 / (16 * 284);
 
+// The YM2151's timer A as a board's tick: loaded with `na`, its interrupt
+// on (register 14h: load, enable and reset A), each tick's acknowledge
+// resetting the flag; it runs at clock / (64 x (1024 - na)).
+Writes OpmTimerA(int na) { return {{0x10, uint8_t(na >> 2)}, {0x11, uint8_t(na & 3)}, {0x14, 0x15}}; }
+const Writes kOpmTimerAck = {{0x14, 0x15}};
+double OpmTimerAHz(double clock, int na) { return clock / (64.0 * (1024 - na)); }
+
+// The Taito communication chip, slave side, as the Taito rows read it:
+// slot 0's code in A (B is used too).
+std::vector<uint8_t> CommSlot0(uint16_t select) {
+  const uint8_t lo = uint8_t(select), hi = uint8_t(select >> 8), dlo = uint8_t(select + 1), dhi = uint8_t((select + 1) >> 8);
+  return {0xAF, 0x32, lo, hi, 0x3A, dlo, dhi, 0x47, 0x3A, dlo, dhi, 0x07, 0x07, 0x07, 0x07, 0xB0};
+}
+// Taito's YM2151 mailbox boards: RAM at 8000h-8FFFh, the chip at 9000h,
+// the mailbox at A000h announced by the NMI; the tick is the YM2151's
+// timer A.
+Z80Tempo TaitoOpm(int na) {
+  return {.size = 0x10000, .stack = 0x8FF0, .state = 0x8F00, .arm = Z80Tempo::kNmi, .read = CommSlot0(0xA000),
+          .ack = Store(kOpmTimerAck, 0x9000), .setup = Store(OpmTimerA(na), 0x9000),
+          .key_on = Store(boardtest::OpmToneWrites(), 0x9000), .key_off = Store(kOpmOff, 0x9000), .ticks = 40};
+}
+constexpr int kTaitoOpmTimer = 1024 - 312;  // 200.3 Hz at 4 MHz
+
 // Mighty Guy's YM3526 timer 1 counts 69 steps: about 201 Hz.
 constexpr int kMightGuyTimer = 69;
 
@@ -165,6 +188,36 @@ std::vector<Row> RowsTempo() {
               .code = 0x12, .setup = {0x3E, 0x01, 0xD3, 0x04}, .key_on = Out(AyOn(177), 0x87, 0x86),
               .key_off = Out(kAyOff, 0x87, 0x86), .ticks = 12},
              {.hz = DachokerDriver::kPsgClock / (16.0 * 177)}, {"the board's 60 Hz timer", 60.0, 12}, 0x12),
+      // Taito's YM2151 mailbox boards, ticked by the chip's timer A:
+      // Rainbow Islands and Full Throttle at 4 MHz.
+      Z80Row("taito", "rainbow", TaitoOpm(kTaitoOpmTimer), {.hz = boardtest::OpmToneHz(4000000.0)},
+             {"the YM2151's timer A", OpmTimerAHz(4000000.0, kTaitoOpmTimer), 40}),
+      Z80Row("taito", "fullt", TaitoOpm(kTaitoOpmTimer), {.hz = boardtest::OpmToneHz(4000000.0)},
+             {"the YM2151's timer A", OpmTimerAHz(4000000.0, kTaitoOpmTimer), 40}),
+      // Taito's YM2203 boards on their 60 Hz timer: The NewZealand Story
+      // (the line held until a write to D000h; the code polled at EF10h,
+      // the chip at B000h) and Kiki Kaikai (9FFFh, C000h).
+      Z80Row("taito", "tnzs",
+             {.size = 0x10000, .stack = 0xEF00, .state = 0xEE00, .arm = Z80Tempo::kPoll, .read = Load(0xEF10),
+              .ack = {0x32, 0x00, 0xD0}, .key_on = Store(boardtest::OpnToneWrites(), 0xB000),
+              .key_off = Store(kOpnOff, 0xB000), .ticks = 12},
+             {.hz = boardtest::OpnToneHz(3000000.0)}, {"the board's 60 Hz timer", 60.0, 12}),
+      Z80Row("taito", "kikikai",
+             {.size = 0x10000, .stack = 0x9F00, .state = 0x9E00, .arm = Z80Tempo::kPoll, .read = Load(0x9FFF),
+              .key_on = Store(boardtest::OpnToneWrites(), 0xC000), .key_off = Store(kOpnOff, 0xC000), .ticks = 12},
+             {.hz = boardtest::OpnToneHz(3000000.0)}, {"the board's 60 Hz timer", 60.0, 12}),
+      // The MSM5232 boards: the interrupt every 20 ticks of the board's
+      // 1200 Hz timer on the two-YM2149 layout (the code's NMI at C000h,
+      // the chip at 8000h), every 10 on the Fairyland layout (D800h,
+      // C800h).
+      Z80Row("taito", "msm5232_ym2",
+             {.stack = 0x4800, .state = 0x4700, .arm = Z80Tempo::kNmi, .read = Load(0xC000),
+              .key_on = Store(AyOn(250), 0x8000), .key_off = Store(kAyOff, 0x8000), .ticks = 12},
+             {.hz = 2000000.0 / (16.0 * 250)}, {"the board's timer / 20", 60.0, 12}),
+      Z80Row("taito", "msm5232_ym1dac",
+             {.size = 0xC000, .stack = 0xC800, .state = 0xC700, .arm = Z80Tempo::kNmi, .read = Load(0xD800),
+              .key_on = Store(AyOn(250), 0xC800), .key_off = Store(kAyOff, 0xC800), .ticks = 24},
+             {.hz = 2000000.0 / (16.0 * 250)}, {"the board's timer / 10", 120.0, 24}),
   };
 }
 
