@@ -94,8 +94,10 @@ inline void ExpectTempo(const boardtest::CataloguePlay& p, const Tempo& t) {
 // code is seen, a state byte at `state` (RAM) counts ticks from 1: the note
 // is keyed on at 2, off at 2 + ticks, on at 2 + 2 x ticks, off at
 // 2 + 3 x ticks. `ack` runs first in the tick's handler (the board's
-// acknowledge), `setup` at reset before interrupts are enabled. Every part
-// may use A only.
+// acknowledge), `setup` at reset before interrupts are enabled. The parts
+// the tick runs (`ack`, the keys, `read` for kInTick) may use A only; the
+// NMI's `read` of kNmi may use B too (the main loop only idles), `setup`
+// any register.
 struct Z80Tempo {
   enum Arm { kPoll, kInTick, kNmi };
   size_t size = 0x4000;

@@ -108,8 +108,30 @@ Z80Tempo TaitoOpm(int na) {
 }
 constexpr int kTaitoOpmTimer = 1024 - 312;  // 200.3 Hz at 4 MHz
 
-// Mighty Guy's YM3526 timer 1 counts 69 steps: about 201 Hz.
-constexpr int kMightGuyTimer = 69;
+// The YM3526/YM3812 timer 1 as a board's tick: `steps` of 288 clocks
+// (register 02h holds 256 - steps), started with its interrupt unmasked;
+// each tick's acknowledge resets the flags (04h = 80h), which leaves the
+// timer running. Timer 2 is started and stopped first, once its first
+// expiry has passed: the chip's timers run from its creation (timer 2 every
+// 3.125 ms) until the program first starts or stops them, an expiry the
+// scheduler has reached still comes, and every expiry reloads the timer
+// and reaches the board.
+Writes OplTimer1(int steps) { return {{0x02, uint8_t(256 - steps)}, {0x04, 0x02}, {0x04, 0x01}}; }
+// The wait before it: LD BC,2000 / DEC BC / LD A,B / OR C / JR NZ: 52,000
+// cycles, 6.5 ms at 8 MHz.
+const std::vector<uint8_t> kOplSettle = {0x01, 0xD0, 0x07, 0x0B, 0x78, 0xB1, 0x20, 0xFB};
+const Writes kOplTimerAck = {{0x04, 0x80}};
+double OplTimer1Hz(double clock, int steps) { return clock / (288.0 * steps); }
+// 69 steps: about 201 Hz at 4 MHz.
+constexpr int kOplTimer = 69;
+
+// The Tecmo NMI boards with an OPL ticked by its timer 1: the code at
+// `latch`, RAM below `stack`, the chip at `chip`.
+Z80Tempo TecmoOpl(uint16_t latch, uint16_t stack, uint16_t chip) {
+  return {.size = 0x8000, .stack = stack, .state = uint16_t(stack - 0x100), .arm = Z80Tempo::kNmi,
+          .read = Load(latch), .ack = Store(kOplTimerAck, chip), .setup = Cat(kOplSettle, Store(OplTimer1(kOplTimer), chip)),
+          .key_on = Store(boardtest::OplToneWrites(), chip), .key_off = Store(kOplOff, chip), .ticks = 40};
+}
 
 }  // namespace
 
@@ -178,11 +200,10 @@ std::vector<Row> RowsTempo() {
              {.hz = 1248000.0 / (16 * cop01test::kPeriod)}, {"the board's 120 Hz timer", 120.0, 24}),
       Z80Row("nichibutsu", "mightguy",
              {.size = 0x8000, .stack = 0xC800, .state = 0xC700, .arm = Z80Tempo::kPoll, .read = In(0x06),
-              .code = 0x21, .ack = Cat(Load(0x8000), Out({{0x04, 0x80}}, 0, 1)),
-              .setup = Out({{0x02, uint8_t(256 - kMightGuyTimer)}, {0x04, 0x01}}, 0, 1),
+              .code = 0x21, .ack = Cat(Load(0x8000), Out(kOplTimerAck, 0, 1)), .setup = Cat(kOplSettle, Out(OplTimer1(kOplTimer), 0, 1)),
               .key_on = Out(boardtest::OplToneWrites(), 0, 1), .key_off = Out(kOplOff, 0, 1), .ticks = 40},
              {.hz = boardtest::OplToneHz(4000000.0)},
-             {"the YM3526's timer 1", 4000000.0 / (288.0 * kMightGuyTimer), 40}),
+             {"the YM3526's timer 1", OplTimer1Hz(4000000.0, kOplTimer), 40}),
       Z80Row("nichibutsu", "dacholer",
              {.size = 0x1000, .stack = 0xE800, .state = 0xE700, .arm = Z80Tempo::kNmi, .read = In(0x00),
               .code = 0x12, .setup = {0x3E, 0x01, 0xD3, 0x04}, .key_on = Out(AyOn(177), 0x87, 0x86),
@@ -218,6 +239,20 @@ std::vector<Row> RowsTempo() {
              {.size = 0xC000, .stack = 0xC800, .state = 0xC700, .arm = Z80Tempo::kNmi, .read = Load(0xD800),
               .key_on = Store(AyOn(250), 0xC800), .key_off = Store(kAyOff, 0xC800), .ticks = 24},
              {.hz = 2000000.0 / (16.0 * 250)}, {"the board's timer / 10", 120.0, 24}),
+      // Tecmo: Gemini Wing's YM3526 (A000h, the code at C000h), Rygar's
+      // YM3812 (8000h, C000h) and Tecmo Bowl's first YM3812 (D000h, E010h),
+      // each ticked by its timer 1 and cleared by the flag reset; Solomon's
+      // Key's 120 Hz pulse (the code at 8000h, the AY at ports 10h/11h).
+      Z80Row("tecmo", "gemini", TecmoOpl(0xC000, 0x8800, 0xA000), {.hz = boardtest::OplToneHz(4000000.0)},
+             {"the YM3526's timer 1", OplTimer1Hz(4000000.0, kOplTimer), 40}),
+      Z80Row("tecmo", "rygar", TecmoOpl(0xC000, 0x4800, 0x8000), {.hz = boardtest::OplToneHz(4000000.0)},
+             {"the YM3812's timer 1", OplTimer1Hz(4000000.0, kOplTimer), 40}),
+      Z80Row("tecmo", "tbowl", TecmoOpl(0xE010, 0xC800, 0xD000), {.hz = boardtest::OplToneHz(4000000.0)},
+             {"the first YM3812's timer 1", OplTimer1Hz(4000000.0, kOplTimer), 40}),
+      Z80Row("tecmo", "solomon",
+             {.size = 0x8000, .stack = 0x4800, .state = 0x4700, .arm = Z80Tempo::kNmi, .read = Load(0x8000),
+              .key_on = Out(AyOn(213), 0x10, 0x11), .key_off = Out(kAyOff, 0x10, 0x11), .ticks = 24},
+             {.hz = 1500000.0 / (16 * 213)}, {"the board's 120 Hz timer", 120.0, 24}),
   };
 }
 
