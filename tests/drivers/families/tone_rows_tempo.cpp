@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "drivers/capcom/exedexes_driver.h"
+#include "drivers/alpha/exctsccr_driver.h"
 #include "drivers/nichibutsu/dacholer_driver.h"
+#include "drivers/upl/mouser_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
+#include "tests/drivers/upl/upl_psg_fixture.h"
 #include "tests/drivers/universal/universal_fixture.h"
 
 namespace tonetable {
@@ -52,7 +55,8 @@ const Writes kOplOff = {{0x43, 0x3F}};
 const Writes kAyOff = {{0x08, 0x00}};
 Writes AyOn(uint16_t period) { return boardtest::AyToneWrites(period); }
 
-constexpr uint16_t kAy15Period = 213;  // 1.5 MHz / (16 x 213) = 440.1 Hz
+constexpr uint16_t kAy15Period = 213;
+constexpr uint16_t kExctSccrAyPeriod = 254;  // 1,789,772 Hz / (16 x 254) = 440.4 Hz  // 1.5 MHz / (16 x 213) = 440.1 Hz
 
 // A tempo row of a Z80 board: the program, played with `code` (the
 // program's z.code is what the board makes of it).
@@ -253,6 +257,22 @@ std::vector<Row> RowsTempo() {
              {.size = 0x8000, .stack = 0x4800, .state = 0x4700, .arm = Z80Tempo::kNmi, .read = Load(0x8000),
               .key_on = Out(AyOn(213), 0x10, 0x11), .key_off = Out(kAyOff, 0x10, 0x11), .ticks = 24},
              {.hz = 1500000.0 / (16 * 213)}, {"the board's 120 Hz timer", 120.0, 24}),
+      // UPL's Mouser: the 240 Hz timer on the NMI, which only the
+      // program's write to 4000h lowers; the code (on the interrupt line,
+      // which stays masked) read at 3000h, the tone on PSG 1 (register port
+      // 01h, data 00h).
+      Z80Row("upl", "mouser",
+             {.size = 0x1000, .stack = 0x2400, .state = 0x2300, .tick_nmi = true, .arm = Z80Tempo::kInTick,
+              .read = Load(0x3000), .ack = {0x32, 0x00, 0x40},
+              .key_on = Out(AyOn(upltest::kTonePeriod), 0x01, 0x00), .key_off = Out(kAyOff, 0x01, 0x00), .ticks = 48},
+             {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}, {"the board's 240 Hz timer on the NMI", 240.0, 48}),
+      // Alpha's Exciting Soccer: the 65 Hz interrupt (its 4 kHz NMI only
+      // returns); the code polled at C00Dh, AY 1 at ports 83h/82h.
+      Z80Row("alpha", "exctsccr",
+             {.size = 0x9000, .stack = 0xA800, .state = 0xA700, .arm = Z80Tempo::kPoll, .read = Load(0xC00D),
+              .key_on = Out(AyOn(kExctSccrAyPeriod), 0x83, 0x82), .key_off = Out(kAyOff, 0x83, 0x82), .ticks = 13},
+             {.hz = ExctSccrDriver::kPsgClock / (16.0 * kExctSccrAyPeriod), .min_rms = 20.0},
+             {"the board's 65 Hz timer", 65.0, 13}),
   };
 }
 
