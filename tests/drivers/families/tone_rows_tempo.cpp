@@ -12,6 +12,7 @@
 #include "drivers/capcom/exedexes_driver.h"
 #include "drivers/alpha/exctsccr_driver.h"
 #include "drivers/nichibutsu/dacholer_driver.h"
+#include "drivers/sega/sega_ufocatch_driver.h"
 #include "drivers/upl/mouser_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -273,6 +274,19 @@ std::vector<Row> RowsTempo() {
               .key_on = Out(AyOn(kExctSccrAyPeriod), 0x83, 0x82), .key_off = Out(kAyOff, 0x83, 0x82), .ticks = 13},
              {.hz = ExctSccrDriver::kPsgClock / (16.0 * kExctSccrAyPeriod), .min_rms = 20.0},
              {"the board's 65 Hz timer", 65.0, 13}),
+      // Sega System 1 (its 240 Hz pulse; the code's NMI at E000h, PSG #1
+      // at A000h at 2 MHz) and the first UFO Catcher (240 Hz, cleared by
+      // the acknowledge; the code polled at E000h, PSG #1 at 4000h).
+      Z80Row("sega", "system1",
+             {.size = 0x8000, .stack = 0x8800, .state = 0x8700, .arm = Z80Tempo::kNmi, .read = Load(0xE000),
+              .key_on = boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x80), 0xA000),
+              .key_off = boardtest::Z80BytesStore({0x9F}, 0xA000), .ticks = 48},
+             {.hz = 2000000.0 / (32.0 * 0x80)}, k240),
+      Z80Row("sega", "ufocatch",
+             {.size = 0x2000, .stack = 0x27F0, .state = 0x2700, .arm = Z80Tempo::kPoll, .read = Load(0xE000),
+              .key_on = boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x80), UfoCatcherDriver::kPsg1Address),
+              .key_off = boardtest::Z80BytesStore({0x9F}, UfoCatcherDriver::kPsg1Address), .ticks = 48},
+             {.hz = UfoCatcherDriver::kPsg1Clock / (32.0 * 0x80)}, k240),
   };
 }
 
