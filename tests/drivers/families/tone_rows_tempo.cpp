@@ -138,6 +138,14 @@ Z80Tempo TecmoOpl(uint16_t latch, uint16_t stack, uint16_t chip) {
           .key_on = Store(boardtest::OplToneWrites(), chip), .key_off = Store(kOplOff, chip), .ticks = 40};
 }
 
+// An OPL board on ports `port`/`port` + 1, ticked by the chip's timer 1.
+Z80Tempo OplPorts(size_t size, uint16_t stack, Z80Tempo::Arm arm, std::vector<uint8_t> read, uint8_t port) {
+  const uint8_t data = uint8_t(port + 1);
+  return {.size = size, .stack = stack, .state = uint16_t(stack - 0x100), .arm = arm, .read = std::move(read),
+          .ack = Out(kOplTimerAck, port, data), .setup = Cat(kOplSettle, Out(OplTimer1(kOplTimer), port, data)),
+          .key_on = Out(boardtest::OplToneWrites(), port, data), .key_off = Out(kOplOff, port, data), .ticks = 40};
+}
+
 }  // namespace
 
 std::vector<Row> RowsTempo() {
@@ -287,6 +295,15 @@ std::vector<Row> RowsTempo() {
               .key_on = boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x80), UfoCatcherDriver::kPsg1Address),
               .key_off = boardtest::Z80BytesStore({0x9F}, UfoCatcherDriver::kPsg1Address), .ticks = 48},
              {.hz = UfoCatcherDriver::kPsg1Clock / (32.0 * 0x80)}, k240),
+      // Toaplan's YM3812 Z80 boards on the chip's timer 1: the generic board
+      // (3.5 MHz, the code polled at 8000h), Wardner (3.5 MHz, C000h) and
+      // Snow Bros. (3 MHz at ports 02h/03h, the code's NMI at port 04h).
+      Z80Row("toaplan", "generic", OplPorts(0x8000, 0xFFF0, Z80Tempo::kPoll, Load(0x8000), 0x00),
+             {.hz = boardtest::OplToneHz(3500000.0)}, {"the YM3812's timer 1", OplTimer1Hz(3500000.0, kOplTimer), 40}),
+      Z80Row("toaplan", "wardner", OplPorts(0x8000, 0xD000, Z80Tempo::kPoll, Load(0xC000), 0x00),
+             {.hz = boardtest::OplToneHz(3500000.0)}, {"the YM3812's timer 1", OplTimer1Hz(3500000.0, kOplTimer), 40}),
+      Z80Row("toaplan", "snowbros", OplPorts(0x8000, 0x8800, Z80Tempo::kNmi, In(0x04), 0x02),
+             {.hz = boardtest::OplToneHz(3000000.0)}, {"the YM3812's timer 1", OplTimer1Hz(3000000.0, kOplTimer), 40}),
   };
 }
 
