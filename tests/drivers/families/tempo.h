@@ -98,6 +98,10 @@ inline void ExpectTempo(const boardtest::CataloguePlay& p, const Tempo& t) {
 // the tick runs (`ack`, the keys, `read` for kInTick) may use A only; the
 // NMI's `read` of kNmi may use B too (the main loop only idles), `setup`
 // any register.
+//
+// With `poll_tick` the tick is a flag the main loop polls instead (a
+// timer's status bit): `poll_tick` leaves NZ when a tick is due, the tick
+// runs as a subroutine (its `ack` clears the flag) and interrupts stay off.
 struct Z80Tempo {
   enum Arm { kPoll, kInTick, kNmi };
   size_t size = 0x4000;
@@ -109,6 +113,7 @@ struct Z80Tempo {
   uint8_t code = 0x10;
   std::vector<uint8_t> ack = {}, setup = {}, key_on = {}, key_off = {};
   int ticks = 15;
+  std::vector<uint8_t> poll_tick = {};
 };
 
 inline std::vector<uint8_t> Z80TempoProgram(const Z80Tempo& z) {
@@ -140,7 +145,9 @@ inline std::vector<uint8_t> Z80TempoProgram(const Z80Tempo& z) {
   tick.insert(tick.end(), {0x3A, lo, hi, 0xB7, 0x28, uint8_t(steps.size())});
   tick.insert(tick.end(), steps.begin(), steps.end());
   tick.push_back(0xF1);
-  if (z.tick_nmi) tick.insert(tick.end(), {0xED, 0x45});
+  const bool polled = !z.poll_tick.empty();
+  if (polled) tick.push_back(0xC9);
+  else if (z.tick_nmi) tick.insert(tick.end(), {0xED, 0x45});
   else tick.insert(tick.end(), {0xFB, 0xED, 0x4D});
 
   // Reset: DI / LD SP,stack / IM 1 / JP init; init: setup / XOR A /
@@ -148,7 +155,7 @@ inline std::vector<uint8_t> Z80TempoProgram(const Z80Tempo& z) {
   // the handlers.
   p.at(0).emit({0xF3, 0x31, uint8_t(z.stack), uint8_t(z.stack >> 8), 0xED, 0x56, 0xC3, uint8_t(kInit), uint8_t(kInit >> 8)});
   p.at(kInit).emit(z.setup).emit({0xAF, 0x32, lo, hi});
-  if (!z.tick_nmi) p.emit({0xFB});
+  if (!z.tick_nmi && !polled) p.emit({0xFB});
   p.emit({0xC3, uint8_t(kMain), uint8_t(kMain >> 8)});
   p.at(0x0038).emit({0xC3, uint8_t(kTick), uint8_t(kTick >> 8)});
   if (z.tick_nmi) {
@@ -160,10 +167,13 @@ inline std::vector<uint8_t> Z80TempoProgram(const Z80Tempo& z) {
     p.at(0x0066).emit({0xED, 0x45});
   }
   p.at(kTick).emit(tick);
-  // Main: the polled check in a loop, or idling.
+  // Main: the polled check in a loop, or idling; a polled tick: poll_tick /
+  // JR Z,+3 / CALL tick, in the loop.
   p.at(kMain);
-  if (z.arm == Z80Tempo::kPoll) {
-    p.emit(check).emit({0xC3, uint8_t(kMain), uint8_t(kMain >> 8)});
+  if (z.arm == Z80Tempo::kPoll) p.emit(check);
+  if (polled) p.emit(z.poll_tick).emit({0x28, 0x03, 0xCD, uint8_t(kTick), uint8_t(kTick >> 8)});
+  if (z.arm == Z80Tempo::kPoll || polled) {
+    p.emit({0xC3, uint8_t(kMain), uint8_t(kMain >> 8)});
   } else {
     p.emit({0x18, 0xFE});
   }

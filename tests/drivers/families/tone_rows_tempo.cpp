@@ -146,6 +146,17 @@ Z80Tempo OplPorts(size_t size, uint16_t stack, Z80Tempo::Arm arm, std::vector<ui
           .key_on = Out(boardtest::OplToneWrites(), port, data), .key_off = Out(kOplOff, port, data), .ticks = 40};
 }
 
+// The Konami Twin16 boards: the YM2151 (C000h) is not on the Z80's
+// interrupt, so the program polls timer A's status bit (C001h bit 0); the
+// code, with the interrupt that stays masked, at A000h.
+Z80Tempo Twin16(int na) {
+  return {.size = 0x8000, .stack = 0x87F0, .state = 0x8700, .arm = Z80Tempo::kInTick, .read = Load(0xA000),
+          .code = 0x12, .ack = Store(kOpmTimerAck, 0xC000), .setup = Store(OpmTimerA(na), 0xC000),
+          .key_on = Store(boardtest::OpmToneWrites(), 0xC000), .key_off = Store(kOpmOff, 0xC000), .ticks = 40,
+          .poll_tick = {0x3A, 0x01, 0xC0, 0xE6, 0x01}};
+}
+constexpr int kOpm358Timer = 1024 - 280;  // 199.8 Hz at 3,579,545 Hz
+
 }  // namespace
 
 std::vector<Row> RowsTempo() {
@@ -304,6 +315,29 @@ std::vector<Row> RowsTempo() {
              {.hz = boardtest::OplToneHz(3500000.0)}, {"the YM3812's timer 1", OplTimer1Hz(3500000.0, kOplTimer), 40}),
       Z80Row("toaplan", "snowbros", OplPorts(0x8000, 0x8800, Z80Tempo::kNmi, In(0x04), 0x02),
              {.hz = boardtest::OplToneHz(3000000.0)}, {"the YM3812's timer 1", OplTimer1Hz(3000000.0, kOplTimer), 40}),
+      // Konami: the Twin16 boards poll the YM2151's timer A; Chequered
+      // Flag's YM2151 pulses the NMI at each expiry (the code at D000h, the
+      // chip at C000h).
+      Z80Row("konami", "twin16", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "88games", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "blkpanther", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "hcrash", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "salamander", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "thundercross", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "tmnt", Twin16(kOpm358Timer), {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A, polled", OpmTimerAHz(3579545.0, kOpm358Timer), 40}, 0x12),
+      Z80Row("konami", "chqflag",
+             {.size = 0x8000, .stack = 0xF000, .state = 0xEF00, .tick_nmi = true, .arm = Z80Tempo::kInTick,
+              .read = Load(0xD000), .ack = Store(kOpmTimerAck, 0xC000), .setup = Store(OpmTimerA(kOpm358Timer), 0xC000),
+              .key_on = Store(boardtest::OpmToneWrites(), 0xC000), .key_off = Store(kOpmOff, 0xC000), .ticks = 40},
+             {.hz = boardtest::OpmToneHz(3579545.0)},
+             {"the YM2151's timer A on the NMI", OpmTimerAHz(3579545.0, kOpm358Timer), 40}),
   };
 }
 
