@@ -47,6 +47,12 @@ boardtest::CatalogueTitle BlazeOnBoard() {
   return {.members = {{"sound.bin", atlustest::Program()}, {"pcm.bin", atlustest::Pcm()}},
           .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10};
 }
+// Wing Force's: the tone routine (0200h, 11 calls of 6 bytes) also starts
+// the MSM6295 at port 0Ah.
+boardtest::CatalogueTitle WingForceBoard() {
+  return chipvoice::WithOkiRom(Z80Title(chipvoice::Z80Extended(atlustest::Program(), 0x0200 + 11 * 6,
+                                                                chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x0A))));
+}
 
 // The Hebereke board whose tone routine also starts the MSM6295 (port 80h)
 // on the phrase ROM.
@@ -119,17 +125,21 @@ std::vector<Row> RowsAToF() {
                                           .roms = {{"code", "game.bin", 0}}, .code = 0x10};
        },
        {.hz = m6502test::PokeyToneHz(1789772.0, tetristest::kDivider), .min_rms = 20.0}},
-      // Mazinger's NMI takes the code from port 30h and keys the SSG.
+      // Mazinger's NMI takes the code from port 30h, keys the SSG and starts
+      // the MSM6295 (port 70h; banks 0 and 1 into its window at 74h first).
       {"banpresto", "mazinger",
        [] {
          boardtest::Image p(0x10000);
          p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
-         const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51);
+         const std::vector<uint8_t> tone =
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51),
+                            chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x74),
+                                           chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x70)));
          p.at(0x0066).emit({0xF5, 0xDB, 0x30}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xF1, 0xED, 0x45});
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
-                                          .code = 0x10};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = 0x10});
        },
-       {.hz = 4000000.0 / 32 / 0x40}},
+       {.hz = 4000000.0 / 32 / 0x40, .lo_hz = 1700, .hi_hz = 2300}, "", 0, {chipvoice::OkiTone(8000.0)}},
       // The Combat School bootleg's code comes at A000h, its YM2203 at
       // 9000h (tests/drivers/konami).
       {"bootleg", "combatscb",
@@ -194,7 +204,8 @@ std::vector<Row> RowsAToF() {
       // Blaze On's NMI with the code at port 06h, with and without Wing
       // Force's MSM6295; Power Instinct polls E000h.
       {"atlus", "blazeon", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
-      {"atlus", "wingforc", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "wingforc", &WingForceBoard, {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(7575.0)}},
       // Power Instinct's second MSM6295 at port 88h (24,242 samples a
       // second); Power Instinct 2 takes the code with an NMI at port 70h,
       // its YM2203 at 40h/41h, the second MSM6295 at 08h (18,181).
@@ -362,6 +373,17 @@ std::vector<Row> RowsAToF() {
              0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10, chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xE000))));
        },
        chipvoice::Band(chipvoice::OkiTone(7939.0), 50, 0), "oki"},
+      // Dragonball Z moves the chips: the YM2151 to C000h, the MSM6295 to
+      // D000h-D001h (the phrase started at the window's last address), the
+      // code to E000h.
+      {"banpresto", "dbz",
+       [] {
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x8000, 0xBFF0, {0x3A, 0x00, 0xE0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xD001)))));
+       },
+       {.hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7939.0)}},
       {"capcom", "cps1",
        [] {
          return boardtest::CatalogueTitle{

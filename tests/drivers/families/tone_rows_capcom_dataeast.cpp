@@ -35,6 +35,7 @@
 #include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
@@ -103,6 +104,12 @@ std::vector<uint8_t> Z80NmiCallProgram(size_t size, uint16_t stack, const std::v
   p.bytes = boardtest::Z80NmiProgram(size, stack, read, 0x10, {0xCD, 0x00, 0x02});
   p.at(0x0200).emit(tone).emit({0xC9});
   return p.bytes;
+}
+
+// An MSM6295 tone heard within 3 % of its pitch.
+boardtest::ToneCheck OkiNarrow(double rate, int period) {
+  const boardtest::ToneCheck c = chipvoice::OkiTone(rate, period);
+  return chipvoice::Band(c, c.hz * 0.97, c.hz * 1.03);
 }
 
 // An AY-3-8910 period near 440 Hz on a 1.5 MHz clock: 1,500,000 / (16 x 213).
@@ -357,18 +364,46 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .lo_hz = 100, .hi_hz = 4000}},
       // Air Gallet's NMI takes the code's low byte at port 30h and keys the
       // YM2151 at ports 50h/51h (Metamoqester's path).
+      // Its MSM6295s at ports 60h and 80h (16,000 samples a second), each
+      // on a phrase ROM of its own period (2,000 and 1,333 Hz), banks 0
+      // and 1 selected first (ports 70h and C0h) to fill their windows.
       {"banpresto", "agallet",
-       [] { return Z80Title(Z80NmiCallProgram(0x8000, 0xFFF0, {0xDB, 0x30},
-                                              boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x50, 0x51))); },
-       {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock)}},
+       [] {
+         boardtest::CatalogueTitle t = Z80Title(Z80NmiCallProgram(
+             0x8000, 0xFFF0, {0xDB, 0x30},
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x50, 0x51),
+                            chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x70),
+                                           chipvoice::Cat(chipvoice::Z80Out({0x10}, 0xC0),
+                                                          chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x60),
+                                                                         chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80)))))));
+         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
+         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
+         t.roms.push_back({"pcm1", "oki1.bin"});
+         t.roms.push_back({"pcm2", "oki2.bin"});
+         return t;
+       },
+       {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(16000.0, 8), chipvoice::OkiTone(16000.0, 12)}},
       // Macross II restarts its program for the code, which polls F000h and
       // keys the YM2203 at ports 0/1.
+      // Its MSM6295s at ports 80h and 88h (24,242 samples a second), on
+      // phrase ROMs of periods 8 and 12, each heard in a band narrow enough
+      // to pass over the YM2203 tone's harmonics.
       {"banpresto", "macross2",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xDFF0, {0x3A, 0x00, 0xF0}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01)));
+         boardtest::CatalogueTitle t = Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0xDFF0, {0x3A, 0x00, 0xF0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80),
+                                           chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x88)))));
+         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
+         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
+         t.roms.push_back({"pcm1", "oki1.bin"});
+         t.roms.push_back({"pcm2", "oki2.bin"});
+         return t;
        },
-       {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock)}},
+       {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock), .hi_hz = 1000}, "", 0,
+       {OkiNarrow(24242.0, 8), OkiNarrow(24242.0, 12)}},
       // Ultra Toukon's interrupt takes the code at port C0h and keys the
       // YM3438.
       {"banpresto", "utoukond", [] { return Z80Title(utoukontest::Program(), utoukontest::kToneCode); },

@@ -19,6 +19,7 @@
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/cave/donpachi_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/pcengine/hes_fixture.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
@@ -224,12 +225,18 @@ std::vector<Row> RowsPcConsoles() {
       {"cave", "donpachi", &DonPachiTitle, {.hz = 8007.0 / 16, .hi_hz = 2000}},
       // Hotdog Storm's NMI takes the code's low byte from port 40h and keys
       // the YM2203 at ports 50h/51h.
+      // Hotdog Storm's MSM6295 at port 60h, 15,151 samples a second, its
+      // window filled from banks 0 and 1 (port 70h) first.
       {"marble", "hotdogst",
        [] {
-         return Z80Title(boardtest::Z80NmiProgram(0x10000, 0xFFF0, {0xDB, 0x40}, 0x10,
-                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+                                          0x10000, 0xFFF0, {0xDB, 0x40}, 0x10,
+                                          chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51),
+                                                         chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x70),
+                                                                        chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x60))))),
+                                      "pcm");
        },
-       {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock)}},
+       {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock), .hi_hz = 1200}, "", 0, {chipvoice::OkiTone(15151.0)}},
       // Jantotsu's command loop hands the effect code to the game's effect
       // routine, which starts the long sample: ADPCM steps up and down in
       // turn, a square at half the MSM5205's 6 kHz.
