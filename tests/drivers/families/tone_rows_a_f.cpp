@@ -54,6 +54,19 @@ boardtest::CatalogueTitle WingForceBoard() {
                                                                 chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x0A))));
 }
 
+// The Mad Gear board's design with its latch, chips and stack elsewhere:
+// the NMI calls the routine that keys both YM2203.
+std::vector<uint8_t> MadGearBoth(uint16_t latch, uint16_t opn1, uint16_t opn2, uint16_t stack) {
+  boardtest::Image p(0x10000);
+  p.bytes = boardtest::Z80NmiProgram(0x10000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                     {0xCD, 0x00, 0x02});
+  p.at(0x0200)
+      .emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), opn1, uint16_t(opn1 + 1)))
+      .emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), opn2, uint16_t(opn2 + 1)))
+      .emit({0xC9});
+  return p.bytes;
+}
+
 // The Hebereke board whose tone routine also starts the MSM6295 (port 80h)
 // on the phrase ROM.
 boardtest::CatalogueTitle HeberekeBoardAndOki() {
@@ -391,6 +404,15 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10};
        },
        {.hz = cps1test::kToneHz}},
+      // Code 11h starts phrase 1 on the MSM6295 (F002h; 7,575 samples a
+      // second, a triangle of 16).
+      {"capcom", "cps1",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x11};
+       },
+       chipvoice::OkiTone(7575.0, 16), "oki"},
       // The QSound boards' program polls the shared RAM and loops the sine of
       // the sample ROM (a CPS-2 ROM holds its words the other way round);
       // the DSP program comes in an archive of its own.
@@ -417,9 +439,24 @@ std::vector<Row> RowsAToF() {
        },
        {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
-      // Mad Gear's NMI calls the routine that keys YM2203 #1.
+      // Mad Gear's NMI calls the routine that keys YM2203 #1; the whole
+      // board's keys both YM2203 and starts the MSM6295 (F004h, 7,518
+      // samples a second, a triangle of 16).
       {"capcom", "madgear", [] { return Z80Title(madgeartest::MadGearProgram()); },
        {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      {"capcom", "madgear",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", madgeartest::AllChipsProgram()}, {"pcm.bin", madgeartest::PhraseRom()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = madgeartest::kAllChipsCode};
+       },
+       {.hz = capcomtest::OpnToneHz(3579545.0), .lo_hz = 600}, "all", 0, {chipvoice::OkiTone(7518.0, 16)}},
+      // Last Duel and Rush & Crash move the chips and the latch: both
+      // YM2203 keyed, #2 at the top of the chip window.
+      {"capcom", "lastduel", [] { return Z80Title(MadGearBoth(0xF800, 0xE800, 0xF000, 0xE7F0)); },
+       {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      {"capcom", "rushcrsh", [] { return Z80Title(MadGearBoth(0xE000, 0x8000, 0xA000, 0xFFF0)); },
+       {.hz = capcomtest::OpnToneHz(4000000.0)}},
       // The JSA board's tone program on the JSA-II and Bad Lands.
       {"atari", "jsa2",
        [] {
