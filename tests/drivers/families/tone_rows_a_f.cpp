@@ -309,27 +309,31 @@ std::vector<Row> RowsAToF() {
                                           .code = 0x10};
        },
        {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600}},
-      // Aquarium's NMI reads the latch at port 04h and keys the YM2151 at
-      // ports 0/1.
+      // Aquarium's NMI reads the latch at port 04h, keys the YM2151 at ports
+      // 0/1 and starts the MSM6295 at port 02h, whose bits the board
+      // reverses (81h, 01h reach it as 81h, 80h); 8,500 samples a second.
       {"excellentsystem", "aquarium",
        [] {
-         return boardtest::CatalogueTitle{
-             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
-                                                                boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
-                                                                                        0x00, 0x01))},
-                         {"pcm.bin", std::vector<uint8_t>(0x2000, 0x80)}},
-             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                            chipvoice::Z80Out({0x81, 0x01}, 0x02)))));
        },
-       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(8500.0)}},
       // Sand Scorpion's deferred start boots on the sound thread; its NMI
-      // reads port 07h and keys the YM2203 at ports 02h/03h.
+      // reads port 07h, keys the YM2203 at ports 02h/03h and starts the
+      // MSM6295 at port 04h (15,151 samples a second).
       {"face", "sandscrp",
        [] {
-         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
-                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03)),
-                         0x21);
+         return chipvoice::WithOkiRom(
+             Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
+                                               chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03),
+                                                              chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x04))),
+                      0x21),
+             "adpcm");
        },
-       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock)}},
+       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock), .hi_hz = 1400}, "", 0,
+       {chipvoice::OkiTone(15151.0)}},
       // Battle Bakraid's program plays its sound 10h on the YMZ280B.
       {"eighting", "bbakraid",
        [] {

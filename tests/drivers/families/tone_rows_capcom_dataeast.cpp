@@ -203,14 +203,24 @@ std::vector<Row> RowsCapcomDataEast() {
          return t;
        },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
-      // Night Slashers' Z80 polls D000h and keys the YM2151 at A000h.
+      // Night Slashers' Z80 polls D000h, keys the YM2151 at A000h and starts
+      // both MSM6295s (B000h at 7,628 and C000h at 15,256 samples a second,
+      // on phrase ROMs of periods 8 and 12).
       {"dataeast", "nslasher",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0x87F0, {0x3A, 0x00, 0xD0}, 0x10,
-                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000,
-                                                                             0xA001)));
+         boardtest::CatalogueTitle t = Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0x87F0, {0x3A, 0x00, 0xD0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
+                            chipvoice::Cat(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB000),
+                                           chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xC000)))));
+         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
+         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
+         t.roms.push_back({"pcm1", "oki1.bin"});
+         t.roms.push_back({"pcm2", "oki2.bin"});
+         return t;
        },
-       {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(7628.0, 8), chipvoice::OkiTone(15256.0, 12)}},
       // Counter Steer runs BurgerTime's program: the latch at A000h, AY 1 at
       // 4000h/2000h, the ROM's top page at F000h.
       {"dataeast", "cntsteer",

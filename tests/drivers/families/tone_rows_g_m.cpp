@@ -7,6 +7,7 @@
 #include "drivers/kaneko/kaneko16_driver.h"
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
@@ -66,6 +67,18 @@ std::vector<Row> RowsGToM() {
              .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin", 0x10}}, .code = 0x110};
        },
        {.hz = boardtest::OpnToneHz(SshanghaiDriver::kOpnClock), .skip = 0.2}},
+      // Its tone routine (0100h, 16 writes of 10 bytes) also starts the
+      // MSM6295 at C201h, the top of its window (7,757 samples a second),
+      // heard in a band narrow enough to leave out the louder YM2203 tone.
+      {"hotb", "sshangha",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", chipvoice::Z80Extended(sshtest::Program(), 0x0100 + 16 * 10,
+                                                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xC201))},
+                         {"pcm.bin", chipvoice::OkiPhraseRom()}},
+             .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin"}}, .code = 0x110};
+       },
+       chipvoice::Band(chipvoice::OkiTone(SshanghaiDriver::kOkiRate), 950, 990), "oki"},
       {"human", "blzntrnd",
        [] {
          return boardtest::CatalogueTitle{
@@ -135,9 +148,16 @@ std::vector<Row> RowsGToM() {
        {.hz = boardtest::kYmz280bSquareHz}},
       // The Z80 boards take the code with an NMI, from port 06h on Air
       // Buster and 04h on the others.
+      // Air Buster's tone routine (0100h, 16 writes of 8 bytes) also starts
+      // its MSM6295 at port 04h (18,000 samples a second).
       {"kaneko", "airbuster",
-       [] { return Z80Title(airbustertest::NmiToneProgram(6), airbustertest::kToneCode); },
-       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
+       [] {
+         return chipvoice::WithOkiRom(
+             Z80Title(chipvoice::Z80Extended(airbustertest::NmiToneProgram(6), airbustertest::kToneRoutine + 16 * 8,
+                                             chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x04)),
+                      airbustertest::kToneCode));
+       },
+       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock), .hi_hz = 1500}, "", 0, {chipvoice::OkiTone(18000.0)}},
       {"kaneko", "djboy",
        [] { return Z80Title(airbustertest::NmiToneProgram(4), airbustertest::kToneCode); },
        {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
@@ -184,20 +204,35 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin", 0}}, .code = metro7810test::kToneCode};
        },
        {.hz = 440.0}},
+      // Double Wings' interrupt keys the YM2151 (A000h) and starts the
+      // MSM6295 (B000h, 7,575 samples a second).
       {"mitchell", "dblewing",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"sound.bin", dblwingstest::LatchProgram()}},
-                                          .roms = {{"code", "sound.bin"}}, .code = dblwingstest::kToneCode};
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0xF0, 0x87, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+         p.at(0x38).emit({0xF5, 0x3A, 0x00, 0xC0});
+         p.emit(boardtest::Z80IfA(dblwingstest::kToneCode,
+                                  chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
+                                                 chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB000))));
+         p.emit({0xF1, 0xFB, 0xED, 0x4D});
+         return chipvoice::WithOkiRom(Z80Title(p.bytes, dblwingstest::kToneCode));
        },
-       {.hz = boardtest::OpmToneHz(3580000.0)}},
-      // Pang's YM2413 runs at 4 MHz.
+       {.hz = boardtest::OpmToneHz(3580000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
+      // Pang's YM2413 runs at 4 MHz; its tone routine (7820h: 10 bytes, 11
+      // writes of 8) also starts the MSM6295 at port 05h (8,000 samples a
+      // second), heard between the YM2413 tone's second and third
+      // harmonics.
       {"mitchell", "pang",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"code.bin", pangtest::PangProgram()}},
-                                          .roms = {{"code", "code.bin"}}, .options = {{"subtype", 1}},
-                                          .code = pangtest::kToneCode};
+         const std::vector<uint8_t> code = chipvoice::Z80Extended(
+             pangtest::PangProgram(), 0x7820 + 10 + 11 * 8, chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x05));
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"code.bin", code}},
+                                                                .roms = {{"code", "code.bin"}},
+                                                                .options = {{"subtype", 1}},
+                                                                .code = pangtest::kToneCode});
        },
-       {.hz = 440.0 * 4000000.0 / 3579545.0}},
+       {.hz = 440.0 * 4000000.0 / 3579545.0, .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(8000.0), 988, 1012)}},
       {"kyugo", "repulse",
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", kyugotest::RepulseProgram()}},

@@ -189,13 +189,18 @@ std::vector<Row> RowsNToS() {
       {"neogeo", "generic", &NeoGeoBoard,
        {.hz = neogeotest::AdpcmAHz(), .min_rms = 20.0, .lo_hz = 540, .hi_hz = 620}, "adpcma"},
       {"semicom", "hyperpac", [] { return Z80Title(SemicomPoller()); }, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // 4 in 1's poller also starts the MSM6295 at F002h (7,575 samples a
+      // second).
       {"k1soft", "4in1boot",
        [] {
-         std::vector<uint8_t> code = SemicomPoller();
+         std::vector<uint8_t> code = boardtest::Z80PollProgram(
+             0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF002)));
          code.insert(code.end(), code.begin(), code.end());
-         return Z80Title(code);
+         return chipvoice::WithOkiRom(Z80Title(code));
        },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
       // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
       // Sengoku Mahjong latches the code's high byte first.
       {"seibu", "raiden", [] { return SeibuSoundAndOki(boardtest::OplToneWrites()); },
