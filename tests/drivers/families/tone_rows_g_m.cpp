@@ -115,6 +115,22 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Argus and Valtric: the code at C000h, RAM at 8000h, the chips at
+      // 1,475,000 Hz on ports 0/1 and (Valtric's second) 80h/81h.
+      {"jaleco", "argus",
+       [] {
+         return Z80Title(jaleco2203test::PollThen(0x8000, 0x8700, jaleco2203test::LoadA(0xC000),
+                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OpnToneHz(1475000.0)}},
+      {"jaleco", "valtric",
+       [] {
+         return Z80Title(jaleco2203test::PollThen(
+             0x8000, 0x8700, jaleco2203test::LoadA(0xC000),
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x80, 0x81))));
+       },
+       {.hz = boardtest::OpnToneHz(1475000.0)}},
       {"jaleco", "exerizer", [] { return Z80Title(jaleco2203test::ExerizerProgram()); },
        {.hz = boardtest::OpnToneHz(1789772.0)}},
       {"jaleco", "lomakai", [] { return Z80Title(jaleco2203test::MakaiDensetsuProgram()); },
