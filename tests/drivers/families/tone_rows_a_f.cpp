@@ -208,6 +208,19 @@ std::vector<Row> RowsAToF() {
                                           .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
        },
        {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      // Pollux: the latch at F800h, RAM below, both YM2203 (1.5 MHz) in the
+      // handler window at F802h and F804h.
+      {"dooyong", "pollux",
+       [] {
+         const std::vector<uint8_t> second = boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), 0xF804, 0xF805);
+         const size_t end = 0x0100 + second.size();
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", chipvoice::Z80Extended(dooyongtest::PollingProgram(0xF800, 0xF804, 0xF7F0), end,
+                                                             boardtest::Z80WritesStore(capcomtest::OpnToneWrites(),
+                                                                                       0xF802, 0xF803))}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
       {"dooyong", "gundealr",
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", gundealrtest::GunDealerProgram()}},

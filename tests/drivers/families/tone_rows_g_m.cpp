@@ -56,6 +56,19 @@ boardtest::CatalogueTitle JalecoGame(uint32_t latch, size_t half) {
   return {.members = members, .roms = jalecotest::Items(half), .code = 0x10};
 }
 
+// A Kyugo board's program: IM 1; the interrupt reads the request byte at
+// `request` and, for 10h, sets a tone on the AY at `ay` (data at the next
+// port).
+std::vector<uint8_t> KyugoProgram(uint16_t stack, uint16_t request, uint8_t ay) {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xF5, 0x3A, uint8_t(request), uint8_t(request >> 8)});
+  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::AyToneWrites(kyugotest::kTonePeriod), ay,
+                                                         uint8_t(ay + 1))));
+  p.emit({0xF1, 0xFB, 0xED, 0x4D});
+  return p.bytes;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGToM() {
@@ -249,6 +262,12 @@ std::vector<Row> RowsGToM() {
        },
        {.hz = 440.0 * 4000000.0 / 3579545.0, .hi_hz = 800}, "", 0,
        {chipvoice::Band(chipvoice::OkiTone(8000.0), 988, 1012)}},
+      // Flash Gal and Legend move the RAM window, the request and the AYs;
+      // their 240 Hz interrupt keys AY #2.
+      {"kyugo", "flashgala", [] { return Z80Title(KyugoProgram(0xE800, 0xE023, 0x80)); },
+       {.hz = 1536000.0 / (16 * kyugotest::kTonePeriod), .skip = 0.2}},
+      {"kyugo", "legend", [] { return Z80Title(KyugoProgram(0xC800, 0xC023, 0x84)); },
+       {.hz = 1536000.0 / (16 * kyugotest::kTonePeriod), .skip = 0.2}},
       {"kyugo", "repulse",
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", kyugotest::RepulseProgram()}},
