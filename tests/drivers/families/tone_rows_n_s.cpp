@@ -181,6 +181,33 @@ boardtest::CatalogueTitle NouryokuTitle() {
                       {"pcm1.bin", nmktest::PhraseBlock()}},
           .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10};
 }
+// A Namco WSG game board's program: DI / LD SP,stack; then it ORs the
+// `count` request bytes from `request` until one is set, and sets the WSG
+// at `wsg` (register r at wsg + r) to the square of wave 0 on voice 0 at
+// frequency 4806 (440 Hz at 96 kHz), full volume.
+boardtest::CatalogueTitle WsgGameTitle(uint16_t stack, uint16_t request, int count, uint16_t wsg, int code) {
+  boardtest::Image p(0x10000);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
+  const size_t loop = p.pc;
+  p.emit({0xAF, 0x47});  // XOR A / LD B,A
+  for (int i = 0; i < count; ++i) {
+    const uint16_t at = uint16_t(request + i);
+    p.emit({0x3A, uint8_t(at), uint8_t(at >> 8), 0xB0, 0x47});  // LD A,(at) / OR B / LD B,A
+  }
+  p.emit({0xB7, 0xCA, uint8_t(loop), uint8_t(loop >> 8)});  // OR A / JP Z,loop
+  const std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x05, 0}, {0x10, 0x6}, {0x11, 0xC}, {0x12, 0x2},
+                                                           {0x13, 0x1}, {0x14, 0x0}, {0x15, 0xF}};
+  for (const auto& [reg, value] : writes) {
+    const uint16_t at = uint16_t(wsg + reg);
+    p.emit({0x3E, value, 0x32, uint8_t(at), uint8_t(at >> 8)});
+  }
+  p.emit({0x18, 0xFE});
+  std::vector<uint8_t> wave(512, 0);
+  std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+  return {.members = {{"code.bin", p.bytes}, {"wave.bin", wave}}, .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}},
+          .code = code};
+}
+
 }  // namespace
 
 std::vector<Row> RowsNToS() {
@@ -494,6 +521,14 @@ std::vector<Row> RowsNToS() {
          return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
                                           .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
        },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      // The game boards of the same driver: New Rally X (the WSG at
+      // A100h, the requests from 89F4h in work RAM, code 1) and Jr. Pac-Man (the
+      // WSG at 5040h, the request at 4E9Ch for code 8); each program polls
+      // its request and sets voice 0 as above.
+      {"namco", "nrallyx", [] { return WsgGameTitle(0x8800, 0x89F4, 8, 0xA100, 0x01); },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      {"namco", "jrpacman", [] { return WsgGameTitle(0x4800, 0x4E9C, 1, 0x5040, 0x08); },
        {.hz = 4806.0 * 96000.0 / 1048576.0}},
       {"sigma", "akazukin", [] { return Z80Title(AkazukinToneProgram()); },
        {.hz = AkazukinDriver::kPsgClock / (16.0 * kAkazukinAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
