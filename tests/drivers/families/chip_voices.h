@@ -101,6 +101,23 @@ inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const c
   return t;
 }
 
+// Z80: a square on a DAC written at `dac` for ever, 78h and 88h, each held
+// by a DJNZ of `n` rounds: one period in 54 + 26 n clocks.
+inline std::vector<uint8_t> Z80DacSquare(uint16_t dac, uint8_t n) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)})
+    code.insert(code.end(), {0x3E, v, 0x32, uint8_t(dac), uint8_t(dac >> 8), 0x06, n, 0x10, 0xFE});
+  code.insert(code.end(), {0xC3, 0x00, 0x00});  // JP loop (patched by Z80Placed)
+  return code;
+}
+inline constexpr double Z80DacSquareHz(double clock, int n) { return clock / (54.0 + 26.0 * n); }
+// `code` placed at `at` of `program`, its closing JP pointing at its start.
+inline std::vector<uint8_t> Z80Placed(std::vector<uint8_t> program, uint16_t at, std::vector<uint8_t> code) {
+  code[code.size() - 2] = uint8_t(at);
+  code[code.size() - 1] = uint8_t(at >> 8);
+  std::copy(code.begin(), code.end(), program.begin() + at);
+  return program;
+}
 // A uPD7759 ROM of `size` bytes (master mode): the table (the last sample
 // number at 0, the word address of sample s at 2s + 5) and `sample` at
 // 400h: a dummy byte, then blocks of 256 nibbles at divider 8 (20,000

@@ -101,7 +101,10 @@ std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& 
   return code;
 }
 
+using chipvoice::Z80DacSquare;
+using chipvoice::Z80DacSquareHz;
 using chipvoice::Z80Once;
+using chipvoice::Z80Placed;
 
 // A 6809 program: reset at 8000h (LDS / ANDCC #EFh / BRA *); the IRQ at
 // 8100h reads the code at `cell` and, for 10h and only the first time (the
@@ -121,23 +124,6 @@ std::vector<uint8_t> M6809OnceProgram(uint16_t stack, uint16_t cell, uint16_t fl
   return p.bytes;
 }
 
-// Z80: a square on a DAC written at `dac` for ever, 78h and 88h, each held
-// by a DJNZ of `n` rounds: one period in 54 + 26 n clocks.
-std::vector<uint8_t> Z80DacSquare(uint16_t dac, uint8_t n) {
-  std::vector<uint8_t> code;
-  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)})
-    code.insert(code.end(), {0x3E, v, 0x32, uint8_t(dac), uint8_t(dac >> 8), 0x06, n, 0x10, 0xFE});
-  code.insert(code.end(), {0xC3, 0x00, 0x00});  // JP loop (patched by Z80Placed)
-  return code;
-}
-constexpr double Z80DacSquareHz(double clock, int n) { return clock / (54.0 + 26.0 * n); }
-// `code` placed at `at` of `program`, its closing JP pointing at its start.
-std::vector<uint8_t> Z80Placed(std::vector<uint8_t> program, uint16_t at, std::vector<uint8_t> code) {
-  code[code.size() - 2] = uint8_t(at);
-  code[code.size() - 1] = uint8_t(at >> 8);
-  std::copy(code.begin(), code.end(), program.begin() + at);
-  return program;
-}
 // A VLM5030 speech ROM as a title's `region`.
 boardtest::CatalogueTitle WithSpeech(boardtest::CatalogueTitle t, const char* region = "pcm", size_t size = 0x2000,
                                      int copies = 1) {

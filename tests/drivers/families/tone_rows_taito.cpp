@@ -3,6 +3,7 @@
 #include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/taito/taito_f3_fixture.h"
@@ -17,6 +18,9 @@ namespace tonetable {
 namespace {
 
 using boardtest::Image;
+using chipvoice::Cat;
+using chipvoice::Z80DacSquare;
+using chipvoice::Z80Placed;
 
 // Dark Mist's T5182: the program polls port 20h; on a command it reads the
 // code at 4023h, acknowledges through port 13h and keys the YM2151 (ports
@@ -209,6 +213,30 @@ boardtest::CatalogueTitle GridSeekerTone() {
   return EnsoniqMainBoard(p, 7);
 }
 
+// The MSM5232 boards' tone checks: the YM2149's tone of period 250 from
+// 2 MHz; the MSM5232's code 40h (period 402 at octave shift 2: the 16'
+// footage is 2 MHz / (402 x 2^2)); the DAC's square from the 4 MHz Z80.
+const boardtest::ToneCheck kMsm5232Psg = {.hz = 2000000.0 / (16.0 * 250), .lo_hz = 400, .hi_hz = 560};
+const boardtest::ToneCheck kMsm5232Tone = {.hz = 2000000.0 / (402.0 * 4), .lo_hz = 1150, .hi_hz = 1350};
+const boardtest::ToneCheck kMsm5232Dac = {.hz = chipvoice::Z80DacSquareHz(4000000.0, 60), .min_rms = 1.0,
+                                          .lo_hz = 2200, .hi_hz = 2800, .error = 0.02};
+// The MSM5232's channel 7 keyed at code 40h, its window at `msm`: control
+// (the 16' footage on, held at the attack's top) and attack for its group.
+std::vector<uint8_t> Msm5232Key(uint16_t msm) {
+  return chipvoice::Z80Stores({{uint16_t(msm + 13), 0x11}, {uint16_t(msm + 9), 0x00}, {uint16_t(msm + 7), 0xC0}});
+}
+// An MSM5232 board: code 10h on the NMI read from `latch` sounds the YM2149
+// at `psg`, the MSM5232 at `msm` and then, when there is one, the DAC.
+boardtest::CatalogueTitle Msm5232Board(size_t size, uint16_t stack, uint16_t latch, uint16_t psg, uint16_t msm,
+                                       uint16_t dac) {
+  std::vector<uint8_t> body =
+      Cat(boardtest::Z80WritesStore(boardtest::AyToneWrites(250), psg, uint16_t(psg + 1)), Msm5232Key(msm));
+  if (dac) body = Cat(body, {0xC3, 0x00, 0x30});
+  std::vector<uint8_t> p =
+      boardtest::Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body);
+  return Z80Title(dac ? Z80Placed(p, 0x3000, chipvoice::Z80DacSquare(dac, 60)) : p);
+}
+
 }  // namespace
 
 std::vector<Row> RowsTaito() {
@@ -329,27 +357,33 @@ std::vector<Row> RowsTaito() {
       {"taito", "retofinv", [] { return Z80Title(taitotest::RoiProgram(), 0x21); },
        {.hz = 3072000.0 / (32.0 * taitotest::kRoiSnPeriod)}},
       {"taito", "mmpanic", [] { return Z80Title(taitotest::MmPanicProgram(), 0x21); }, {.hz = 440.0}},
-      // The MSM5232 boards: the Fairyland layout (latch D800h, YM2149 at
-      // C800h) and the two-YM2149 one (latch C000h, 8000h).
+      // The MSM5232 boards, each chip at the top of its window: the tone on
+      // the (second) YM2149; the MSM5232's last channel keyed (its group's
+      // control, register 13, and attack, register 9, written first); and,
+      // on the boards with one, a square on the DAC for ever after.
       {"taito", "msm5232_ym1dac",
        [] {
          Image p(0xC000);
          p.emit({0xF3, 0x31, 0x00, 0xC8, 0x18, 0xFE});
          p.at(0x0066)
              .emit({0xF5, 0x3A, 0x00, 0xD8})
-             .emit(boardtest::Z80IfA(0x21, boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801)))
+             .emit(boardtest::Z80IfA(0x21, Cat(boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801),
+                                               Cat(Msm5232Key(0xCA00), {0xC3, 0x00, 0x30}))))
              .emit({0xF1, 0xED, 0x45});
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", Z80Placed(p.bytes, 0x3000, Z80DacSquare(0xDE00, 60))}},
+                                          .roms = {{"code", "prog.bin"}},
                                           .options = {{"ssg_mix", 256}}, .code = 0x21};
        },
-       {.hz = 2000000.0 / (16.0 * 250)}},
+       kMsm5232Psg, "", 0, {kMsm5232Tone, kMsm5232Dac}},
+      {"taito", "msm5232_ym2b",
+       [] { return Msm5232Board(0x4000, 0x4800, 0x5000, 0x4802, 0x4810, 0); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone}},
       {"taito", "msm5232_ym2",
-       [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x4000, 0x4800, true, {0x3A, 0x00, 0xC0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0x8000,
-                                                                                0x8001)));
-       },
-       {.hz = 2000000.0 / (16.0 * 250)}},
+       [] { return Msm5232Board(0x4000, 0x4800, 0xC000, 0x8002, 0x8010, 0); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone}},
+      {"taito", "msm5232_ym2dac",
+       [] { return Msm5232Board(0xC000, 0xC800, 0xD000, 0xC802, 0xC900, 0xD600); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone, kMsm5232Dac}},
       {"taito", "2mindril",
        [] {
          return boardtest::CatalogueTitle{.members = DrillTone(),
