@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fontconfig
   xvfb xdotool x11-apps x11-utils xfonts-base
+  gdb
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -24,4 +24,11 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 std::string choose_ini_file(const std::optional<std::string>& ini, const std::string& cur_dir,
                             const std::string& exe_dir, const std::string& program_name);
 
+// What start-up says (once, on standard error) when the "-ini" file is not
+// what it reads: a name with a directory part that is missing (or a FIFO, a
+// folder ...), or a bare name found in neither directory, with the file
+// used instead. Empty when there is nothing to say (no "-ini", or found).
+std::string missing_ini_note(const std::optional<std::string>& ini, const std::string& chosen,
+                             const std::string& cur_dir, const std::string& exe_dir);
+
 }  // namespace app

@@ -36,7 +36,10 @@ bool CMirlApp::InitInstance(int argc, const char* const* argv) {
   link_register_drivers();
   if (cl.list) link_write_driver_list("drivers.xml");
 
-  profile_path_ = choose_ini_file(cl.ini, plat::current_dir(), plat::program_dir(), plat::program_name());
+  const std::string cur = plat::current_dir(), exe = plat::program_dir();
+  profile_path_ = choose_ini_file(cl.ini, cur, exe, plat::program_name());
+  if (const std::string note = missing_ini_note(cl.ini, profile_path_, cur, exe); !note.empty())
+    std::fprintf(stderr, "mirl: %s\n", note.c_str());
   plat::set_app_profile_path(profile_path_);
 
   // Creating the sound task loads the settings.

@@ -1,7 +1,9 @@
 #include "app/player_link.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "core/settings.h"
 #include "drivers/base/driver_registry.h"
@@ -54,11 +56,14 @@ bool try_lock_teardown(std::unique_lock<std::mutex>& guard) {
 }
 
 void close_recordings(ssSoundTask& task) {
-  // The sound thread writes both inside the mixing lock; one stuck in a
-  // driver is not waited for long.
+  // The sound thread writes both inside the mixing lock, which it gives up
+  // for a moment between pieces of a slice: tried often, for 300 ms at most,
+  // so that one stuck in a driver is not waited for long.
   plat::CriticalSection& mixing = task.GetMixingLock();
   bool locked = false;
-  for (int i = 0; i < 60 && !(locked = mixing.try_lock()); ++i) plat::sleep_ms(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (!(locked = mixing.try_lock()) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   task.GetWaveRecorder().Close();
   S98Writer::CloseAllOpen();
   if (locked) mixing.unlock();
@@ -68,7 +73,11 @@ void close_recordings(ssSoundTask& task) {
 void link_close_recordings_for_exit() {
   std::unique_lock<std::mutex> guard(g_teardown, std::defer_lock);
   if (!try_lock_teardown(guard)) return;
-  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
+    close_recordings(*task);
+    // The exit skips the task's destruction, which joins the title reload.
+    task->GetCatalogue().JoinEndedReload();
+  }
 }
 
 bool link_waiting_for_command_client() {

@@ -28,15 +28,16 @@ void link_destroy_sound_task();
 // At an exit that cannot wait for the normal one (a termination signal while
 // a box is up or a thread does not return): closes the WAV recording and the
 // S98 logs whole, keeping the sound thread out meanwhile if it lets go in
-// time. Nothing when the task is being destroyed (that closed them first).
-// Any thread.
+// time, and joins a title reload that has ended. Nothing when the task is
+// being destroyed (that closed them first). Any thread.
 void link_close_recordings_for_exit();
 // The player is quitting: a title reload under way stops at its next check.
 void link_cancel_title_reload();
 // True while a command client is attached to the block this player serves, or
-// the exit waits for one (the command server says so and waits until it lets
-// go or dies): the exit's wait for it is kept however long the exit takes to
-// get there. Any thread.
+// the exit stops the command server (which says so and waits until the client
+// lets go or dies, 5 s at most, then for its command thread, each wait
+// bounded): the exit's wait for it is kept however long the exit takes to get
+// there. Any thread.
 bool link_waiting_for_command_client();
 // The screen of the sound task; null while there is none.
 ssFrameScreen* link_screen();

@@ -14,16 +14,9 @@ namespace {
 
 constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();  // sizes are 32-bit signed
 
-int open_regular(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// A FIFO, a device or a folder in the file's place reads as a missing file
+// (an open of a FIFO would wait for a writer).
+int open_regular(const std::string& path) { return plat::open_regular_fd(path, O_RDONLY); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <dlfcn.h>
+#include <locale.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -68,6 +69,25 @@ const LibArchive& libarchive() {
   return lib;
 }
 
+// The thread's locale is UTF-8 while the object lives: libarchive turns a
+// 7z member's UTF-16 name into the locale's character set, and in the C
+// locale the program runs in, any name beyond ASCII would be lost.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
 // A libarchive reader over one file, for 7z and zip archives (compressed or
 // stored members); closed and freed with the object.
 class Reader {
@@ -107,6 +127,7 @@ class Reader {
   }
 
  private:
+  Utf8Names names_;  // first: the archive is read (and freed) in it
   const LibArchive& lib_;
   archive* a_;
   bool open_ = false;
@@ -116,30 +137,28 @@ class Reader {
 // version, the CRC-32 of the start header, then the start header (the next
 // header's offset, size and CRC: 8 + 8 + 4 bytes). A file that carries the
 // signature but not the start header's CRC is damaged: its next-header
-// offset and size are not to be trusted. Files without the signature (zip)
-// pass.
-bool start_header_sound(const std::string& path) {
+// offset and size are not to be trusted. Files without the signature are
+// taken for zips.
+enum class Kind { kNone, kZip, kSevenZip };
+Kind archive_kind(const std::string& path) {
   static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   uint8_t head[32];
   std::FILE* f = plat::open_regular_file(path);
-  if (!f) return false;
+  if (!f) return Kind::kNone;
   const size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  if (got < sizeof kSignature || std::memcmp(head, kSignature, sizeof kSignature) != 0) return true;
-  if (got < sizeof head) return false;
+  if (got < sizeof kSignature || std::memcmp(head, kSignature, sizeof kSignature) != 0) return Kind::kZip;
+  if (got < sizeof head) return Kind::kNone;
   const uint32_t stored = uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 | uint32_t(head[11]) << 24;
-  return crc32(0, head + 12, 20) == stored;
+  return crc32(0, head + 12, 20) == stored ? Kind::kSevenZip : Kind::kNone;
 }
 
-// The member's name as stored (UTF-8 where the archive says so).
-const char* member_name(archive_entry* entry) {
-  const char* utf8 = libarchive().pathname_utf8(entry);
-  return utf8 ? utf8 : libarchive().pathname(entry);
-}
-
-bool name_is(archive_entry* entry, const std::string& name) {
-  const char* stored = member_name(entry);
-  return stored && name == stored;
+// The zip set's name rule on a 7z member's name: UTF-8 when libarchive can
+// give it so (7z stores names in UTF-16), else as stored.
+bool name_is(archive_entry* entry, const std::string& wanted_utf8) {
+  if (const char* utf8 = libarchive().pathname_utf8(entry)) return ssUnZip::MemberNameMatches(utf8, true, wanted_utf8);
+  const char* stored = libarchive().pathname(entry);
+  return stored && ssUnZip::MemberNameMatches(stored, false, wanted_utf8);
 }
 
 // The recorded uncompressed size, -1 when the archive records none or one
@@ -151,18 +170,15 @@ int64_t recorded_size(archive_entry* entry) {
   return size;
 }
 
-// Walks the members named exactly `name` (letter case included) of every
-// archive in order, until `take` (reader, entry) answers true; whether one
-// did.
+// Walks the members of the 7z archive at `path` named `wanted_utf8`, until
+// `take` (reader, entry) answers true; whether one did.
 template <typename Take>
-bool for_each_member(const std::vector<std::string>& paths, const std::string& name, Take take) {
-  for (const std::string& path : paths) {
-    Reader reader(path);
-    if (!reader.is_open()) continue;
-    archive_entry* entry = nullptr;
-    while (reader.next(&entry) > 0)
-      if (name_is(entry, name) && take(reader, entry)) return true;
-  }
+bool take_member(const std::string& path, const std::string& wanted_utf8, Take take) {
+  Reader reader(path);
+  if (!reader.is_open()) return false;
+  archive_entry* entry = nullptr;
+  while (reader.next(&entry) > 0)
+    if (name_is(entry, wanted_utf8) && take(reader, entry)) return true;
   return false;
 }
 
@@ -173,7 +189,14 @@ ssSevenZip::ssSevenZip() = default;
 ssSevenZip::~ssSevenZip() { ssSevenZip::Close(); }
 
 bool ssSevenZip::OpenArchivePath(const std::string& path) {
-  if (!start_header_sound(path)) return false;
+  const Kind kind = archive_kind(path);
+  if (kind == Kind::kNone) return false;
+  if (kind == Kind::kZip) {
+    if (!OpenArchiveFile(path)) return false;
+    paths_.push_back(path);
+    zips_.push_back(Count() - 1);
+    return true;
+  }
   Reader reader(path);
   if (!reader.is_open()) return false;
   archive_entry* entry = nullptr;
@@ -181,6 +204,7 @@ bool ssSevenZip::OpenArchivePath(const std::string& path) {
   // an empty one is.
   if (reader.next(&entry) < 0) return false;
   paths_.push_back(path);
+  zips_.push_back(-1);
   return true;
 }
 
@@ -205,38 +229,63 @@ bool ssSevenZip::Open(const std::string& archive_list) {
 }
 
 bool ssSevenZip::Close() {
+  ssUnZip::Close();
   paths_.clear();
+  zips_.clear();
   return true;
 }
 
 int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
   ProbeMember(name);
-  int32_t result = -1;
-  for_each_member(paths_, name, [&](Reader&, archive_entry* entry) {
-    const int64_t size = recorded_size(entry);
-    if (size < 0) return false;
-    result = static_cast<int32_t>(size);
-    return true;
-  });
-  return result;
+  std::string wanted;
+  if (!WantedName(name, &wanted)) return -1;
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (zips_[i] >= 0) {
+      uint64_t size = 0;
+      const int found = FindEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, &size);
+      if (found < 0) return -1;
+      if (found == 0) return size > uint64_t(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(size);
+      continue;
+    }
+    int32_t result = -1;
+    if (take_member(paths_[i], wanted, [&](Reader&, archive_entry* entry) {
+          const int64_t size = recorded_size(entry);
+          if (size < 0) return false;
+          result = static_cast<int32_t>(size);
+          return true;
+        }))
+      return result;
+  }
+  return -1;
 }
 
 int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
                              uint32_t) {
   ProbeMember(name);
   if (!buffer) return -1;
+  std::string wanted;
+  if (!WantedName(name, &wanted)) return -1;
   auto* dest = static_cast<uint8_t*>(buffer);
-  const bool read = for_each_member(paths_, name, [&](Reader& reader, archive_entry* entry) {
-    // length < 1 asks for the whole member; a member whose size is not
-    // recorded is read to its end. Nothing goes past the caller's buffer.
-    size_t want = capacity;
-    if (length >= 1) {
-      want = std::min(capacity, static_cast<size_t>(length));
-    } else if (const int64_t size = recorded_size(entry); size >= 0) {
-      want = std::min(capacity, static_cast<size_t>(size));
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (zips_[i] >= 0) {
+      int32_t result = -1;
+      if (ReadEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, buffer, capacity, length, &result))
+        return result < 0 ? result : 0;
+      continue;
     }
-    // Data that do not decompress: the walk goes on.
-    return reader.read(dest, want) >= 0;
-  });
-  return read ? 0 : -1;
+    const bool read = take_member(paths_[i], wanted, [&](Reader& reader, archive_entry* entry) {
+      // length < 1 asks for the whole member; a member whose size is not
+      // recorded is read to its end. Nothing goes past the caller's buffer.
+      size_t want = capacity;
+      if (length >= 1) {
+        want = std::min(capacity, static_cast<size_t>(length));
+      } else if (const int64_t size = recorded_size(entry); size >= 0) {
+        want = std::min(capacity, static_cast<size_t>(size));
+      }
+      // Data that do not decompress: the walk goes on.
+      return reader.read(dest, want) >= 0;
+    });
+    if (read) return 0;
+  }
+  return -1;
 }

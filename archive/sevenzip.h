@@ -1,11 +1,12 @@
 // The archive set of the SPC player: 7z and zip archives named by a title's
-// archive list, read member by member into memory through libarchive.
+// archive list, read member by member into memory.
 //
 // Unlike the zip set it derives from, this set opens every archive a name
-// reaches ("<dir><name>.7z" and "<dir><name>.zip" in every search directory),
-// compares member names exactly (letter case included) and ignores the CRC-32
-// it is given. Members are decompressed straight into the caller's buffer:
-// nothing is written to disk.
+// reaches ("<dir><name>.7z" and "<dir><name>.zip" in every search directory)
+// and ignores the CRC-32 it is given. Members are found by the zip set's own
+// name rule (UTF-8 on both sides, letters case-blind), in every kind of
+// archive: a zip is read by the zip set's reader, a 7z through libarchive,
+// decompressed straight into the caller's buffer; nothing is written to disk.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +28,13 @@ class ssSevenZip : public ssUnZip {
   bool Open(const std::string& archive_list) override;
   // Forgets every archive; always true.
   bool Close() override;
-  // Uncompressed size of the first member of that exact name whose size the
+  // Uncompressed size of the first member of that name whose size the
   // archive records, -1 when there is none.
   int32_t GetFileSize(const std::string& name, uint32_t crc32) override;
-  // Reads the first member of that exact name that decompresses into buffer
+  // Reads the first member of that name that decompresses into buffer
   // (capacity bytes): `length` bytes, or the whole member when length < 1,
-  // never more than capacity. 0 when a member was read, -1 when none was.
+  // never more than capacity. 0 when a member was read, -1 when none was
+  // (a zip member whose data do not read back gives the zip set's code).
   int32_t ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
                    uint32_t crc32) override;
 
@@ -43,4 +45,6 @@ class ssSevenZip : public ssUnZip {
   bool OpenArchivePath(const std::string& path);
 
   std::vector<std::string> paths_;
+  // For each path, the index of its zip in archives_, or -1 for a 7z.
+  std::vector<int> zips_;
 };

@@ -71,10 +71,7 @@ bool current_member(unzFile zip, unz_file_info64* info, char* name_buffer, std::
 // the archive; otherwise it is in the code page of the system that made it.
 bool member_name_matches(const unz_file_info64& info, std::string_view stored, const std::string& wanted_utf8) {
   const bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
-  const std::string name = name_as_utf8(stored, utf8);
-  if (equal_ascii_nocase(name.data(), name.size(), wanted_utf8)) return true;
-  // A tool that wrote UTF-8 without saying so: the name as it is.
-  return name != stored && equal_ascii_nocase(stored.data(), stored.size(), wanted_utf8);
+  return ssUnZip::MemberNameMatches(stored, utf8, wanted_utf8);
 }
 
 // Steps to the next member: 1 moved, 0 end of the directory, -1 the
@@ -140,6 +137,20 @@ bool ssUnZip::Close() {
   return true;
 }
 
+bool ssUnZip::MemberNameMatches(std::string_view stored, bool stored_utf8, const std::string& wanted_utf8) {
+  const std::string name = name_as_utf8(stored, stored_utf8);
+  if (equal_ascii_nocase(name.data(), name.size(), wanted_utf8)) return true;
+  // A tool that wrote UTF-8 without saying so: the name as it is.
+  return name != stored && equal_ascii_nocase(stored.data(), stored.size(), wanted_utf8);
+}
+
+bool ssUnZip::WantedName(const std::string& name, std::string* utf8) {
+  if (name.size() >= kMaxMemberName) return false;
+  // A wanted name that is already UTF-8 stays as it is.
+  *utf8 = name_as_utf8(name, true);
+  return true;
+}
+
 int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size) {
   unzFile zip = archive;
   unz_global_info64 global;
@@ -147,9 +158,7 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
   if (global.number_entry == 0) return 1;
 
   unz_file_info64 info;
-  if (name.size() < kMaxMemberName) {
-    // A wanted name that is already UTF-8 stays as it is.
-    const std::string wanted = name_as_utf8(name, true);
+  if (std::string wanted; WantedName(name, &wanted)) {
     std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
     std::string_view stored;
     if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
@@ -205,24 +214,36 @@ int32_t ssUnZip::ReadFile(const std::string& name, void* buffer, size_t capacity
                           uint32_t crc32) {
   ProbeMember(name);
   for (void* zip : archives_) {
-    uint64_t size = 0;
-    int found = FindEntry(zip, name, crc32, &size);
-    if (found < 0) return -1;
-    if (found > 0) continue;
-
-    uint64_t want = length <= 0 ? size : static_cast<uint64_t>(length);
-    want = std::min<uint64_t>({want, size, capacity, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())});
-    if (want > 0 && !buffer) return UNZ_PARAMERROR;
-    if (unzOpenCurrentFile(zip) != UNZ_OK) continue;  // e.g. a method the reader lacks
-    int got = want > 0 ? unzReadCurrentFile(zip, buffer, static_cast<unsigned>(want)) : 0;
-    // Closing checks the data's CRC-32 once the whole member has been read.
-    int closed = unzCloseCurrentFile(zip);
-    if (got < 0) return got;
-    if (static_cast<uint64_t>(got) < want) return UNZ_BADZIPFILE;  // data end before the stated size
-    if (closed == UNZ_CRCERROR) return UNZ_CRCERROR;
-    return got;
+    int32_t result = 0;
+    if (ReadEntry(zip, name, crc32, buffer, capacity, length, &result)) return result;
   }
   return -1;
+}
+
+bool ssUnZip::ReadEntry(void* archive, const std::string& name, uint32_t crc32, void* buffer, size_t capacity,
+                        int32_t length, int32_t* result) {
+  unzFile zip = archive;
+  uint64_t size = 0;
+  const int found = FindEntry(zip, name, crc32, &size);
+  *result = -1;
+  if (found < 0) return true;
+  if (found > 0) return false;
+
+  uint64_t want = length <= 0 ? size : static_cast<uint64_t>(length);
+  want = std::min<uint64_t>({want, size, capacity, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())});
+  if (want > 0 && !buffer) {
+    *result = UNZ_PARAMERROR;
+    return true;
+  }
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;  // e.g. a method the reader lacks
+  const int got = want > 0 ? unzReadCurrentFile(zip, buffer, static_cast<unsigned>(want)) : 0;
+  // Closing checks the data's CRC-32 once the whole member has been read.
+  const int closed = unzCloseCurrentFile(zip);
+  if (got < 0) *result = got;
+  else if (static_cast<uint64_t>(got) < want) *result = UNZ_BADZIPFILE;  // data end before the stated size
+  else if (closed == UNZ_CRCERROR) *result = UNZ_CRCERROR;
+  else *result = got;
+  return true;
 }
 
 std::vector<ssUnZip::Member> ssUnZip::ListMembers() const {

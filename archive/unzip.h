@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ssUnZip {
@@ -71,6 +72,13 @@ class ssUnZip {
   };
   std::vector<Member> ListMembers() const;
 
+  // The set's name rule, for sets that read other kinds of archive too: a
+  // stored name (UTF-8 when `stored_utf8`, else in code page 932) matches
+  // the wanted name as UTF-8, letters compared case-blind. WantedName gives
+  // the wanted name as UTF-8, false for a name too long ever to be found.
+  static bool MemberNameMatches(std::string_view stored, bool stored_utf8, const std::string& wanted_utf8);
+  static bool WantedName(const std::string& name, std::string* utf8);
+
  protected:
   // 0: the member is current in archive and *size holds its uncompressed
   // size; 1: archive does not hold it; -1: the archive's directory cannot be
@@ -78,6 +86,11 @@ class ssUnZip {
   static int FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size);
   // Tells the member probe, when one is set.
   void ProbeMember(const std::string& name) const;
+  // One archive's member read as ReadFile reads it: false when the archive
+  // does not hold it (or cannot give it), so that the next one is asked;
+  // true with ReadFile's result in *result otherwise.
+  static bool ReadEntry(void* archive, const std::string& name, uint32_t crc32, void* buffer, size_t capacity,
+                        int32_t length, int32_t* result);
 
   std::vector<void*> archives_;  // minizip unzFile handles, in opening order
 };

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr size_t kWindow = 64 * 1024;
@@ -47,10 +49,11 @@ ssize_t pread_full(int fd, uint8_t* out, size_t len, uint64_t offset) {
 
 voidpf ZCALLBACK open_file(voidpf, const void* filename, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
-  int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+  // A FIFO or a device in an archive's place is refused without waiting.
+  int fd = plat::open_regular_fd(static_cast<const char*>(filename), O_RDONLY);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     ::close(fd);
     return nullptr;
   }

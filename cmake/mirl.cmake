@@ -62,7 +62,7 @@ target_include_directories(mirl_test_signal PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
-target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal PRIVATE mirl_platform)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal PRIVATE mirl_cmdlib mirl_platform)
 target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_main PRIVATE
   MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"
@@ -426,6 +426,27 @@ function(mirl_finish_area_benches)
     string(REGEX REPLACE "^bench_" "" area ${program})
     mirl_bench_program(${program} ${PROJECT_BINARY_DIR}/bench/${area} ${sources} DEPS ${deps})
   endforeach()
+  mirl_add_benchmark_run()
+endfunction()
+
+# One ctest entry, benchmarks_once, runs every benchmark program once with the
+# shortest run time of each row and fails when a row could not do its work (a
+# board that did not open, a missing fixture). It runs after the area
+# programs are made, so it knows every program.
+function(mirl_add_benchmark_run)
+  if(NOT MIRL_TESTS)
+    return()
+  endif()
+  get_property(programs GLOBAL PROPERTY MIRL_BENCH_PROGRAMS)
+  set(files)
+  foreach(program IN LISTS programs)
+    list(APPEND files "$<TARGET_FILE:${program}>")
+  endforeach()
+  string(REPLACE ";" "|" files "${files}")
+  add_test(NAME benchmarks_once COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=${files}" -DMIN_TIME=0.001
+    -DWORK_DIR=${PROJECT_BINARY_DIR}/bench/benchmarks_once.run -P ${PROJECT_SOURCE_DIR}/cmake/run_benchmarks.cmake)
+  # Some three minutes on two cores; the largest cost makes ctest start it first.
+  set_tests_properties(benchmarks_once PROPERTIES TIMEOUT 1500 COST 1000 LABELS bench)
 endfunction()
 
 function(mirl_bench_program name out_dir)
@@ -433,7 +454,8 @@ function(mirl_bench_program name out_dir)
   mirl_unity_executable(${name} ${out_dir} "${PROJECT_SOURCE_DIR}/bench/" "\\.cpp$" ${A_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out_dir})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} mirl_bench_main benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY MIRL_BENCH_PROGRAMS ${name})
   mirl_use_lib_pch(${name})
   target_compile_definitions(${name} PRIVATE
     MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"

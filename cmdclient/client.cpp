@@ -10,6 +10,7 @@
 #include "cmdlib/hub_names.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
+#include "platform/named_mutex.h"
 
 namespace mirlctl {
 namespace {
@@ -30,6 +31,7 @@ constexpr const char* kReportTexts[] = {
 struct Session {
   plat::Library library;
   const ClientTable* table = nullptr;
+  bool other_client = false;  // the library answered, but another client holds the block
 
   int Attach() {
     if (!library.load(hub_library_name())) return kLoadFailed;
@@ -38,7 +40,11 @@ struct Session {
     auto initialize = library.function<HubInitializeClientFn>("InitializeClient");
     if (!initialize) return kNoInitializeClient;
     void* out = nullptr;
-    if (!initialize(&out) || !out) return kInitializeFailed;
+    if (!initialize(&out)) return kInitializeFailed;
+    if (!out) {
+      other_client = true;
+      return kInitializeFailed;
+    }
     table = static_cast<const ClientTable*>(out);
     return kSuccess;
   }
@@ -84,6 +90,22 @@ void show(const std::string& text, bool failed) {
 
 }  // namespace
 
+std::string volume_help() {
+  return "\nvolume: " + std::to_string(hub::kVolumeMin) + " to " + std::to_string(hub::kVolumeMax) + ", " +
+         std::to_string(hub::kVolumeUnity) + " = unity (a title's level when its list sets none);\n" +
+         "\tthe player clamps a value outside\n";
+}
+
+std::string no_player_text(const std::string& hub, bool server_alive) {
+  if (server_alive) return "The player on hub " + hub + " is busy with another command: try again.";
+  return "No player is running on hub " + hub + ": start mirl, or set " + kHubNameVariable +
+         " to the hub of the running one.";
+}
+
+std::string another_client_text(const std::string& hub) {
+  return "Another mirlctl is attached to the player on hub " + hub + ": try again when it has ended.";
+}
+
 std::string report_text(int report, int32_t result) {
   if (report >= kRefusedTitle) {
     char text[64];
@@ -117,11 +139,11 @@ int run(int argc, const char* const* argv) {
   }
   const std::string word = argv[1];
   if (word == "?" || word == "help") {
-    show(kUsage, false);
+    show(std::string(kUsage) + volume_help(), false);
     return -2;
   }
   if (word == "--help" || word == "-h") {
-    show(std::string(kUsage) + kExitStatusHelp, false);
+    show(std::string(kUsage) + volume_help() + kExitStatusHelp, false);
     return -2;
   }
   Session session;
@@ -135,13 +157,19 @@ int run(int argc, const char* const* argv) {
   }
   const int32_t result = session.Result();
   std::string text = report_text(report, result);
-  if (report == kSuccess && result == 0) {
-    const std::string why = session.ResultText();
-    if (!why.empty()) text += "\n\n" + why;
+  // The player's own words: why it did not carry the command out, or what
+  // it did instead (a volume clamped, the warnings of a title it opened).
+  if (report == kSuccess) {
+    const std::string said = session.ResultText();
+    if (!said.empty()) text += "\n\n" + to_display_text(said);
   }
   session.Detach();
+  if (report >= kRefusedTitle)
+    text += "\n\n" + no_player_text(hub_names().hub, plat::NamedMutex::held(hub_names().server_mark));
+  if (session.other_client) text += "\n\n" + another_client_text(hub_names().hub);
   show(text, report != kSuccess || result == 0);
-  return exit_status(report, result);
+  // Another client's turn is a player that could not take the command now.
+  return session.other_client ? kExitNoPlayer : exit_status(report, result);
 }
 
 }  // namespace mirlctl

@@ -38,7 +38,10 @@ inline constexpr const char* kBanner = "External Command Client for mirl ver0.03
 inline constexpr const char* kUsage =
     "Usage : mirlctl [cmd] param...\n\ncmd:\n\toverride\n\trelease\n\tlist [fname]\n\ttitle\n\tcode [n]\n"
     "\tstop\n\tfile [fname]\n\tvolume [n]\n";
-// What follows the usage for "--help": the exit statuses scripts test.
+// What follows the usage: the volume's range (hub::kVolumeMin to
+// hub::kVolumeMax) and unity.
+std::string volume_help();
+// What follows that for "--help": the exit statuses scripts test.
 inline constexpr const char* kExitStatusHelp =
     "\nexit status:\n\t0 the player carried the command out\n"
     "\t1 the player did not carry it out (no such title, a driver error)\n"
@@ -57,6 +60,11 @@ enum ExitStatus : int {
 };
 // The player took the command and answered 0: it did not carry it out.
 inline constexpr const char* kNotCarriedOut = "Command was not carried out.";
+// What follows "Command was failed. Error : N": why no player took it.
+std::string no_player_text(const std::string& hub, bool server_alive);
+// What follows "Execute failed!! (IntializeClient)" when the library answered
+// but another client holds the block.
+std::string another_client_text(const std::string& hub);
 
 // One parsed command.
 struct Request {
@@ -77,7 +85,8 @@ struct Request {
 int match_command(const std::string& word);
 // A number: "0x" (lower case), "$" or "&h" (lower case) before hexadecimal
 // digits, else decimal; read from the start as a signed 32-bit integer with
-// trailing characters ignored. False only when it is out of range.
+// trailing characters ignored ("12abc" is 12). False when it is out of
+// range or has no digits at all ("abc", "", "0x").
 bool parse_number(const std::string& text, int32_t* value);
 // The command line after the program name as the user typed it: the words
 // joined by spaces, and a title=, major= or sub= word whose value the shell
@@ -90,8 +99,21 @@ int parse_request(int argc, const char* const* argv, Request& request);
 // three hexadecimal values (each may begin with "0x", "&h" or "$") each
 // followed by a comma, and the text to the end.
 int parse_load(const std::string& raw, Request& request);
-// The title line: title="..." major="..." sub="..." in any order.
-int parse_title(const std::string& raw, Request& request);
+// The title line: title="..." major="..." sub="..." in any order; the
+// values as typed, converted with to_title_list_text for `codeset`.
+int parse_title(const std::string& raw, Request& request, const std::string& codeset = "UTF-8");
+
+// locale_text.cpp
+// The encoding of the user's locale (iconv's name); "UTF-8" for the C
+// locale, whose shell passes the terminal's UTF-8 on.
+std::string locale_codeset();
+// Text typed in `codeset` as the title list holds it (code page 932); a
+// character the code page lacks becomes "?", as in the list. Bytes that are
+// not text of the codeset are passed on unchanged.
+std::string to_title_list_text(const std::string& text, const std::string& codeset);
+// The player's answer for display (UTF-8): texts of the title list come
+// back in code page 932.
+std::string to_display_text(const std::string& answer);
 
 // client.cpp
 // The text of a report; with index 0 it follows the player's result.

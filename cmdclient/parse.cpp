@@ -8,6 +8,7 @@
 #include "cmdclient/client.h"
 #include "cmdlib/command_block.h"
 #include "platform/files.h"
+#include "titles/title_text.h"
 
 namespace mirlctl {
 namespace {
@@ -56,7 +57,11 @@ bool parse_number(const std::string& text, int32_t* value) {
     base = 16;
   }
   errno = 0;
-  const long long v = std::strtoll(p, nullptr, base);
+  char* end = nullptr;
+  const long long v = std::strtoll(p, &end, base);
+  // No digits read nothing: a word posted as 0 would stop or silence the
+  // player for a typing error.
+  if (end == p) return false;
   // A 32-bit conversion saturates and reports a range error beyond these.
   if (errno == ERANGE || v > INT32_MAX || v < INT32_MIN) return false;
   *value = static_cast<int32_t>(v);
@@ -100,7 +105,7 @@ int parse_load(const std::string& raw, Request& request) {
   return kSuccess;
 }
 
-int parse_title(const std::string& raw, Request& request) {
+int parse_title(const std::string& raw, Request& request, const std::string& codeset) {
   struct Key {
     const char* name;
     std::string* value;
@@ -117,7 +122,8 @@ int parse_title(const std::string& raw, Request& request) {
     const size_t begin = std::min(at + std::strlen(key.name) + 1, raw.size());
     size_t end = raw.find('"', begin);
     if (end == std::string::npos) end = raw.size();
-    *key.value = raw.substr(begin, std::min(end - begin, kTextMax));
+    // Converted whole, then cut: a cut first could split a character.
+    *key.value = cp932_cut(to_title_list_text(raw.substr(begin, end - begin), codeset), kTextMax);
   }
   return kSuccess;
 }
@@ -142,7 +148,7 @@ int parse_request(int argc, const char* const* argv, Request& request) {
   case hub::kLoad:
     return parse_load(raw_command_line(argc, argv), request);
   case hub::kTitle:
-    return parse_title(raw_command_line(argc, argv), request);
+    return parse_title(raw_command_line(argc, argv), request, locale_codeset());
   case hub::kStop:
   case hub::kReset:
   case hub::kOverride:

@@ -29,6 +29,15 @@ inline constexpr int32_t kMirlVersion = 20211231;
 inline constexpr size_t kTextSize = 1024;
 inline constexpr size_t kRegisterDataSize = 4096;
 
+// The volume of command 15: the player's mixing gain, 256 = unity (the gain
+// of a title whose list sets no "total_mix"). A player clamps a value
+// outside the range: above it a loud title clips to a square; below it the
+// gain of a chip mixed at its usual level (128 to 256 of 256) truncates to
+// a few steps, or to 0: silence.
+inline constexpr int32_t kVolumeMin = 16;
+inline constexpr int32_t kVolumeUnity = 256;
+inline constexpr int32_t kVolumeMax = 1024;
+
 // Command numbers; any other goes to the current driver's Command.
 enum Command : int32_t {
   kIdle = 0,

@@ -8,16 +8,16 @@
 #include "platform/named_semaphore.h"
 #include "platform/shared_memory.h"
 
-ssHubNames hub_names(const std::string& block_name) {
-  const std::string block = block_name.empty() ? std::string(kHubDefaultName) : block_name;
-  const std::string prefix = block == kHubDefaultName ? std::string() : block + ".";
+ssHubNames hub_names(const std::string& hub_name) {
   ssHubNames names;
-  names.block = block;
-  names.server_semaphore = prefix + "MirlServerSemaphore";
-  names.client_semaphore = prefix + "MirlClientSemaphore";
-  names.server_mark = block + ".server";
-  names.client_mark = block + ".client";
-  names.starting_mutex = prefix + "mirl Multiplex Starting";
+  names.hub = hub_name.empty() ? std::string(kHubDefaultName) : hub_name;
+  const std::string base = "mirl." + std::to_string(geteuid()) + "." + names.hub;
+  names.block = base;
+  names.server_semaphore = base + ".MirlServerSemaphore";
+  names.client_semaphore = base + ".MirlClientSemaphore";
+  names.server_mark = base + ".server";
+  names.client_mark = base + ".client";
+  names.starting_mutex = base + ".mirl Multiplex Starting";
   return names;
 }
 

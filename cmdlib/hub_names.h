@@ -1,12 +1,18 @@
 // The names under which the player, the command library and the client meet.
 //
-// The command block, its two semaphores and the player's start-up mutex are
-// named objects of the system. The block's name comes from the environment
-// variable MIRL_HUB_NAME ("mirlhub" when unset or empty), and the other
-// names follow it, so a test can run a player on a block of its own beside a
-// running one. With the default the names are those the player has always
-// used ("MirlServerSemaphore", "MirlClientSemaphore", "mirl Multiplex
-// Starting"); another block name N puts "N." before each.
+// The command block, its two semaphores, the player's start-up mutex and the
+// two marks below are named objects of the system, found under one rule:
+// each name is "mirl.UID.HUB" (the user's id, the hub's name) alone (the
+// block) or followed by "." and what it is ("MirlServerSemaphore",
+// "MirlClientSemaphore", "mirl Multiplex Starting", "server", "client").
+// The hub's name comes from the environment variable MIRL_HUB_NAME
+// ("mirlhub" when unset or empty; a "/" in it counts as "_"), so a test can
+// run a player on a hub of its own beside a running one, and two users, or
+// one user's two sessions, never meet on one machine. The objects all lie in
+// the system's folder of shared-memory objects (plat::ipc_folder), whatever
+// the process's temporary or runtime folder: two processes of one user on
+// one hub name find the same objects, and so see each other as the server,
+// or never meet.
 //
 // Named objects outlive a process that crashes, so nothing in the block, nor
 // a semaphore's count, says whether a server or a client is alive. That comes
@@ -17,6 +23,7 @@
 #include <string>
 
 struct ssHubNames {
+  std::string hub;               // the hub's name (MIRL_HUB_NAME or the default)
   std::string block;             // the shared command block
   std::string server_semaphore;  // wakes the server for each command
   std::string client_semaphore;  // admits one client at a time
@@ -31,8 +38,9 @@ inline constexpr const char* kHubDefaultName = "mirlhub";
 inline constexpr const char* kHubLibraryVariable = "MIRL_HUB_LIBRARY";
 inline constexpr const char* kHubLibraryName = "mirlhub.dll";
 
-ssHubNames hub_names(const std::string& block_name);
-// The names for the block the environment names.
+// The names for a hub name (empty: the default) of this user.
+ssHubNames hub_names(const std::string& hub_name);
+// The names for the hub the environment names.
 ssHubNames hub_names();
 // The library to load by name (MIRL_HUB_LIBRARY, else "mirlhub.dll").
 std::string hub_library_name();

@@ -3,6 +3,7 @@
 // (the server's or the client's). Nothing here is shared between processes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,6 +15,15 @@
 #include "platform/shared_memory.h"
 
 struct HubProcess {
+  // A server whose command loop did not take command 1 in time may still
+  // come back to the block and the semaphore: they stay open then, also
+  // when the library is unloaded or the process ends.
+  ~HubProcess() {
+    if (!abandoned) return;
+    server_semaphore.abandon();
+    memory.abandon();
+  }
+
   ssHubNames names;
   plat::SharedMemory memory;
   CommandBlock* block = nullptr;  // null when the block cannot be mapped
@@ -22,12 +32,25 @@ struct HubProcess {
   plat::NamedMutex server_mark;
   plat::NamedSemaphore server_semaphore;
   ServerTable server_table{};
+  // From TerminateServer on, WaitClient waits no more (the loop takes the
+  // pending command 1, or ends); `waiting` counts the loop's waits in
+  // progress, so that the semaphore is closed only when none is.
+  std::atomic<bool> terminating{false};
+  std::atomic<bool> ended{false};  // and the semaphore is closed
+  std::atomic<int> waiting{0};
+  bool abandoned = false;  // set by TerminateServer, read when the library goes
 
   // Client side.
   plat::NamedMutex client_mark;
   plat::NamedSemaphore client_semaphore;
   ClientTable client_table{};
 };
+
+// How long TerminateServer waits for an attached client to leave, then for
+// the command loop to take command 1; after either it says on standard error
+// what it waited for and ends the server anyway.
+inline constexpr int kClientLeaveMs = 5000;
+inline constexpr int kTerminateTakenMs = 2000;
 
 // The process's state, with the block mapped on first use.
 HubProcess& hub_process();

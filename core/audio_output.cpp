@@ -25,6 +25,7 @@ public:
         return device_.write(offset, data, bytes);
     }
     void Clear() override { device_.clear(); }
+    std::string Error() const override { return device_.error(); }
 
 private:
     plat::AudioDevice device_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ssAudioOutput {
 public:
@@ -28,6 +29,9 @@ public:
     virtual bool Write(uint32_t offset, const void* data, uint32_t bytes) = 0;
     // Fills the whole ring with silence.
     virtual void Clear() = 0;
+    // Why the last Open or CreateBuffer failed, for the user; empty when
+    // the output has nothing to say.
+    virtual std::string Error() const { return {}; }
 };
 
 // The platform audio device as the sound task's output.

@@ -110,6 +110,13 @@ bool ssCatalogue::WaitReload(uint32_t timeout_ms) {
     return true;
 }
 
+void ssCatalogue::JoinEndedReload() {
+    std::unique_lock<std::mutex> guard(thread_mutex_, std::try_to_lock);
+    if (!guard.owns_lock() || !reload_thread_ || !reload_thread_->finished()) return;
+    reload_thread_->join();
+    reload_thread_.reset();
+}
+
 void ssCatalogue::ReloadBody(ssCatalogueReload reload) {
     if (hooks_.set_screen_mode) hooks_.set_screen_mode(1);  // message log
     // The old catalogue stays in place (and in use) until the new one is

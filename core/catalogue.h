@@ -102,6 +102,10 @@ public:
     bool IsReloading();
     // True when no reload runs (any that ran has ended) within timeout_ms.
     bool WaitReload(uint32_t timeout_ms = plat::kInfinite);
+    // Joins a reload thread that has ended, waiting for nothing (not for a
+    // thread that waits for the reload either): an exit that cannot wait
+    // (a signal's, a lost display's) leaves no ended thread unjoined.
+    void JoinEndedReload();
     // The player is quitting: a reload under way stops at its next check
     // (the title-list parse, the cache reads, the directory scan) and keeps
     // the old catalogue, writing no cache. Cleared by the next reload.

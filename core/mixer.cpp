@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/audio_output.h"
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
 
@@ -244,75 +245,126 @@ void ssSoundTask::ConvertToOutput(const int32_t* source, int16_t* dest, unsigned
     }
 }
 
-void ssSoundTask::RenderSlice() {
-    if (!driver_ || !output_ready_) return;
-    const double rate = rate_;
-    const double elapsed = elapsed_.load() + slice_seconds_;
-    elapsed_ = elapsed;
-    const bool over_limit =
-        !driver_->NoPlayTimeLimit() && settings_.time_limit > 0 && elapsed > settings_.time_limit;
+// ---- slices and their pieces --------------------------------------------------------
+//
+// A slice fills the ring from the last write end up to the lead ahead of the
+// play cursor, in pieces of about 10 ms of audio. Each piece looks at the
+// cursor again: when the device has played past the last write end (the
+// board rendered slower than real time, or the thread did not run), the time
+// it played unwritten is lost. That is an underrun: it is counted, said once
+// per title in the message log, and the piece goes on from the write
+// position without rendering the lost time, so a player behind real time
+// never owes itself ever longer slices. The sound thread gives the mixing
+// lock up between pieces (RenderTick).
 
+namespace {
+constexpr const char* kUnderrunMessage =
+    "Sound underrun: this title renders slower than real time here, and the lost time is skipped";
+}  // namespace
+
+unsigned ssSoundTask::PieceFrames() const { return std::max(1u, static_cast<unsigned>(rate_ / 100)); }
+
+bool ssSoundTask::PlanPiece(PiecePlan& plan) {
     const uint32_t size = output_->BufferBytes();
-    if (size < 4) return;
+    if (size < 4) return false;
     uint32_t play = 0, write = 0;
-    if (!output_->GetPosition(&play, &write)) return;
+    if (!output_->GetPosition(&play, &write)) return false;
     play %= size;
     write %= size;
     // A lead of a whole ring or more would wrap the target past the play
     // position; it is kept one frame short of the ring.
     const uint64_t ring_frames = size / 4;
-    const uint64_t lead = std::min<uint64_t>(static_cast<uint64_t>(std::max(0.0, std::trunc(rate * lead_seconds_))),
-                                             ring_frames - 1);
+    const uint64_t lead = std::min<uint64_t>(
+        static_cast<uint64_t>(std::max(0.0, std::trunc(static_cast<double>(rate_) * lead_seconds_))), ring_frames - 1);
     const uint32_t target = static_cast<uint32_t>((play + 4 * lead) % size);
     const uint32_t f = write_end_ % size;
-
-    const unsigned g = std::min<unsigned>(((target + size - f) % size) / 4, ring_frames_);
-    ReserveFrames(g);
+    // The last write end is still ahead of what the device plays: go on
+    // from it. Otherwise the device has played past it.
     const bool keep = (target >= f && ((f >= write && play <= target) || play >= target)) ||
                       (target < f && f >= write && play >= target);
-    const uint32_t start = keep ? f : write;
-    unsigned k = ((target + size - start) % size) / 4;
-    k = std::min(k, g);  // the block never reaches before the generated frames
+    plan.size = size;
+    plan.play = play;
+    plan.start = keep ? f : write;
+    plan.lost = !keep;
+    plan.frames = std::min<unsigned>(((target + size - plan.start) % size) / 4, ring_frames_);
+    return true;
+}
 
-    if (hooks_.stream_latency) {
-        const double latency = ((start + size - play) % size) / 4 / rate;
-        hooks_.stream_latency(latency + settings_.romeo_delay / 1000.0, latency);
-    }
-    if (driver_->UsesVariableStep())
-        GenerateVariable(g);
-    else
-        Generate(g);
-    if (hooks_.stream_flush) hooks_.stream_flush();
+bool ssSoundTask::BeginSlice() {
+    if (!driver_ || !output_ready_) return false;
+    const double elapsed = elapsed_.load() + slice_seconds_;
+    elapsed_ = elapsed;
+    slice_over_limit_ = !driver_->NoPlayTimeLimit() && settings_.time_limit > 0 && elapsed > settings_.time_limit;
+    PiecePlan plan;
+    slice_left_ = PlanPiece(plan) ? plan.frames : 0;
+    ++slice_serial_;
+    return true;
+}
 
-    if (k > 0) {
-        // The ring's two parts: up to its end, then from its start.
-        const unsigned first = std::min<unsigned>(k, (size - start) / 4);
-        const unsigned second = k - first;
-        int16_t* block = block_.data();
-        if (over_limit || speed_mode_ == kSpeedSilent) {
-            std::fill(block, block + 2 * static_cast<size_t>(k), 0);
-        } else {
-            const int32_t* source = mix_.data() + 2 * static_cast<size_t>(g - k);
-            ConvertToOutput(source, block, first);
-            if (hooks_.dsp_process) hooks_.dsp_process(block, first);
-            if (second > 0) {
-                ConvertToOutput(source + 2 * static_cast<size_t>(first), block + 2 * static_cast<size_t>(first), second);
-                if (hooks_.dsp_process) hooks_.dsp_process(block + 2 * static_cast<size_t>(first), second);
-            }
-        }
-        if (output_->Write(start, block, 4 * k)) {
-            std::lock_guard<plat::CriticalSection> wav_guard(wav_lock_);
-            if (hooks_.wav_write)
-                hooks_.wav_write(block, first, second ? block + 2 * static_cast<size_t>(first) : nullptr, second);
-        }
-    }
-    write_end_ = static_cast<uint32_t>((start + 4 * static_cast<uint64_t>(k)) % size);
-
-    if (hooks_.spectrum_feed) hooks_.spectrum_feed(mix_.data(), k);
+void ssSoundTask::EndSlice() {
     if (fft_counter_ >= settings_.fft_skip) {
         if (hooks_.spectrum_compute) hooks_.spectrum_compute();
         fft_counter_ = 0;
     } else {
         ++fft_counter_;
     }
+}
+
+bool ssSoundTask::RenderPiece() {
+    if (!driver_ || !output_ready_ || slice_left_ == 0) return false;
+    PiecePlan plan;
+    if (!PlanPiece(plan)) return false;
+    if (plan.lost) {
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+        if (!underrun_said_) {
+            underrun_said_ = true;
+            ssLogMessage(kUnderrunMessage);
+        }
+    }
+    const unsigned k = std::min({plan.frames, slice_left_, PieceFrames()});
+    if (k == 0) return false;
+    const uint32_t size = plan.size, start = plan.start;
+    ReserveFrames(k);
+
+    if (hooks_.stream_latency) {
+        const double latency = ((start + size - plan.play) % size) / 4 / static_cast<double>(rate_);
+        hooks_.stream_latency(latency + settings_.romeo_delay / 1000.0, latency);
+    }
+    if (driver_->UsesVariableStep())
+        GenerateVariable(k);
+    else
+        Generate(k);
+    if (hooks_.stream_flush) hooks_.stream_flush();
+
+    // The ring's two parts: up to its end, then from its start.
+    const unsigned first = std::min<unsigned>(k, (size - start) / 4);
+    const unsigned second = k - first;
+    int16_t* block = block_.data();
+    if (slice_over_limit_ || speed_mode_ == kSpeedSilent) {
+        std::fill(block, block + 2 * static_cast<size_t>(k), 0);
+    } else {
+        const int32_t* source = mix_.data();
+        ConvertToOutput(source, block, first);
+        if (hooks_.dsp_process) hooks_.dsp_process(block, first);
+        if (second > 0) {
+            ConvertToOutput(source + 2 * static_cast<size_t>(first), block + 2 * static_cast<size_t>(first), second);
+            if (hooks_.dsp_process) hooks_.dsp_process(block + 2 * static_cast<size_t>(first), second);
+        }
+    }
+    if (output_->Write(start, block, 4 * k)) {
+        std::lock_guard<plat::CriticalSection> wav_guard(wav_lock_);
+        if (hooks_.wav_write)
+            hooks_.wav_write(block, first, second ? block + 2 * static_cast<size_t>(first) : nullptr, second);
+    }
+    write_end_ = static_cast<uint32_t>((start + 4 * static_cast<uint64_t>(k)) % size);
+    if (hooks_.spectrum_feed) hooks_.spectrum_feed(mix_.data(), k);
+    slice_left_ -= k;
+    return slice_left_ > 0 && plan.frames > k;
+}
+
+void ssSoundTask::RenderSlice() {
+    if (!BeginSlice()) return;
+    while (RenderPiece()) {
+    }
+    EndSlice();
 }

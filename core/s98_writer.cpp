@@ -1,5 +1,7 @@
 #include "core/s98_writer.h"
 
+#include "core/message_log.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ constexpr uint8_t kCmdWaitOne = 0xFF;
 constexpr uint8_t kCmdWaitMany = 0xFE;  // followed by (ticks - 2), 7 bits a byte
 constexpr uint8_t kCmdEnd = 0xFD;
 constexpr int kLastPortByte = 0x7F;     // port bytes stay below the commands
+constexpr int kTicksPerFlush = 100;     // a second of ticks
 
 // The device a driver logs when it describes none: a YM2608 on its usual
 // 7.9872 MHz crystal.
@@ -125,9 +128,18 @@ bool S98Writer::Open(const std::string& path, const S98LogOptions& options) {
     }
     const std::string name = NextFileName(options.dir, BaseName(path));
     // Exclusive: a log never overwrites another.
-    std::unique_ptr<ssRecordSink> sink = ssOpenRecordFile(name, true);
-    if (!sink || !Open(std::move(sink))) return false;
+    std::string cause;
+    std::unique_ptr<ssRecordSink> sink = ssOpenRecordFile(name, true, &cause);
+    if (!sink) {
+        ReportFailure("S98 log " + name + " could not start: " + cause);
+        return false;
+    }
+    if (!Open(std::move(sink))) {
+        ReportFailure("S98 log " + name + " could not start: " + stop_cause_);
+        return false;
+    }
     file_name_ = name;
+    ssLogMessage("S98 log to " + name);
     return true;
 }
 
@@ -141,14 +153,18 @@ bool S98Writer::Open(std::unique_ptr<ssRecordSink> sink) {
     sink_ = std::move(sink);
     buffer_.clear();
     buffer_.reserve(kBufferBytes);
+    stop_cause_.clear();
     if (!WriteHeader()) {
         // A log whose header did not reach the disk is no log: nothing of it
         // is left behind.
+        stop_cause_ = sink_->Error();
         sink_->Discard();
         sink_.reset();
         return false;
     }
     pending_ticks_ = 0;
+    ticks_since_flush_ = 0;
+    flushed_at_ = std::chrono::steady_clock::now();
     tick_timer_.reset();
     if (g_tick_factory) tick_timer_ = g_tick_factory(tick_timer_id_, kTickSeconds, this);
     std::lock_guard<std::recursive_mutex> guard(g_open_mutex);
@@ -223,9 +239,13 @@ void S98Writer::CloseWithoutEndMark() {
 }
 
 void S98Writer::ReportStop() {
-    const std::string text =
-        "S98 log " + (file_name_.empty() ? std::string("(unnamed)") : file_name_) + " stopped: " + stop_cause_;
+    ReportFailure("S98 log " + (file_name_.empty() ? std::string("(unnamed)") : file_name_) + " stopped: " +
+                  stop_cause_);
+}
+
+void S98Writer::ReportFailure(const std::string& text) {
     std::fprintf(stderr, "mirl: %s\n", text.c_str());
+    std::fflush(stderr);
     if (g_stop_report) g_stop_report(text);
 }
 
@@ -278,6 +298,15 @@ void S98Writer::Close() {
 
 bool S98Writer::OnTick() {
     if (started_) ++pending_ticks_;
+    // The whole commands so far go to the file every second, of ticks or of
+    // wall time (a render runs far faster than the clock, a quiet song
+    // writes little); the pending wait stays until the next command.
+    if (sink_ && (++ticks_since_flush_ >= kTicksPerFlush ||
+                  std::chrono::steady_clock::now() - flushed_at_ >= std::chrono::seconds(1))) {
+        ticks_since_flush_ = 0;
+        flushed_at_ = std::chrono::steady_clock::now();
+        Flush();
+    }
     return false;
 }
 

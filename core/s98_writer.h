@@ -6,8 +6,16 @@
 // passes every chip write to Write (address phase, then data phase) and closes
 // the log in Stop or its destructor. The writer takes no lock: callers use it
 // under the driver's lock.
+//
+// A log that opens is named in the message log ("S98 log to <file>"); one
+// that cannot be created or written ("S98 log <file> could not start:
+// <cause>") or stops on a write error is said on standard error and to the
+// stop report, as WAV recordings are. The commands written so far reach the
+// file for every second of ticks and at least once a second of wall time,
+// so that a process killed outright leaves a log of all but its last second.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,8 +72,9 @@ public:
     // Process-wide hooks, set once by the sound task before drivers run.
     static void SetOptionsSource(S98OptionsSource source);
     static void SetTickFactory(S98TickFactory factory);
-    // Where a log that stopped on a write error is said ("S98 log <file>
-    // stopped: <cause>"); called on the thread that met the error.
+    // Where a log that could not start or stopped on a write error is said
+    // ("S98 log <file> stopped: <cause>"); called on the thread that met the
+    // error.
     static void SetStopReport(void (*report)(const std::string& text));
     // At an exit that cannot wait for the drivers (a signal): every open log
     // gets its end mark and is closed. Thread-safe against logs opening and
@@ -130,6 +139,7 @@ private:
     bool WriteHeader();
     void CloseWithoutEndMark();
     void ReportStop();
+    void ReportFailure(const std::string& text);
 
     std::unique_ptr<ssRecordSink> sink_;
     uint64_t committed_ = 0;  // bytes of whole commands in the file
@@ -140,6 +150,9 @@ private:
     int timer_denominator_;
     bool started_ = false;
     int pending_ticks_ = 0;
+    // Ticks and wall time since the buffer last went to the file.
+    int ticks_since_flush_ = 0;
+    std::chrono::steady_clock::time_point flushed_at_;
     std::vector<Device> devices_;
     std::string file_name_;
     std::string stop_cause_;  // what stopped the log early, empty while it runs

@@ -3,6 +3,7 @@
 // hardware, the threads and the command server) is in sound_task_init.cpp.
 #include "core/sound_task.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -158,15 +159,35 @@ void ssSoundTask::SoundThreadMain() {
         const int which = plat::Event::wait_any(events);
         if (which == 0) break;
         if (which == 1) {
-            std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-            if (playing_.load()) {
-                RenderSlice();
-                if (hooks_.screen_rendered) hooks_.screen_rendered();
-            }
+            RenderTick();
         } else if (which == 2) {
             FinishDeferredStart();
         }
         std::this_thread::yield();
+    }
+}
+
+void ssSoundTask::RenderTick() {
+    uint64_t serial = 0;
+    for (bool begun = false;; begun = true) {
+        {
+            std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+            // A quit, a driver change or a stop between pieces ends the slice;
+            // a new driver's start has rendered its own.
+            if (!playing_.load() || IsQuitRequested() || (begun && serial != slice_serial_)) return;
+            if (!begun) {
+                if (!BeginSlice()) return;
+                serial = slice_serial_;
+            }
+            if (!RenderPiece()) {
+                EndSlice();
+                if (hooks_.screen_rendered) hooks_.screen_rendered();
+                return;
+            }
+        }
+        // A thread waiting for the lock (a driver change, the quit) takes it
+        // now rather than after the whole slice.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
@@ -260,6 +281,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
     ssSoundDriver* driver = make ? make() : nullptr;
     if (!driver) return false;
     driver_ = driver;
+    underrun_said_ = false;
     carried_ = 0.0;
     fast_rest_ = 0;
     now_ = 0.0;

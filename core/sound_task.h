@@ -273,8 +273,12 @@ public:
     bool GetLowPass() const { return lowpass_on_; }
     const ssLowPass& GetLowPassFilter() const { return lowpass_; }
 
-    // One slice into the ring; on the sound thread under the mixing lock.
+    // One slice into the ring, whole, under the mixing lock (the start of
+    // output, tests): its pieces one after the other.
     void RenderSlice();
+    // The times the device played past the last write end (each time, the
+    // lost time was skipped). Any thread.
+    uint64_t GetUnderrunCount() const { return underruns_.load(std::memory_order_relaxed); }
     // Render and mix steps of the scheduler, at frame position p of the slice.
     bool RenderChips(unsigned p, unsigned count);
     void MixChips(unsigned p, unsigned count);
@@ -305,7 +309,9 @@ public:
     // this is the first running player).
     bool IsServingCommands() const;
     // True while the exit stops the command server, which waits for a client
-    // still attached until it lets go (or dies). Any thread.
+    // still attached until it lets go (or dies), 5 s at most, then for the
+    // command thread, 2 s at most each for it to take command 1 and to end.
+    // Any thread.
     static bool IsStoppingCommandServer();
     // True while a client is attached to the block this player serves: the
     // exit will wait for it when it stops the command server. Any thread.
@@ -331,6 +337,24 @@ private:
     void ClearMixerLocked();
     // The start every opened driver gets: one slice rendered, output on.
     void StartOutputLocked();
+    // mixer.cpp: a slice in pieces of about 10 ms of audio. Where the next
+    // piece goes: its start in the ring (bytes), the frames up to the lead,
+    // and whether the device has played past the last write end.
+    struct PiecePlan {
+        uint32_t size = 0, play = 0, start = 0;
+        unsigned frames = 0;
+        bool lost = false;
+    };
+    unsigned PieceFrames() const;
+    bool PlanPiece(PiecePlan& plan);
+    // Under the mixing lock: false when there is nothing to render into.
+    bool BeginSlice();
+    // One piece; false when the slice is done.
+    bool RenderPiece();
+    void EndSlice();
+    // sound_task.cpp: the sound thread's slice, the mixing lock taken for
+    // each piece and given up between them.
+    void RenderTick();
     void FireTimer(ssTimer* timer);
     void RenderAndMix(unsigned p, unsigned count);
     unsigned BeginRequest(unsigned& n);
@@ -409,6 +433,13 @@ private:
     // Output ring.
     uint32_t write_end_ = 0;
     std::atomic<bool> playing_{false};
+    // The slice under way: its frames still to come, whether it is silent
+    // for the time limit, and a count of the slices begun.
+    unsigned slice_left_ = 0;
+    bool slice_over_limit_ = false;
+    uint64_t slice_serial_ = 0;
+    std::atomic<uint64_t> underruns_{0};
+    bool underrun_said_ = false;  // for the current title
 
     // Threads.
     plat::CriticalSection mixing_lock_;
@@ -425,11 +456,10 @@ private:
     void (ssSoundTask::*stop_started_)() = nullptr;
     void (ssSoundTask::*close_devices_)() = nullptr;
 
-    // Command server and its thread.
+    // Command server (with its thread).
     // Shared for its type-erased deleter: the task's destructor then needs
     // nothing of the server.
     std::shared_ptr<ssSoundTaskServer> server_;
-    plat::Thread command_thread_;
 
     // Progress line of a long start.
     std::string progress_text_;

@@ -7,6 +7,21 @@
 #include "core/sound_task.h"
 #include "platform/message_box.h"
 
+namespace {
+
+// The box of a sound device that would not open: the cause, and what the
+// user can do about it.
+void say_no_sound_device(const ssAudioOutput* output) {
+    const std::string cause = output ? output->Error() : std::string();
+    std::string text = "device initialization failed.";
+    if (!cause.empty()) text += "\n" + cause;
+    text += "\nSet SDL_AUDIODRIVER to an audio driver that works here (pipewire, pulseaudio, alsa), "
+            "or close the program that holds the sound device.";
+    plat::message_box(text, "mirl");
+}
+
+}  // namespace
+
 bool ssSoundTask::OpenOutput() {
     {
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
@@ -23,7 +38,7 @@ bool ssSoundTask::Init(plat::Window* window) {
     ApplySettings();
     quit_requested_ = false;
     if (!OpenOutput()) {
-        plat::message_box("device initialization failed.", "mirl");
+        say_no_sound_device(output_.get());
         return false;
     }
     plat::timer_begin_period(1);
@@ -41,7 +56,7 @@ bool ssSoundTask::Init(plat::Window* window) {
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
         output_->Close();
         output_ready_ = false;
-        plat::message_box("device initialization failed.", "mirl");
+        plat::message_box("device initialization failed.\nthe sound thread or its tick timer cannot start", "mirl");
         return false;
     }
     if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");

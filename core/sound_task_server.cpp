@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "cmdlib/hub_names.h"
 #include "core/catalogue.h"
@@ -40,7 +41,7 @@ std::atomic<bool> g_serving_block{false};
 ssSoundTaskServer::~ssSoundTaskServer() { Stop(); }
 
 bool ssSoundTaskServer::Start() {
-    if (IsServing()) Stop();
+    if (IsServing() && !Stop()) return false;
     const ssHubNames names = hub_names();
     // Another player holds the mutex: it serves.
     if (!mutex_.try_acquire(names.starting_mutex)) return false;
@@ -69,7 +70,15 @@ bool ssSoundTaskServer::Start() {
     return false;
 }
 
+bool ssSoundTaskServer::StartLoop() {
+    if (!IsServing()) return false;
+    if (thread_.start([this] { Run(); }, plat::ThreadPriority::Lowest, "mirl command")) return true;
+    Stop();
+    return false;
+}
+
 int ssSoundTaskServer::Run() {
+    // Set before the thread started and cleared only after it has ended.
     const Serving serving = serving_;
     if (!serving.wait || !serving.block) return 0;
     CommandBlock& block = *serving.block;
@@ -89,12 +98,23 @@ int ssSoundTaskServer::Run() {
     return 0;
 }
 
-void ssSoundTaskServer::Stop(bool loop_running) {
-    if (serving_.terminate && loop_running) serving_.terminate();
+bool ssSoundTaskServer::Stop() {
+    // A loop that has ended (a failing wait) takes no command 1.
+    if (serving_.terminate && thread_.started() && !thread_.finished()) serving_.terminate();
+    if (!thread_.wait(kJoinMs)) {
+        std::fprintf(stderr, "mirl: the command thread did not end within %u s; the player quits without it\n",
+                     static_cast<unsigned>(kJoinMs / 1000));
+        // The block has gone with TerminateServer: another player may serve.
+        g_serving_block = false;
+        mutex_.release();
+        return false;
+    }
+    // The thread has ended: nothing runs the library's code any more.
     if (serving_.block) g_serving_block = false;
     serving_ = {};
     library_.free();
     mutex_.release();
+    return true;
 }
 
 namespace {
@@ -137,27 +157,27 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
         block.result = 0;
         return;
     }
-    // The reason of a failure goes back in the text field, which no served
-    // command uses otherwise, and into the message log.
-    block.text_out[0] = '\0';
-    std::string reason;
-    block.result = Carry(block, command, &reason);
-    if (block.result != 0) return;
-    if (reason.empty()) reason = "not carried out";
-    const size_t length = std::min(reason.size(), sizeof block.text_out - 1);
-    std::memcpy(block.text_out, reason.data(), length);
+    // The reason of a failure, or the note of a command carried out, goes
+    // back in the text field, which no served command uses otherwise; a
+    // failure goes into the message log too.
+    std::string said;
+    block.result = Carry(block, command, &said);
+    if (block.result == 0 && said.empty()) said = "not carried out";
+    const size_t length = std::min(said.size(), sizeof block.text_out - 1);
+    std::memcpy(block.text_out, said.data(), length);
     block.text_out[length] = '\0';
+    if (block.result != 0) return;
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
     ssSoundTaskHooks& hooks = task_.GetHooks();
-    if (hooks.screen_message) hooks.screen_message("Command failed: " + command_name(block, command) + ": " + reason);
+    if (hooks.screen_message) hooks.screen_message("Command failed: " + command_name(block, command) + ": " + said);
 }
 
-int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::string* reason) {
+int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::string* said) {
     ssSoundTaskHooks& hooks = task_.GetHooks();
     switch (command) {
     case hub::kTitle:
         WaitForTitles();
-        return SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub), reason) ? 1 : 0;
+        return SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub), said) ? 1 : 0;
     case hub::kOverride:
     case hub::kRelease: {
         std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
@@ -167,10 +187,10 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
     case hub::kList:
         WaitForTitles();
         if (WriteList(field_text(block.file_name))) return 1;
-        *reason = "the title list could not be written";
+        *said = "the title list could not be written";
         return 0;
     case hub::kCode:
-        return PlayCode(block.code, reason);
+        return PlayCode(block.code, said);
     case hub::kFile:
         // The screen rewrites the file entry that the UI thread draws: under
         // its draw lock, which the hook takes after the mixing lock. The
@@ -180,12 +200,14 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
             {
                 std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
                 if (hooks.screen_open_file) {
-                    *reason = hooks.screen_open_file(field_text(block.file_name));
-                    return reason->empty() ? 1 : 0;
+                    *said = hooks.screen_open_file(field_text(block.file_name));
+                    if (!said->empty()) return 0;
+                    *said = WarningsLine();
+                    return 1;
                 }
             }
             if (waited == 500 || ssSoundTask::IsStoppingCommandServer()) {
-                *reason = "the player has no screen to open the file on";
+                *said = "the player has no screen to open the file on";
                 return 0;
             }
             plat::sleep_ms(10);
@@ -200,7 +222,7 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
     ssSoundDriver* driver = task_.GetReadyDriver();
     if (!driver) {
-        *reason = NoDriverReason();
+        *said = NoDriverReason();
         return 0;
     }
     switch (command) {
@@ -218,11 +240,10 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
     case hub::kStop:
         task_.GetWaveRecorder().SetWaveOutput(false, -1);
         if (driver->StopLocked()) return 1;
-        *reason = driver->GetErrorText();
+        *said = driver->GetErrorText();
         return 0;
     case hub::kVolume:
-        task_.SetTotalMix(block.volume);
-        return 1;
+        return SetVolume(block.volume, said);
     default: {
         // The data pointer is an address in the client's own process: the
         // load record is read from this process's mapping of the block, and
@@ -234,7 +255,7 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
             size = std::min<unsigned>(size, sizeof block.load);
         }
         if (driver->Command(command, data, size)) return 1;
-        *reason = "the driver does not take it";
+        *said = "the driver does not take it";
         return 0;
     }
     }
@@ -243,7 +264,28 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
 std::string ssSoundTaskServer::NoDriverReason() {
     // Under the mixing lock: a driver whose Open failed still holds its text.
     ssSoundDriver* failed = task_.GetDriver();
-    return failed ? failed->GetErrorText() : std::string("no title is playing");
+    return failed ? "no title is open: " + failed->GetErrorText() : std::string("no title is open");
+}
+
+std::string ssSoundTaskServer::WarningsLine() {
+    std::string line;
+    for (const std::string& warning : task_.GetDriverWarnings()) {
+        if (!line.empty()) line += " / ";
+        line += warning;
+    }
+    return line;
+}
+
+int32_t ssSoundTaskServer::SetVolume(int32_t volume, std::string* said) {
+    const int32_t clamped = std::clamp(volume, hub::kVolumeMin, hub::kVolumeMax);
+    task_.SetTotalMix(clamped);
+    if (clamped != volume) {
+        *said = "Volume " + std::to_string(volume) + " is outside " + std::to_string(hub::kVolumeMin) + " to " +
+                std::to_string(hub::kVolumeMax) + ": set to " + std::to_string(clamped);
+        ssSoundTaskHooks& hooks = task_.GetHooks();
+        if (hooks.screen_message) hooks.screen_message(*said);
+    }
+    return 1;
 }
 
 void ssSoundTaskServer::WaitForTitles() {
@@ -256,12 +298,31 @@ void ssSoundTaskServer::WaitForTitles() {
 }
 
 bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string& major, const std::string& sub,
-                                    std::string* reason) {
+                                    std::string* said) {
+    std::string reason;
+    if (OpenTitle(title, major, sub, &reason)) {
+        if (said) *said = WarningsLine();
+        return true;
+    }
+    // What played before is not what the client asked for: the codes it
+    // sends next would play on it. (A match that failed to open has
+    // replaced it already, and keeps its error for them.) The screen says
+    // why nothing is open.
+    std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+    if (task_.GetReadyDriver()) task_.OpenDriver(nullptr);
+    ssSoundTaskHooks& hooks = task_.GetHooks();
+    if (hooks.screen_title) hooks.screen_title(reason);
+    if (said) *said = reason;
+    return false;
+}
+
+bool ssSoundTaskServer::OpenTitle(const std::string& title, const std::string& major, const std::string& sub,
+                                  std::string* reason) {
     // Held while walking: a reload that swaps the catalogue meanwhile frees
     // none of these nodes.
     std::shared_ptr<ssFolder> tree = task_.GetFolderTree();
     if (!tree) {
-        if (reason) *reason = "no title list is loaded";
+        *reason = "no title list is loaded";
         return false;
     }
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
@@ -280,7 +341,7 @@ bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string&
                 const bool started = task_.OpenDriver(entry);
                 if (hooks.screen_active) hooks.screen_active(true);
                 if (!started) {
-                    if (reason) *reason = task_.GetDriverErrorText();
+                    *reason = task_.GetDriverErrorText();
                     continue;
                 }
                 node->SetParent(tree.get());
@@ -290,7 +351,7 @@ bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string&
             }
         }
     }
-    if (reason && reason->empty()) *reason = "no such title";
+    if (reason->empty()) *reason = "no such title";
     return false;
 }
 
@@ -356,18 +417,27 @@ int ssSoundTaskServer::PlayCode(int code, std::string* reason) {
 
 // ---- the sound task's part ------------------------------------------------------
 
-void ssSoundTask::StartCommandServer() {
-    // Kept when it does not serve: it still holds the mutex then.
-    server_ = std::make_unique<ssSoundTaskServer>(*this);
-    if (!server_->Start()) return;
-    ssSoundTaskServer* server = server_.get();
-    if (!command_thread_.start([server] { server->Run(); }, plat::ThreadPriority::Lowest, "mirl command"))
-        server_->Stop(false);
-}
-
 namespace {
 std::atomic<bool> g_stopping_server{false};
+// Servers whose command thread did not end: kept, with their library, until
+// the thread has ended (looked at whenever a server starts or stops), or
+// for as long as the process lives.
+std::vector<std::shared_ptr<ssSoundTaskServer>>* g_left_behind = nullptr;
+
+void reap_left_behind() {
+    if (!g_left_behind) return;
+    std::erase_if(*g_left_behind, [](const std::shared_ptr<ssSoundTaskServer>& server) {
+        return server->LoopEnded() && server->Stop();
+    });
+}
 }  // namespace
+
+void ssSoundTask::StartCommandServer() {
+    reap_left_behind();
+    // Kept when it does not serve: it still holds the mutex then.
+    server_ = std::make_shared<ssSoundTaskServer>(*this);
+    if (server_->Start()) server_->StartLoop();
+}
 
 bool ssSoundTask::IsStoppingCommandServer() { return g_stopping_server.load(); }
 
@@ -378,10 +448,13 @@ bool ssSoundTask::CommandClientAttached() {
 void ssSoundTask::StopCommandServer() {
     if (!server_) return;
     g_stopping_server = true;
-    server_->Stop(command_thread_.started() && !command_thread_.finished());
+    if (!server_->Stop()) {
+        if (!g_left_behind) g_left_behind = new std::vector<std::shared_ptr<ssSoundTaskServer>>;
+        g_left_behind->push_back(server_);
+    }
     g_stopping_server = false;
-    if (command_thread_.started()) command_thread_.join();
     server_.reset();
+    reap_left_behind();
 }
 
 bool ssSoundTask::IsServingCommands() const { return server_ && server_->IsServing(); }

@@ -1,5 +1,7 @@
 #include "core/wave_file.h"
 
+#include "core/message_log.h"
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +91,8 @@ bool ssWaveFile::Open(std::unique_ptr<ssWaveSink> sink, int rate) {
     sink_ = std::move(sink);
     streaming_ = streaming;
     data_bytes_ = 0;
+    header_data_bytes_ = 0;
+    header_time_ = std::chrono::steady_clock::now();
     rate_ = rate;
     return true;
 }
@@ -121,7 +125,27 @@ bool ssWaveFile::Write(const int16_t* first, size_t first_frames, const int16_t*
                        size_t second_frames) {
     std::lock_guard<plat::CriticalSection> guard(lock_);
     if (!sink_) return false;
-    return Append(first, first_frames) && Append(second, second_frames);
+    return Append(first, first_frames) && Append(second, second_frames) && KeepHeaderCurrent();
+}
+
+// The data is written straight to the file (no buffer of ours), so a
+// header that says what was written is true of the file even when the
+// process dies the next moment.
+bool ssWaveFile::KeepHeaderCurrent() {
+    if (streaming_ || data_bytes_ == header_data_bytes_) return true;
+    const uint64_t second_of_audio = static_cast<uint64_t>(rate_ > 0 ? rate_ : 1) * kFrameBytes;
+    const auto now = std::chrono::steady_clock::now();
+    if (data_bytes_ - header_data_bytes_ < second_of_audio && now - header_time_ < std::chrono::seconds(1))
+        return true;
+    uint8_t header[kHeaderBytes];
+    BuildHeader(header, rate_, data_bytes_);
+    if (!sink_->WriteHeader(header, kHeaderBytes)) {
+        Fail(sink_->Error());
+        return false;
+    }
+    header_data_bytes_ = data_bytes_;
+    header_time_ = now;
+    return true;
 }
 
 bool ssWaveFile::Finish() {
@@ -184,9 +208,21 @@ void ssWaveRecorder::SetBaseName(std::string base) {
     base_ = std::move(base);
 }
 
-void ssWaveRecorder::OpenForCode() {
+std::string ssWaveRecorder::OpenForCode() {
     name_ = ssWaveFile::MakeName(dir_, base_, code_);
-    if (!file_.Open(name_, rate_)) std::fprintf(stderr, "mirl: no WAV recording: %s\n", file_.Error().c_str());
+    if (file_.Open(name_, rate_)) return "WAV recording to " + name_;
+    // The file's error names the path first; the text names it once.
+    std::string cause = file_.Error();
+    if (cause.rfind(name_ + ": ", 0) == 0) cause.erase(0, name_.size() + 2);
+    ReportFailure("WAV recording " + name_ + " could not start: " + cause);
+    return {};
+}
+
+void ssWaveRecorder::ReportFailure(const std::string& text) {
+    on_ = false;
+    std::fprintf(stderr, "mirl: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (stop_report_) stop_report_(text);
 }
 
 void ssWaveRecorder::Write(const int16_t* first, size_t first_frames, const int16_t* second,
@@ -194,9 +230,7 @@ void ssWaveRecorder::Write(const int16_t* first, size_t first_frames, const int1
     std::lock_guard<plat::CriticalSection> guard(file_.Lock());
     if (!file_.IsOpen()) return;
     if (file_.Write(first, first_frames, second, second_frames)) return;
-    const std::string text = "WAV recording " + name_ + " stopped: " + file_.Error();
-    std::fprintf(stderr, "mirl: %s\n", text.c_str());
-    if (stop_report_) stop_report_(text);
+    ReportFailure("WAV recording " + name_ + " stopped: " + file_.Error());
 }
 
 void ssWaveRecorder::SetStopReport(std::function<void(const std::string& text)> report) {
@@ -205,14 +239,21 @@ void ssWaveRecorder::SetStopReport(std::function<void(const std::string& text)> 
 }
 
 bool ssWaveRecorder::ToggleWaveOutput() {
-    std::lock_guard<plat::CriticalSection> guard(file_.Lock());
-    on_ = !on_;
-    if (!on_) {
-        file_.Close();
-    } else if (playing_) {
-        OpenForCode();
+    std::string started;
+    bool on;
+    {
+        std::lock_guard<plat::CriticalSection> guard(file_.Lock());
+        on_ = !on_;
+        if (!on_) {
+            file_.Close();
+        } else if (playing_) {
+            started = OpenForCode();
+        }
+        on = on_;
     }
-    return on_;
+    // The message log's screen takes its own lock, never inside the WAV lock.
+    if (!started.empty()) ssLogMessage(started);
+    return on;
 }
 
 bool ssWaveRecorder::IsWaveOutputOn() const {
@@ -221,12 +262,16 @@ bool ssWaveRecorder::IsWaveOutputOn() const {
 }
 
 void ssWaveRecorder::SetWaveOutput(bool playing, int code) {
-    std::lock_guard<plat::CriticalSection> guard(file_.Lock());
-    playing_ = playing;
-    file_.Close();
-    if (!playing) return;
-    code_ = code;
-    if (on_) OpenForCode();
+    std::string started;
+    {
+        std::lock_guard<plat::CriticalSection> guard(file_.Lock());
+        playing_ = playing;
+        file_.Close();
+        if (!playing) return;
+        code_ = code;
+        if (on_) started = OpenForCode();
+    }
+    if (!started.empty()) ssLogMessage(started);
 }
 
 void ssWaveRecorder::OnDriverChange() {

@@ -1,6 +1,9 @@
 // WAV recording of the player's output: the 16-bit stereo blocks that go to
-// the audio device are appended to a PCM WAV file whose header is completed
-// when the recording ends.
+// the audio device are appended to a PCM WAV file. The header's sizes are
+// brought up to date for every second of audio written and at least once a
+// second of wall time, and completed when the recording ends, so that a
+// process killed outright leaves a file that reads as a WAV of all but its
+// last second.
 //
 // ssWaveFile is one recording under the WAV lock; ssWaveRecorder holds the
 // "Wav Output" switch and starts a new recording for every sound code that
@@ -9,6 +12,7 @@
 // start and stop under the WAV lock alone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,7 +61,9 @@ public:
     // Appends one block given as the two parts of the ring it was locked
     // from (second may be null). Stops the recording, with a header that
     // matches what reached the file, on a write error or when the data would
-    // pass the size limit. True while the recording goes on.
+    // pass the size limit. True while the recording goes on. The header on
+    // disk follows the data once a second of audio or of wall time has gone
+    // by since it last did.
     bool Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
                size_t second_frames = 0);
 
@@ -80,6 +86,7 @@ public:
 
 private:
     bool Append(const int16_t* samples, size_t frames);
+    bool KeepHeaderCurrent();
     bool Finish();
     void Fail(std::string error);
 
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<ssWaveSink> sink_;
     bool streaming_ = false;
     uint32_t data_bytes_ = 0;
+    uint32_t header_data_bytes_ = 0;  // what the header on disk says
+    std::chrono::steady_clock::time_point header_time_;  // when it last said it
     uint32_t max_data_bytes_ = kMaxDataBytes;
     int rate_ = 0;
     std::string error_;
@@ -103,6 +112,12 @@ public:
 
     // Flips the switch; off closes the recording, on opens one at once when
     // a code is playing. Returns the new state.
+    //
+    // A recording that starts is named in the message log ("WAV recording
+    // to <file>"); one that cannot start ("WAV recording <file> could not
+    // start: <cause>") or stops early is said on standard error and to the
+    // stop report, and turns the switch off, so that the menu's check mark
+    // never stands for a recording that is not being made.
     bool ToggleWaveOutput();
     bool IsWaveOutputOn() const;
     // A code starts (playing true) or playback stops: the open recording is
@@ -113,14 +128,15 @@ public:
     void OnDriverChange();
 
     // A recording stopped by a write error (a full disk) is reported once on
-    // standard error and to the stop report; playback goes on.
+    // standard error and to the stop report, and the switch goes off;
+    // playback goes on.
     void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
                size_t second_frames = 0);
     void Close() { file_.Close(); }
 
-    // Where a recording that stopped is said ("WAV recording <file>
-    // stopped: <cause>"); called on the thread that met the error, inside
-    // the WAV lock.
+    // Where a recording that could not start or stopped is said ("WAV
+    // recording <file> stopped: <cause>"); called on the thread that met the
+    // error, inside the WAV lock.
     void SetStopReport(std::function<void(const std::string& text)> report);
 
     ssWaveFile& File() { return file_; }
@@ -129,7 +145,10 @@ public:
     std::string CurrentName() const;
 
 private:
-    void OpenForCode();
+    // Opens the code's recording: the message-log line to say once the WAV
+    // lock is let go (empty when it could not start, which it reports).
+    std::string OpenForCode();
+    void ReportFailure(const std::string& text);
 
     ssWaveFile file_;
     std::string dir_ = ".";

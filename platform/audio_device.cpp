@@ -14,6 +14,14 @@ constexpr uint32_t kMaxRingBytes = 64u << 20;
 
 bool init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 
+// "the audio driver \"alsa\"" when one was asked for or is running.
+std::string driver_words() {
+  const char* running = SDL_GetCurrentAudioDriver();
+  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+  const char* name = running && *running ? running : asked && *asked ? asked : nullptr;
+  return name ? std::string("the audio driver \"") + name + "\"" : std::string("the sound library");
+}
+
 }  // namespace
 
 AudioDevice::~AudioDevice() { close(); }
@@ -32,8 +40,15 @@ std::vector<std::string> AudioDevice::enumerate() {
 
 bool AudioDevice::open(int index, int sampling_rate) {
   close();
-  if (sampling_rate <= 0) return false;
-  if (!init_audio()) return false;
+  error_.clear();
+  if (sampling_rate <= 0) {
+    error_ = "the sampling rate " + std::to_string(sampling_rate) + " Hz is not above 0";
+    return false;
+  }
+  if (!init_audio()) {
+    error_ = "the sound device: " + driver_words() + " cannot start: " + SDL_GetError();
+    return false;
+  }
   subsystem_ = true;
   name_.clear();
   if (index > 0 && index <= SDL_GetNumAudioDevices(0)) {
@@ -53,6 +68,7 @@ bool AudioDevice::open(int index, int sampling_rate) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   }
   if (device_ == 0) {
+    error_ = "the sound device cannot be opened by " + driver_words() + ": " + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
     return false;
@@ -62,11 +78,16 @@ bool AudioDevice::open(int index, int sampling_rate) {
 }
 
 bool AudioDevice::create_buffer(uint32_t bytes) {
-  if (device_ == 0 || bytes == 0 || bytes % 4 != 0 || bytes > kMaxRingBytes) return false;
+  if (device_ == 0 || bytes == 0 || bytes % 4 != 0 || bytes > kMaxRingBytes) {
+    error_ = "the sound buffer of " + std::to_string(bytes) + " bytes cannot be made" +
+             (bytes > kMaxRingBytes ? " (more than " + std::to_string(kMaxRingBytes) + " bytes)" : std::string());
+    return false;
+  }
   std::vector<uint8_t> ring;
   try {
     ring.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
+    error_ = "no memory for the sound buffer of " + std::to_string(bytes) + " bytes";
     return false;
   }
   SDL_LockAudioDevice(device_);

@@ -39,6 +39,10 @@ class AudioDevice {
   uint32_t buffer_bytes() const { return static_cast<uint32_t>(ring_.size()); }
   // The name of the device that was opened ("" for the default device).
   const std::string& device_name() const { return name_; }
+  // Why the last open or create_buffer failed, in words for the user (the
+  // sound library's own error and the audio driver it tried); empty after
+  // one that worked.
+  const std::string& error() const { return error_; }
 
   // Starts or stops looping playback (the ring keeps its content).
   bool play();
@@ -71,6 +75,7 @@ class AudioDevice {
   bool subsystem_ = false;
   int rate_ = 0;
   std::string name_;
+  std::string error_;
   mutable std::mutex mutex_;
   std::vector<uint8_t> ring_;
   uint32_t play_pos_ = 0;

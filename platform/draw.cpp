@@ -1,5 +1,7 @@
 #include "platform/draw.h"
 
+#include "platform/files.h"
+
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <iconv.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 
 extern char** environ;
@@ -27,7 +30,15 @@ namespace plat {
 Image load_image(SDL_Renderer* renderer, const std::string& path, const ImageOptions& options) {
   Image image;
   if (!renderer || path.empty()) return image;
-  SDL_Surface* loaded = IMG_Load(path.c_str());
+  // Only a regular file is read: a FIFO in an image's place would block.
+  std::FILE* file = open_regular_file(path);
+  if (!file) return image;
+  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+  if (!rw) {
+    std::fclose(file);
+    return image;
+  }
+  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
   if (!loaded) return image;
   SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);

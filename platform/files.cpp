@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,31 +27,48 @@ bool is_regular_file(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-std::FILE* open_regular_file(const std::string& path) {
-  if (path.empty()) return nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+int open_regular_fd(const std::string& path, int flags, mode_t mode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Without waiting: a FIFO opened for writing with no reader fails here
+  // (ENXIO), one opened for reading opens and is refused below.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = ENOENT;
+    return -1;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return nullptr;
+    errno = ENOENT;
+    return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool is_readable_regular_file(const std::string& path) {
+  return is_regular_file(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+std::FILE* open_regular_file(const std::string& path) {
+  const int fd = open_regular_fd(path, O_RDONLY);
+  if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) ::close(fd);
   return f;
 }
 
 std::FILE* create_regular_file(const std::string& path) {
-  if (path.empty()) return nullptr;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Emptied only once it is known to be a regular file.
+  const int fd = open_regular_fd(path, O_WRONLY | O_CREAT);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+  if (::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) ::close(fd);
   return f;

@@ -3,6 +3,8 @@
 // ("ROMS/Foo.ZIP") must still be found.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +17,15 @@ bool is_directory(const std::string& path);
 // True when path names a regular file (or a link to one): not a directory,
 // FIFO, socket or device.
 bool is_regular_file(const std::string& path);
+// open(2) of a regular file (or a link to one) with flags (O_RDONLY,
+// O_RDWR, O_CREAT ...): the descriptor, or -1. Whatever else is in its place
+// (a FIFO, a socket, a device, a directory) is refused at once with errno
+// ENOENT, so that it reads as a missing file: an open of a FIFO would wait
+// for its other end. The descriptor is blocking and closed on exec.
+int open_regular_fd(const std::string& path, int flags, mode_t mode = 0666);
+// True when path names a regular file (or a link to one) this process may
+// read.
+bool is_readable_regular_file(const std::string& path);
 // Opens a regular file for reading ("rb"). Null for anything else, without
 // waiting: a FIFO or a device in a file's place is refused, not opened (an
 // fopen of a FIFO waits for a writer).

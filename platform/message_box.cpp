@@ -103,16 +103,18 @@ ShowBox window_system_box() {
   return show;
 }
 
+// The text goes to standard error too, so that it stays to be read (and
+// reaches a log) after the box is closed.
 void present_default(const std::string& text, const std::string& caption, MessageKind kind) {
+  log_box(text, caption);
   ShowBox show = is_headless() ? nullptr : window_system_box();
   if (show) {
     end_forked_children_with_the_player();
     Uint32 flags = kind == MessageKind::Error     ? SDL_MESSAGEBOX_ERROR
                    : kind == MessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
-    if (show(flags, caption.c_str(), expand_tabs(text).c_str(), nullptr) == 0) return;
+    show(flags, caption.c_str(), expand_tabs(text).c_str(), nullptr);
   }
-  log_box(text, caption);
 }
 
 // A box asked for on another thread, until the window's thread closes it.

@@ -1,5 +1,6 @@
-// Message boxes: an SDL message box on a display, standard error when there
-// is none (headless runs, SDL's offscreen or dummy video driver).
+// Message boxes: an SDL message box on a display, and the text on standard
+// error in every case (alone when there is no display: headless runs, SDL's
+// offscreen or dummy video driver).
 //
 // A box is shown only on the window's thread: SDL's boxes are not safe on
 // other threads (the X11 one takes locks the window's thread may hold). Once

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include "platform/shared_memory.h"
 
 namespace plat {
 namespace {
@@ -21,16 +21,28 @@ struct flock whole_file(short type) {
   return fl;
 }
 
+// Opens a lock file without following a link and without waiting (a FIFO
+// put in its place), and only when it is this user's alone: -1 otherwise.
+int open_lock_file(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !ipc_file_private(st)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
+// Beside the shared-memory objects, whatever the process's temporary folder:
+// every process of the user finds a name's file in the same place.
 std::string NamedMutex::path_for(const std::string& name) {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || !*dir) dir = std::getenv("TMPDIR");
-  if (!dir || !*dir) dir = "/tmp";
   std::string safe = name;
   for (char& c : safe)
     if (c == '/') c = '_';
-  return std::string(dir) + "/" + safe + ".lock";
+  return ipc_folder() + "/" + safe + ".lock";
 }
 
 bool NamedMutex::try_acquire(const std::string& name) {
@@ -40,7 +52,7 @@ bool NamedMutex::try_acquire(const std::string& name) {
   // A holder that releases removes its file: a lock taken on a file that has
   // just been removed is worth nothing, so take it again on the new file.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open_lock_file(path, O_RDWR | O_CREAT);
     if (fd < 0) return false;
     struct flock fl = whole_file(F_WRLCK);
     if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
@@ -71,8 +83,9 @@ void NamedMutex::release() {
 
 bool NamedMutex::held(const std::string& name) {
   if (name.empty()) return false;
-  int fd = open(path_for(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // no file: nobody holds it
+  // No file (or one that is not this user's): nobody holds it.
+  int fd = open_lock_file(path_for(name), O_RDONLY);
+  if (fd < 0) return false;
   struct flock fl = whole_file(F_WRLCK);
   const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
   close(fd);

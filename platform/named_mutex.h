@@ -28,8 +28,9 @@ class NamedMutex {
   // one) has the name now. Takes nothing, so it never keeps a holder out.
   static bool held(const std::string& name);
 
-  // The lock file behind a name (in XDG_RUNTIME_DIR, else the temporary
-  // folder).
+  // The lock file behind a name, in the folder of the shared-memory objects
+  // (plat::ipc_folder). A file there that is not this user's alone (another
+  // user's, one others may open, a link) is never taken nor asked.
   static std::string path_for(const std::string& name);
 
  private:

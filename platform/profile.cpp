@@ -1,10 +1,11 @@
 #include "platform/profile.h"
 
+#include "platform/files.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <vector>
 #include <filesystem>
@@ -74,6 +75,11 @@ bool write_file(const std::string& path, const IniText& ini) {
     auto canon = std::filesystem::canonical(path, ec);
     if (!ec) target = canon.string();
   }
+  // Whatever is there besides a regular file (a FIFO, a device, a folder)
+  // is left alone: the write fails as it would in a folder that cannot be
+  // written.
+  if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec)) return false;
+  ec.clear();
   std::string tmp = target + ".tmp~";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
@@ -154,13 +160,18 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// Only a regular file is read: a FIFO or a device in the ini file's place
+// reads as a missing file (an open of a FIFO waits for a writer).
 bool read_text(const std::string& path, std::string* text) {
-  std::ifstream f(path, std::ios::binary);
+  std::FILE* f = open_regular_file(path);
   if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  *text = ss.str();
-  return true;
+  text->clear();
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 bool find_value(const std::string& path, std::string_view section, std::string_view key,

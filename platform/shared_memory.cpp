@@ -15,13 +15,22 @@ std::string ipc_object_name(const std::string& name) {
   return safe;
 }
 
+// The C library keeps POSIX shared memory and named semaphores as files of
+// this folder (sem_overview(7), shm_overview(7)).
+std::string ipc_folder() { return "/dev/shm"; }
+
+bool ipc_file_private(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 bool SharedMemory::open(const std::string& name, size_t size) {
   close();
   if (name.empty() || size == 0) return false;
-  int fd = shm_open(ipc_object_name(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = shm_open(ipc_object_name(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+  if (fstat(fd, &st) != 0 || !ipc_file_private(st) ||
+      (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)) {
     ::close(fd);
     return false;
   }
@@ -30,13 +39,34 @@ bool SharedMemory::open(const std::string& name, size_t size) {
   if (p == MAP_FAILED) return false;
   data_ = p;
   size_ = size;
+  name_ = name;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
   return true;
 }
 
 void SharedMemory::close() {
   if (data_) munmap(data_, size_);
+  abandon();
+}
+
+void SharedMemory::abandon() {
   data_ = nullptr;
   size_ = 0;
+  name_.clear();
+  dev_ = 0;
+  ino_ = 0;
+}
+
+bool SharedMemory::remove_mapped() {
+  if (!data_) return false;
+  const std::string object = ipc_object_name(name_);
+  const int fd = shm_open(object.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool same = fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  ::close(fd);
+  return same && shm_unlink(object.c_str()) == 0;
 }
 
 bool SharedMemory::remove(const std::string& name) {

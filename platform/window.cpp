@@ -95,7 +95,15 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   destroy();
   error_.clear();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error_ = std::string("no video: ") + SDL_GetError();
+    // The display the user's environment named, and the way out.
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+      const char* value = SDL_getenv(name);
+      if (value && *value) named += std::string(named.empty() ? " (" : ", ") + name + "=" + value;
+    }
+    if (!named.empty()) named += ")";
+    error_ = std::string("the display cannot be opened: ") + SDL_GetError() + named +
+             "\nSet DISPLAY to a running display, or SDL_VIDEODRIVER=offscreen to run without one.";
     return false;
   }
   handler_ = handler;
@@ -307,7 +315,9 @@ void Window::dispatch(const SDL_Event& ev) {
     redraw_ = std::max(redraw_, 1);
   else
     redraw_ = 3;
-  const bool imgui_keys = imgui_ && ImGui::GetIO().WantCaptureKeyboard;
+  // A menu open on the bar takes the keyboard, as a desktop menu does: its
+  // keys (Esc closes it) reach neither the accelerators nor the frame.
+  const bool imgui_keys = imgui_ && (ImGui::GetIO().WantCaptureKeyboard || menu_open_);
   const bool imgui_mouse = imgui_ && ImGui::GetIO().WantCaptureMouse;
   switch (ev.type) {
     case SDL_QUIT:
@@ -357,6 +367,10 @@ void Window::dispatch(const SDL_Event& ev) {
       }
       const int code = vk_from_sdl_key(key);
       if (code == 0) break;
+      if (menu_open_) {
+        if (code == vk::kEscape) close_menu_ = true;
+        break;
+      }
       if (run_accelerator(code, mod)) break;
       // Keys with Alt held are system keys, which the frame does not see.
       if ((mod & KMOD_ALT) || imgui_keys || !handler_) break;
@@ -475,10 +489,16 @@ void Window::render(bool present) {
     for (const auto& [col, rgb] : look) ImGui::PushStyleColor(col, imgui_rgb(rgb));
     themed = static_cast<int>(std::size(look));
   }
+  bool menu_open = false;
   if (!fullscreen_ && !menu_.empty() && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : menu_) {
       if (ImGui::BeginMenu(strip_mnemonic(m.label).c_str())) {
-        draw_menu_items(m.items);
+        if (close_menu_) {
+          ImGui::CloseCurrentPopup();
+        } else {
+          draw_menu_items(m.items);
+          menu_open = true;
+        }
         ImGui::EndMenu();
       }
     }
@@ -491,6 +511,8 @@ void Window::render(bool present) {
     ImGui::EndMainMenuBar();
   }
   if (themed) ImGui::PopStyleColor(themed);
+  menu_open_ = menu_open;
+  close_menu_ = false;
   if (handler_) handler_->OnImGui();
   ImGui::Render();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -173,6 +173,9 @@ class Window {
   // Calls OnExitSizeMove once a move has settled (run() does it each turn).
   void check_move_finished(uint64_t now_ms);
 
+  // Whether a menu of the bar is open (as of the last frame drawn).
+  bool menu_open() const { return menu_open_; }
+
   // Writes the current frame as a BMP file (for checks by eye).
   bool save_screenshot(const std::string& path);
 
@@ -207,6 +210,9 @@ class Window {
   std::string error_;
   std::atomic<bool> quit_{false};
   bool accept_drops_ = false;
+  // A menu of the bar was open in the last frame drawn; Esc asked to close it.
+  bool menu_open_ = false;
+  bool close_menu_ = false;
   bool drop_taken_ = false;
   std::vector<int> pending_commands_;
   uint64_t moved_at_ = 0;  // ticks of the last move not yet finished, 0 none

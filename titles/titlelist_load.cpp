@@ -53,6 +53,11 @@ bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ss
         index_rebuilt = true;
     }
     if (!titles_loaded && !context.QuitRequested()) {
+        // Where the games' archives were looked for, for the warning on the
+        // games left out.
+        context.search_dirs = ssUnZip::GetSearchDirectoryList();
+        context.search_recursive = request.recursive;
+        context.name_cache_file = names_loaded ? name_cache : std::string();
         titlelist_parse_file(request.title_file, entries, context);
         if (!title_cache.empty() && !context.QuitRequested()) {
             message("storing " + title_cache);

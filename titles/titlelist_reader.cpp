@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "titles/rom_index/rom_index.h"
 #include "titles/title_text.h"
@@ -283,8 +284,14 @@ void ContentHandler::CheckArchives(const Attribute* attrs, int count) {
         const bool known = context_.archive_exists ? context_.archive_exists(list) : archive_list_exists(list);
         // A game none of whose archives is there is dropped, with the rest
         // of its content.
-        if (known) game_->SetArchive(list);
-        else game_.reset();
+        if (known) {
+            game_->SetArchive(list);
+            continue;
+        }
+        game_.reset();
+        if (context_.dropped_names.size() < ssTitleListContext::kDroppedNamesShown)
+            context_.dropped_names.push_back(list.substr(0, list.find(',')));
+        ++context_.dropped_games;
     }
 }
 
@@ -503,9 +510,15 @@ bool parse_file(const std::string& path, const std::string* text, ssConfigList& 
     }
 
     context.open_files.pop_back();
-    if (--context.depth == 0 && context.error_count > 0 && !quitting) {
-        if (context.show_warning) context.show_warning(context.errors);
-        else plat::message_box(context.errors, "mirl:WARNING", plat::MessageKind::Warning);
+    if (--context.depth == 0 && (context.error_count > 0 || context.dropped_games > 0) && !quitting) {
+        std::string text = context.error_count > 0 ? context.errors : std::string();
+        if (context.dropped_games > 0) {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            if (!text.empty() && text.back() != '\n') text += "\n";
+            text += titlelist_dropped_games_text(context);
+        }
+        if (context.show_warning) context.show_warning(text);
+        else plat::message_box(text, "mirl:WARNING", plat::MessageKind::Warning);
     }
     return true;
 }
@@ -519,6 +532,31 @@ void ssTitleListContext::Reset() {
     open_files.clear();
     range_titles = 0;
     range_titles_warned = false;
+    dropped_games = 0;
+    dropped_names.clear();
+}
+
+std::string titlelist_dropped_games_text(const ssTitleListContext& context) {
+    const int n = context.dropped_games;
+    if (n <= 0) return {};
+    std::string text = std::to_string(n) + (n == 1 ? " game was" : " games were") +
+                       " left out: none of " + (n == 1 ? "its" : "their") + " archives was found (";
+    for (size_t i = 0; i < context.dropped_names.size(); ++i) text += (i ? ", " : "") + context.dropped_names[i];
+    if (static_cast<size_t>(n) > context.dropped_names.size()) text += ", ...";
+    text += ").";
+    if (!context.name_cache_file.empty()) {
+        text += "\nArchive names came from the file-name cache " + context.name_cache_file +
+                "; Reload Titles (Ctrl+R) scans the data_dir folders again.";
+    } else if (!context.search_dirs.empty()) {
+        text += "\ndata_dir folders searched: ";
+        for (size_t i = 0; i < context.search_dirs.size(); ++i) {
+            const std::string dir = context.search_dirs[i].empty() ? std::string(".") : context.search_dirs[i];
+            text += (i ? ", " : "") + plat::full_path(dir);
+            if (!plat::is_directory(dir)) text += " (not found)";
+        }
+        if (!context.search_recursive) text += "\nTheir subfolders were not searched (search_recursive=0).";
+    }
+    return text;
 }
 
 bool titlelist_parse_file(const std::string& path, ssConfigList& entries, ssTitleListContext& context) {

@@ -8,7 +8,9 @@
 // with its content. Text is converted to code page 932 as it is read, except
 // file names (archive lists, ROM member names, child list paths), which stay
 // in this system's code page. Problems are gathered into one text and shown
-// once, in a box captioned "mirl:WARNING", when the outermost file is done.
+// once, in a box captioned "mirl:WARNING", when the outermost file is done;
+// so are the games left out because none of their archives was found (how
+// many, the first few archive names and where archives were looked for).
 #pragma once
 
 #include <functional>
@@ -36,6 +38,19 @@ struct ssTitleListContext {
     size_t range_titles = 0;
     bool range_titles_warned = false;
 
+    // Games left out because none of their archives was found: how many,
+    // and the first archive name of the first few.
+    static constexpr size_t kDroppedNamesShown = 5;
+    int dropped_games = 0;
+    std::vector<std::string> dropped_names;
+    // Where the archives were looked for, for the text that says so (set by
+    // the load sequence): the data directories and whether their
+    // subdirectories were scanned, or the file-name cache the names came
+    // from instead (empty when they were scanned).
+    std::vector<std::string> search_dirs;
+    bool search_recursive = false;
+    std::string name_cache_file;
+
     // Progress lines ("loading <path>"); none when empty.
     std::function<void(const std::string&)> add_message;
     // Whether a game's archive list names a known archive (marking it used);
@@ -52,6 +67,10 @@ struct ssTitleListContext {
     // Back to the state before a load.
     void Reset();
 };
+
+// The warning's paragraph on the games left out ("3 games were left out:
+// ..."); empty when none was.
+std::string titlelist_dropped_games_text(const ssTitleListContext& context);
 
 // Reads one title-list file into entries; always true. Nested lists are read
 // through the same context.

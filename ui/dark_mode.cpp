@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/theme_source.h"
 
@@ -120,8 +122,27 @@ int ssPushDarkDialogColours() {
     auto colour = [](uint32_t rgb) {
         return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
     };
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, colour(ssDarkMode::kDialogBackground));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour(ssDarkMode::kDialogBackground));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour(ssDarkMode::kDialogText));
-    return 3;
+    // Every control on the dark brush with white text: the list's field
+    // too (the light style's field would leave white text on white), its
+    // chosen and hovered rows a step lighter, the buttons and the title bar.
+    const std::pair<ImGuiCol, uint32_t> look[] = {
+        {ImGuiCol_PopupBg, ssDarkMode::kDialogBackground},
+        {ImGuiCol_WindowBg, ssDarkMode::kDialogBackground},
+        {ImGuiCol_ChildBg, ssDarkMode::kDialogBackground},
+        {ImGuiCol_FrameBg, ssDarkMode::kDialogBackground},
+        {ImGuiCol_FrameBgHovered, ssDarkMode::kDialogBackground},
+        {ImGuiCol_FrameBgActive, ssDarkMode::kDialogBackground},
+        {ImGuiCol_Text, ssDarkMode::kDialogText},
+        {ImGuiCol_Header, ssDarkMode::kDialogSelected},
+        {ImGuiCol_HeaderHovered, ssDarkMode::kDialogHot},
+        {ImGuiCol_HeaderActive, ssDarkMode::kDialogSelected},
+        {ImGuiCol_Button, ssDarkMode::kDialogHot},
+        {ImGuiCol_ButtonHovered, ssDarkMode::kDialogSelected},
+        {ImGuiCol_ButtonActive, ssDarkMode::kDialogSelected},
+        {ImGuiCol_Border, ssDarkMode::kDialogSelected},
+        {ImGuiCol_TitleBg, ssDarkMode::kDialogTitle},
+        {ImGuiCol_TitleBgActive, ssDarkMode::kDialogTitle},
+    };
+    for (const auto& [col, rgb] : look) ImGui::PushStyleColor(col, colour(rgb));
+    return static_cast<int>(std::size(look));
 }

@@ -53,6 +53,10 @@ public:
     // Dialogs in dark mode: white text on this background.
     static constexpr uint32_t kDialogBackground = 0x383838;
     static constexpr uint32_t kDialogText = 0xFFFFFF;
+    // The rows and buttons on it: hovered, chosen; the dialog's title bar.
+    static constexpr uint32_t kDialogHot = 0x4A4A4A;
+    static constexpr uint32_t kDialogSelected = 0x5E5E5E;
+    static constexpr uint32_t kDialogTitle = 0x2B2B2B;
 
 private:
     ssDarkMode();

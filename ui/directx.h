@@ -65,6 +65,9 @@ class ssDirectX {
   // Why the last Init failed (a missing skin image, the renderer's error);
   // empty after one that succeeded.
   const std::string& error() const { return error_; }
+  // The last Init failed on a skin image (missing, unreadable), not on the
+  // renderer or the text face: another skin may do.
+  bool skin_failed() const { return skin_failed_; }
   // True once after the device lost its images (reload them, set colours).
   virtual bool TakeDeviceLost() { return false; }
   virtual void ReloadImages() {}
@@ -129,4 +132,5 @@ class ssDirectX {
   plat::CriticalSection lock_;
   bool second_font_ = false;
   std::string error_;
+  bool skin_failed_ = false;
 };

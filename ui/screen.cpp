@@ -10,8 +10,10 @@
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 #include "titles/driver_config.h"
+#include "titles/title_text.h"
 #include "ui/sdl_display.h"
 
 namespace {
@@ -112,12 +114,14 @@ bool ssScreen::Init(plat::Window* window, ssSoundTask* task) {
 
   back_end_ = CreateBackEnd(s.display_method, &back_end_kind_);
   init_error_.clear();
+  init_skin_failed_ = false;
   if (!back_end_) {
     init_error_ = "display_method " + std::to_string(s.display_method) + " is not 0 to 3";
     return false;
   }
   if (!back_end_->Init(window, kLogicalW, kLogicalH, s.skin.dir, s.font, s.font_size)) {
     init_error_ = back_end_->error();
+    init_skin_failed_ = back_end_->skin_failed();
     back_end_.reset();
     return false;
   }
@@ -336,6 +340,16 @@ void ssScreen::ShowFolder(ssIfFolder* node, ssDriverConfig* entry) {
   if (entry) ShowDriverWarnings();
 }
 
+namespace {
+// A file's name as the title line shows it: the line draws code page 932,
+// the file system names files in UTF-8.
+std::string file_display_name(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return plat::is_utf8(name) ? ssCp932Converter().Convert(name) : name;
+}
+}  // namespace
+
 std::string ssScreen::OpenFile(const std::string& path) {
   file_entry_->archive = path;
   file_entry_->ClearTitles();
@@ -357,8 +371,7 @@ std::string ssScreen::OpenFile(const std::string& path) {
     RefreshRegisterPages();
     first_channel_ = 0;
     channel_select_ = false;
-    const size_t slash = path.find_last_of("/\\");
-    SetTitleText(entry->name.empty() ? path.substr(slash == std::string::npos ? 0 : slash + 1) : entry->name);
+    SetTitleText(entry->name.empty() ? file_display_name(path) : entry->name);
     ShowDriverWarnings();
   } else {
     if (error.empty()) error = "- Invalid driver -";

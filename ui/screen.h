@@ -74,6 +74,8 @@ class ssScreen {
   bool Init(plat::Window* window, ssSoundTask* task);
   // Why the last Init failed (the back end's cause); empty after success.
   const std::string& InitError() const { return init_error_; }
+  // The last Init failed on the skin's images (another skin may start).
+  bool InitSkinFailed() const { return init_skin_failed_; }
   // The back end display_method gives on this system, and its kind; null
   // for a method that names none.
   static std::unique_ptr<ssDirectX> CreateBackEnd(int display_method, int* kind);
@@ -198,9 +200,18 @@ class ssScreen {
   int TopRow() const { return top_row_; }
   int CursorRow() const { return cursor_row_; }
   int LineCount() const { return line_count_; }
-  int FirstChannel() const { return first_channel_; }
-  int ChannelCursor() const { return channel_cursor_; }
-  bool ChannelSelect() const { return channel_select_; }
+  int FirstChannel() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return first_channel_;
+  }
+  int ChannelCursor() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return channel_cursor_;
+  }
+  bool ChannelSelect() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return channel_select_;
+  }
   bool ISearchOn() const { return isearch_; }
   std::string ISearchText() const;
   int Modifiers() const { return modifiers_; }
@@ -282,6 +293,7 @@ class ssScreen {
   std::unique_ptr<ssDirectX> back_end_;
   int back_end_kind_ = 0;
   std::string init_error_;
+  bool init_skin_failed_ = false;
   std::unique_ptr<ssDriverConfig> file_entry_;
   ssDriverConfig* playing_ = nullptr;
 
@@ -358,6 +370,10 @@ class ssScreen {
   std::string isearch_text_copy_;
   int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
   bool scrolling_copy_ = false;
+  // The channel list's view: the command thread resets it with a title it
+  // opens.
+  int first_channel_copy_ = 0, channel_cursor_copy_ = 0;
+  bool channel_select_copy_ = false;
 
   // What the register page and processor views showed when last drawn.
   int drawn_page_ = -1, drawn_offset_ = -1;

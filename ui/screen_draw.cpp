@@ -52,7 +52,7 @@ constexpr ssRect kListArea{0, 360, kLogicalW, kLogicalH};
 
 const ssScreen::LevelState& ssScreen::ShownState(int row) const {
   static const LevelState kEmpty{};
-  const int ch = first_channel_ + row;
+  const int ch = first_channel_copy_ + row;
   return ch >= 0 && ch < kShownChannels ? shown_[ch] : kEmpty;
 }
 
@@ -146,7 +146,7 @@ void ssScreen::DrawRows(int32_t bits, int channels) {
   if (!(bits & kRedrawRows)) return;
   ssDirectX& d = *back_end_;
   for (int i = 0; i < kRows; ++i) {
-    const int ch = first_channel_ + i;
+    const int ch = first_channel_copy_ + i;
     const int y = row_top(i);
     // Where the cursor mark and the real-hardware mark were.
     const ssRect mark{1, y, 7, y + 8}, star{10, y, 18, y + 8};
@@ -171,7 +171,7 @@ void ssScreen::DrawRows(int32_t bits, int channels) {
   std::unique_lock<std::mutex> pass(view_mutex_);
   if (!active_) return;
   for (int i = 0; i < kRows; ++i) {
-    const int ch = first_channel_ + i;
+    const int ch = first_channel_copy_ + i;
     if (ch >= channels) break;
     const ssChannelInfo* info = task_->GetChannelInfo(ch);
     if (!info) continue;
@@ -187,7 +187,7 @@ void ssScreen::DrawRows(int32_t bits, int channels) {
 }
 
 void ssScreen::DrawKeyboards(int32_t bits, int channels) {
-  for (int i = 0; i < kRows && first_channel_ + i < channels; ++i) {
+  for (int i = 0; i < kRows && first_channel_copy_ + i < channels; ++i) {
     const LevelState& s = ShownState(i);
     if (s.muted != muted_cache_[i]) {
       for (int n = 0; n < kOctaves; ++n) DrawOctave(i, n, s.muted ? kGreyedStrip : -1);
@@ -215,7 +215,7 @@ void ssScreen::DrawKeyboards(int32_t bits, int channels) {
 }
 
 void ssScreen::DrawPans(int32_t bits, int channels) {
-  for (int i = 0; i < kRows && first_channel_ + i < channels; ++i) {
+  for (int i = 0; i < kRows && first_channel_copy_ + i < channels; ++i) {
     const LevelState& s = ShownState(i);
     if (s.pan == pan_cache_[i] && !(bits & kRedrawPan)) continue;
     const ssRect src{0, 4 * s.pan, 32, 4 * s.pan + 4};
@@ -446,9 +446,9 @@ void ssScreen::DrawBanner() {
 
 void ssScreen::DrawChannelCursor(int32_t bits) {
   if (!(bits & (kRedrawRows | kRedrawCursor))) return;
-  if (channel_select_ && channel_cursor_ >= 0 && channel_cursor_ < kRows) {
+  if (channel_select_copy_ && channel_cursor_copy_ >= 0 && channel_cursor_copy_ < kRows) {
     const ssRect mark{13, 0, 19, 8};
-    back_end_->DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_), &mark);
+    back_end_->DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_copy_), &mark);
   }
 }
 
@@ -457,7 +457,7 @@ bool ssScreen::RowsChanged(int channels) const {
   for (int i = 0; i < kRows; ++i) {
     const LevelState& s = ShownState(i);
     if (s.left != left_cache_[i] || s.right != right_cache_[i]) return true;
-    if (first_channel_ + i >= channels) continue;
+    if (first_channel_copy_ + i >= channels) continue;
     if (s.muted != muted_cache_[i] || s.pan != pan_cache_[i]) return true;
     if (s.muted) continue;
     if (s.key == 0 ? note_cache_[i] != 255 : s.note != note_cache_[i]) return true;
@@ -555,6 +555,9 @@ void ssScreen::DrawFrame() {
     x_offset_copy_ = x_offset_;
     isearch_copy_ = isearch_;
     isearch_text_copy_.assign(isearch_text_);
+    first_channel_copy_ = first_channel_;
+    channel_cursor_copy_ = channel_cursor_;
+    channel_select_copy_ = channel_select_;
     bits = redraw_.exchange(0);
     std::memcpy(shown_, ring_[slot], sizeof shown_);
     CopyForFrame();

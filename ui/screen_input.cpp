@@ -150,12 +150,15 @@ void ssScreen::OnKeyDown(int key) {
     case 'O': mute_all(true); break;
     case 'C': if (ctrl) CopyRegisters(); break;
     case 'H':
-      if (task_) {
-        task_->ToggleFolderView();
-        tree_ = task_->GetFolderTree();
-        current_ = tree_.get();
+      if (task_) task_->ToggleFolderView();
+      {
+        std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+        if (task_) {
+          tree_ = task_->GetFolderTree();
+          current_ = tree_.get();
+        }
+        top_row_ = cursor_row_ = channel_cursor_ = 0;
       }
-      top_row_ = cursor_row_ = channel_cursor_ = 0;
       AskSelector();
       break;
     case 'I':
@@ -191,7 +194,7 @@ void ssScreen::OnKeyDown(int key) {
   // Channel keys: a change of a mute flag reaches the screen with the next
   // sampling pass, so no redraw is asked for.
   if (row >= 0 && task_) {
-    const int channel = first_channel_ + row;
+    const int channel = FirstChannel() + row;
     if (channel < channels) {
       if (shift_down()) {
         for (int i = 0; i < channels; ++i) task_->SetChannelMute(i, i != channel);
@@ -203,11 +206,19 @@ void ssScreen::OnKeyDown(int key) {
 
   if (modifiers_ & kModCtrl) return;
 
-  if (!channel_select_) {
-    if (key == plat::vk::kTab && channels > 0) {
+  // The channel list's view is reset by the command thread with a title it
+  // opens, under the draw lock; the keys read and move it under the same
+  // lock, and mute outside it.
+  bool selecting;
+  {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    selecting = channel_select_;
+    if (!selecting && key == plat::vk::kTab && channels > 0) {
       channel_select_ = true;
       redraw_ = kRedrawAll;
     }
+  }
+  if (!selecting) {
     if (!current_) return;
     if (current_->IsConfig())
       TitleKey(key);
@@ -216,17 +227,18 @@ void ssScreen::OnKeyDown(int key) {
     return;
   }
 
+  const int listed = listed_channels(task_);
+  int toggled = -1;
+  std::unique_lock<plat::CriticalSection> view(draw_lock_);
   switch (key) {
     case plat::vk::kBack: case plat::vk::kTab: case plat::vk::kEscape:
       channel_select_ = false;
       redraw_ = kRedrawAll;
       break;
-    case plat::vk::kReturn: case plat::vk::kSpace: {
-      const int channel = first_channel_ + channel_cursor_;
-      if (task_ && channel < channels) task_->SetChannelMute(channel, !task_->IsChannelMuted(channel));
+    case plat::vk::kReturn: case plat::vk::kSpace:
+      toggled = first_channel_ + channel_cursor_;
       redraw_ |= kRedrawRows;
       break;
-    }
     case plat::vk::kUp:
       if (channel_cursor_ > 0) {
         --channel_cursor_;
@@ -236,8 +248,7 @@ void ssScreen::OnKeyDown(int key) {
         redraw_ |= kRedrawRows;
       }
       break;
-    case plat::vk::kDown: {
-      const int listed = listed_channels(task_);
+    case plat::vk::kDown:
       if (channel_cursor_ < listed - 1 && channel_cursor_ < kRows - 1) {
         ++channel_cursor_;
         redraw_ = kRedrawAll;
@@ -246,10 +257,11 @@ void ssScreen::OnKeyDown(int key) {
         redraw_ |= kRedrawRows;
       }
       break;
-    }
     default:
       break;
   }
+  view.unlock();
+  if (task_ && toggled >= 0 && toggled < channels) task_->SetChannelMute(toggled, !task_->IsChannelMuted(toggled));
 }
 
 void ssScreen::OnKeyUp(int key) {
@@ -338,11 +350,13 @@ void ssScreen::ScrollDown(int count) {
 // The channel list one channel up (-1) or down (+1); the cursor stays on
 // its channel while it can.
 void ssScreen::ScrollChannels(int direction) {
+  const int listed = listed_channels(task_);
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   if (direction < 0 && first_channel_ > 0) {
     --first_channel_;
     if (channel_cursor_ != kRows - 1) ++channel_cursor_;
     redraw_ |= kRedrawCursor | kRedrawRows;
-  } else if (direction > 0 && first_channel_ + kRows < listed_channels(task_)) {
+  } else if (direction > 0 && first_channel_ + kRows < listed) {
     ++first_channel_;
     if (channel_cursor_ != 0) --channel_cursor_;
     redraw_ |= kRedrawCursor | kRedrawRows;

@@ -72,9 +72,11 @@ std::string ssTitleListWarningText(const std::string& errors, const std::string&
   return text + plat::full_path(title_file);
 }
 
+std::string ssDefaultSkinDir() { return plat::program_dir() + "skin/default"; }
+
 std::string ssResolveSkinDir(const std::string& dir) {
   if (dir.empty() || dir[0] == '/' || plat::is_directory(dir)) return dir;
-  const std::string beside = plat::program_dir() + "/" + dir;
+  const std::string beside = plat::program_dir() + dir;  // the program's folder ends in "/"
   return plat::is_directory(beside) ? beside : dir;
 }
 
@@ -85,16 +87,46 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
   ssSettings& settings = task.GetSettings();
   const std::string dir = ssResolveSkinDir(settings.skin.dir);
   if (dir != settings.skin.dir) settings.LoadSkin(dir);
+  std::string skin_warning;
   auto screen = std::make_unique<ssScreen>();
   if (!screen->Init(window, &task)) {
     // The cause goes on a second line below the message.
-    const std::string& cause = screen->InitError();
-    plat::message_box(cause.empty() ? std::string("device initialization failed.")
-                                    : "device initialization failed.\n" + cause,
-                      "mirl");
-    return nullptr;
+    std::string cause = screen->InitError();
+    // A skin whose images do not load gives way to the default skin beside
+    // the program; only when that one fails too does start-up end.
+    const std::string fallback = ssDefaultSkinDir();
+    const bool retry = screen->InitSkinFailed() && plat::full_path(fallback) != plat::full_path(settings.skin.dir);
+    bool started = false;
+    if (retry) {
+      const std::string wanted = settings.skin.dir;
+      settings.LoadSkin(fallback);
+      screen = std::make_unique<ssScreen>();
+      started = screen->Init(window, &task);
+      if (started)
+        skin_warning = "The skin " + wanted + " cannot be used: " + cause + "\nThe default skin " + fallback +
+                       " is used instead.";
+      else
+        cause += "\nthe default skin " + fallback + ": " + screen->InitError();
+    }
+    if (!started) {
+      plat::message_box(cause.empty() ? std::string("device initialization failed.")
+                                      : "device initialization failed.\n" + cause,
+                        "mirl");
+      return nullptr;
+    }
   }
   g_screen = std::move(screen);
+  if (!skin_warning.empty()) {
+    // Stays in the message log; the box comes once the window's loop runs.
+    for (size_t at = 0, nl; at < skin_warning.size(); at = nl + 1) {
+      nl = skin_warning.find('\n', at);
+      if (nl == std::string::npos) nl = skin_warning.size();
+      g_screen->AddMessage(skin_warning.substr(at, nl - at));
+    }
+    auto box = [skin_warning] { plat::message_box(skin_warning, "mirl:WARNING", plat::MessageKind::Warning); };
+    if (window) window->post(box);
+    else box();
+  }
   ++g_serial;
   g_port = std::make_unique<ssScreenPort>(g_screen.get(), &task);
   task.SetScreen(g_screen.get());

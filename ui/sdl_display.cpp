@@ -65,6 +65,7 @@ bool ssSdlDisplay::InitOnRenderer(SDL_Renderer* renderer, int width, int height,
   font_name_ = font_name;
   font_size_ = font_size;
   error_.clear();
+  skin_failed_ = false;
   if (!renderer_) {
     error_ = "no renderer";
     return false;
@@ -89,7 +90,8 @@ bool ssSdlDisplay::CreateResources() {
     return false;
   }
   if (!ApplyScale()) return false;
-  return LoadImageSet();
+  skin_failed_ = !LoadImageSet();
+  return !skin_failed_;
 }
 
 bool ssSdlDisplay::ApplyScale() {
@@ -130,7 +132,8 @@ bool ssSdlDisplay::LoadImageSet() {
     std::string unreadable;
     auto load = [&](const char* ext) {
       images_[i] = plat::load_image(renderer_, base + ext, options);
-      if (!images_[i] && unreadable.empty() && plat::path_exists(base + ext))
+      // A FIFO or a device in the image's place counts as missing.
+      if (!images_[i] && unreadable.empty() && plat::is_regular_file(base + ext))
         unreadable = "the skin image " + base + ext + " cannot be read: " + SDL_GetError();
     };
     if (!too_long && style_.png) load(".png");

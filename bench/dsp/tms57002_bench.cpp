@@ -1,9 +1,11 @@
 // Samples per second of the TMS57002 as the boards run it: ProcessSample
-// and then Execute(256) for every sample. One pass of 250 cached control
-// words (mode post-operations, pointer loads, an unconditional jump, an
-// untaken conditional jump and the IDLE that ends the pass), and the echo
-// effect: external-memory delay line, multiply-accumulate, stores and the
-// sample ports.
+// and then Execute(256) for every sample, over the compiled words, and the
+// same over the chains step by step (WalkChains, the rows "Walked"). One
+// pass of 250 cached control words (mode post-operations, pointer loads, an
+// unconditional jump, an untaken conditional jump and the IDLE that ends
+// the pass); the echo effect: external-memory delay line,
+// multiply-accumulate, stores and the sample ports; and the program of
+// zeros a board runs until its sound program loads one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -40,27 +42,35 @@ void LoadPass(TMS57002& t) {
   t.SetProgramLoadLine(1);
 }
 
-void BM_TMS57002Pass(benchmark::State& state) {
+// One sample as the boards run it.
+void Sample(TMS57002& t, const int32_t* const in[4], int32_t out[4], bool walked) {
+  t.ProcessSample(in, out);
+  if (walked)
+    t.WalkChains(256);
+  else
+    t.Execute(256);
+}
+
+void Pass(benchmark::State& state, bool walked) {
   auto t = std::make_unique<TMS57002>();
   LoadPass(*t);
   int32_t slots[4] = {0x1000, -0x1000, 0x2000, -0x2000};
   const int32_t* in[4] = {&slots[0], &slots[1], &slots[2], &slots[3]};
   int32_t out[4];
-  for (int i = 0; i < 4; ++i) {  // decode the pass under the keys it settles in
-    t->ProcessSample(in, out);
-    t->Execute(256);
-  }
+  for (int i = 0; i < 4; ++i) Sample(*t, in, out, walked);  // decode the pass under the keys it settles in
   for (auto _ : state) {
-    t->ProcessSample(in, out);
-    t->Execute(256);
+    Sample(*t, in, out, walked);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["nodes"] = double(t->DecodeCache.nodes_used);
 }
+void BM_TMS57002Pass(benchmark::State& state) { Pass(state, false); }
+void BM_TMS57002PassWalked(benchmark::State& state) { Pass(state, true); }
 BENCHMARK(BM_TMS57002Pass);
+BENCHMARK(BM_TMS57002PassWalked);
 
-void BM_TMS57002Echo(benchmark::State& state) {
+void Echo(benchmark::State& state, bool walked) {
   auto t = std::make_unique<TMS57002>();
   t->Reset();
   tms57002_test::HostLoad(*t, tms57002_test::EchoProgram(4800));
@@ -70,12 +80,31 @@ void BM_TMS57002Echo(benchmark::State& state) {
   int32_t out[4];
   for (auto _ : state) {
     in = (phase++ & 0x7F) << 7;  // a sawtooth
-    t->ProcessSample(inputs, out);
-    t->Execute(256);
+    Sample(*t, inputs, out, walked);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
+void BM_TMS57002Echo(benchmark::State& state) { Echo(state, false); }
+void BM_TMS57002EchoWalked(benchmark::State& state) { Echo(state, true); }
 BENCHMARK(BM_TMS57002Echo);
+BENCHMARK(BM_TMS57002EchoWalked);
+
+void Zeros(benchmark::State& state, bool walked) {
+  auto t = std::make_unique<TMS57002>();
+  t->Reset();
+  const int32_t zero = 0;
+  const int32_t* in[4] = {&zero, &zero, &zero, &zero};
+  int32_t out[4];
+  for (auto _ : state) {
+    Sample(*t, in, out, walked);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+void BM_TMS57002Zeros(benchmark::State& state) { Zeros(state, false); }
+void BM_TMS57002ZerosWalked(benchmark::State& state) { Zeros(state, true); }
+BENCHMARK(BM_TMS57002Zeros);
+BENCHMARK(BM_TMS57002ZerosWalked);
 
 }  // namespace

@@ -7,46 +7,8 @@
 
 #include "classic/sound/fm_envelope.h"
 
-namespace {
-
-constexpr uint32_t kMaxAtt = 1023;
-
-// ---------------------------------------------------------------------------
-// Shared tables
-// ---------------------------------------------------------------------------
-
-int32_t tl_tab[YM2151_TL_TAB_LEN];
-uint32_t sin_tab[YM2151_SIN_LEN];
-uint32_t d1l_tab[16];
-
-// Increment-table row offset by effective rate (rate + key scaling), 0-127.
-constexpr auto make_eg_sel() {
-  struct T { uint8_t v[128]; } t{};
-  for (int i = 0; i < 128; ++i) {
-    int row;
-    if (i < 32) row = 18;
-    else if (i < 80) row = i & 3;
-    else if (i < 92) row = 4 + (i - 80);
-    else row = 16;
-    t.v[i] = static_cast<uint8_t>(row * 8);
-  }
-  return t;
-}
-constexpr auto eg_sel = make_eg_sel();
-
-// Detune-1 ROM by DT1 0-3 and key code 0-31 (kc >> 2).
-constexpr uint8_t dt1_rom[4][32] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
-    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
-    {2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22},
-};
-
-// Detune-2 offsets in 1/64 semitones (0, +600, +781, +950 cents).
-constexpr uint32_t dt2_tab[4] = {0, 384, 500, 608};
-
 // Phase increments of the reference octave, one per 1/64 semitone.
-constexpr uint16_t freq_rom[768] = {
+const uint16_t ym2151_freq_rom[768] = {
     1299, 1300, 1301, 1302, 1303, 1304, 1305, 1306, 1308, 1309, 1310, 1311, 1313, 1314, 1315, 1316,
     1318, 1319, 1320, 1321, 1322, 1323, 1324, 1325, 1327, 1328, 1329, 1330, 1332, 1333, 1334, 1335,
     1337, 1338, 1339, 1340, 1341, 1342, 1343, 1344, 1346, 1347, 1348, 1349, 1351, 1352, 1353, 1354,
@@ -96,6 +58,45 @@ constexpr uint16_t freq_rom[768] = {
     2524, 2526, 2528, 2530, 2531, 2534, 2535, 2538, 2540, 2542, 2544, 2546, 2549, 2552, 2553, 2556,
     2561, 2563, 2565, 2567, 2568, 2571, 2572, 2575, 2577, 2579, 2581, 2583, 2586, 2589, 2590, 2593,
 };
+
+namespace {
+
+constexpr uint32_t kMaxAtt = 1023;
+
+// ---------------------------------------------------------------------------
+// Shared tables
+// ---------------------------------------------------------------------------
+
+int32_t tl_tab[YM2151_TL_TAB_LEN];
+uint32_t sin_tab[YM2151_SIN_LEN];
+uint32_t d1l_tab[16];
+
+// Increment-table row offset by effective rate (rate + key scaling), 0-127.
+constexpr auto make_eg_sel() {
+  struct T { uint8_t v[128]; } t{};
+  for (int i = 0; i < 128; ++i) {
+    int row;
+    if (i < 32) row = 18;
+    else if (i < 80) row = i & 3;
+    else if (i < 92) row = 4 + (i - 80);
+    else row = 16;
+    t.v[i] = static_cast<uint8_t>(row * 8);
+  }
+  return t;
+}
+constexpr auto eg_sel = make_eg_sel();
+
+// Detune-1 ROM by DT1 0-3 and key code 0-31 (kc >> 2).
+constexpr uint8_t dt1_rom[4][32] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
+    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
+    {2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22},
+};
+
+// Detune-2 offsets in 1/64 semitones (0, +600, +781, +950 cents).
+constexpr uint32_t dt2_tab[4] = {0, 384, 500, 608};
+
 
 // Amplitudes of the LFO's noise waveform; its phase modulation is value - 128.
 constexpr uint8_t lfo_noise_waveform[256] = {
@@ -156,7 +157,7 @@ void ym2151_init_chip_tables(ym2151_state* chip) {
     // drops the bits that a shift down loses at its own rate (multiples of
     // 64 here); the step at the output rate is that increment scaled, kept
     // whole, so that the pitch is the chip's at any rate.
-    const uint32_t native = uint32_t(freq_rom[i]) * 64;
+    const uint32_t native = uint32_t(ym2151_freq_rom[i]) * 64;
     const uint32_t octave[8] = {(native >> 2) & ~63u, (native >> 1) & ~63u, native,      native << 1,
                                 native << 2,          native << 3,          native << 4, native << 5};
     for (int j = 0; j < 8; ++j) chip->freq[768 + j * 768 + i] = static_cast<uint32_t>(s * octave[j]);

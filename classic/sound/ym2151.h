@@ -25,6 +25,10 @@ constexpr int YM2151_ENV_QUIET = 832;
 constexpr int YM2151_TL_TAB_LEN = 13 * 2 * 256;
 constexpr int YM2151_SIN_LEN = 1024;
 
+// The chip's phase increments of its reference octave (octave 2 at
+// clock / 64), one per 1/64 semitone from C#: 1299 to 2593.
+extern const uint16_t ym2151_freq_rom[768];
+
 // Envelope phases.
 enum : uint32_t {
   YM2151_EG_OFF = 0,

@@ -156,3 +156,6 @@ int ymf262_timer_over(ymf262_chip_state* chip, int timer);
 // ---- ymf262_render.cpp: synthesis -----------------------------------------------
 // Renders `frames` samples into buffers[0..3] (A, B, C, D); nothing below 1.
 void ymf262_update(ymf262_chip_state* chip, int32_t** buffers, int frames);
+// The same with every slot computed even while none can sound (ymf262_update
+// takes such frames in a shorter path): the reference that path is held to.
+void ymf262_update_every_slot(ymf262_chip_state* chip, int32_t** buffers, int frames);

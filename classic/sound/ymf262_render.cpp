@@ -1,6 +1,8 @@
 // Synthesis of the YMF262 core: LFO, operators, two- and four-operator
 // channels, rhythm voices, the four outputs and the per-sample advance of
 // envelopes, phases and noise.
+#include <algorithm>
+
 #include "classic/sound/opl_common.h"
 #include "classic/sound/opl_tables.h"
 #include "classic/sound/ymf262.h"
@@ -99,6 +101,45 @@ uint32_t silenced_channels(const ymf262_chip_state* chip, bool rhythm) {
   return out;
 }
 
+// True when no slot sounds now or can until a register write: every
+// envelope off (at full attenuation, silent whatever the level and tremolo)
+// and no feedback left in the modulators.
+bool silent(const ymf262_chip_state* chip) {
+  for (const ymf262_channel_state& ch : chip->channels)
+    for (const ymf262_slot_state& s : ch.slots)
+      if (s.env_state != OPL_EG_OFF || s.mod_out[0] || s.mod_out[1]) return false;
+  return true;
+}
+
+// A silent chip's frames: zero outputs, and the state the full path leaves
+// (sums and inputs cleared, the LFO, envelope clock, phases and noise on).
+// Slots without vibrato take their frames' phase steps in one product.
+void render_silent(ymf262_chip_state* chip, int32_t** buffers, int frames) {
+  for (int k = 0; k < YMF262_OUTPUTS; ++k) std::fill(buffers[k], buffers[k] + frames, 0);
+  for (int32_t& s : chip->channel_sum) s = 0;
+  chip->mod_input = chip->mod_input2 = 0;
+  const ymf262_channel_state* freq[YMF262_CHANNELS];
+  bool any_vibrato = false;
+  for (int c = 0; c < YMF262_CHANNELS; ++c) {
+    ymf262_channel_state* ch = &chip->channels[c];
+    const bool second = (c % 9) >= 3 && (c % 9) < 6 && chip->channels[c - 3].four_op;
+    freq[c] = second ? &chip->channels[c - 3] : ch;
+    for (ymf262_slot_state& s : ch->slots) {
+      if (s.vibrato) any_vibrato = true;
+      else s.phase += s.phase_step * uint32_t(frames);
+    }
+  }
+  for (int i = 0; i < frames; ++i) {
+    opl_common::lfo_step(chip);
+    opl_common::envelope_clock(chip, [](uint32_t) {});
+    if (any_vibrato)
+      for (int c = 0; c < YMF262_CHANNELS; ++c)
+        for (ymf262_slot_state& s : chip->channels[c].slots)
+          if (s.vibrato) opl_common::phase_step(chip, freq[c], &s);
+    opl_common::noise_step(chip);
+  }
+}
+
 template <bool Rhythm>
 void render(ymf262_chip_state* chip, int32_t** buffers, int frames) {
   const uint32_t silenced = silenced_channels(chip, Rhythm);
@@ -123,6 +164,12 @@ void render(ymf262_chip_state* chip, int32_t** buffers, int frames) {
 }  // namespace
 
 void ymf262_update(ymf262_chip_state* chip, int32_t** buffers, int frames) {
+  if (frames < 1) return;
+  if (silent(chip)) render_silent(chip, buffers, frames);
+  else ymf262_update_every_slot(chip, buffers, frames);
+}
+
+void ymf262_update_every_slot(ymf262_chip_state* chip, int32_t** buffers, int frames) {
   if (frames < 1) return;
   if (chip->rhythm & 0x20) render<true>(chip, buffers, frames);
   else render<false>(chip, buffers, frames);

@@ -1,7 +1,8 @@
 # Sanitizer builds: every program links sanitizer_defaults.c, which points
 # the runtimes at the suppression files beside it (system graphics libraries
-# only) and, for leak checking, keeps the GL driver loaded so that its
-# allocations can be named.
+# only), for leak checking keeps the GL driver loaded so that its
+# allocations can be named, and for thread checking has the software GL
+# driver rasterise on the thread that draws.
 if(NOT (MIRL_SANITIZE OR MIRL_TSAN))
   return()
 endif()
@@ -18,6 +19,9 @@ if(MIRL_SANITIZE)
   if(MIRL_DRI_DRIVER)
     target_compile_definitions(mirl_sanitizer_defaults PRIVATE MIRL_DRI_DRIVER="${MIRL_DRI_DRIVER}")
   endif()
+endif()
+if(MIRL_TSAN)
+  target_compile_definitions(mirl_sanitizer_defaults PRIVATE MIRL_GL_ON_DRAWING_THREAD)
 endif()
 # Programs only: libraries and plug-ins get the hooks from the program.
 link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:mirl_sanitizer_defaults>")

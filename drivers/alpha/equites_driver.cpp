@@ -1,5 +1,7 @@
 #include "drivers/alpha/equites_driver.h"
 
+#include <algorithm>
+
 #include <iterator>
 
 #include "core/message_log.h"
@@ -43,6 +45,7 @@ constexpr int kPaceTimerId = 2;
 constexpr double kSweepPeriod = 1.0 / 60;
 constexpr double kPacePeriod = 0.000125;  // keeps the DAC writes' timing
 constexpr int kBootCycles = 10000;
+constexpr int kOutCycles = 10;  // T-states of OUT, the only instruction reaching the 8155
 constexpr uint8_t kBootCode = 0xF0;
 constexpr double kCapacitor = 0.47e-6;
 
@@ -123,15 +126,25 @@ void EquitesDriver::MapMemory() {
   cpumem_set_port_write(&EquitesDriver::PortWrite);
 }
 
-// One instruction at a time: the 8155 counts down by what each one took.
+// The 8155 counts down by what each instruction took and raises TRAP after
+// the one that empties it. The processor runs in slices that end where that
+// can happen: at the end of the step, after the instruction emptying a
+// running timer, and after a command write (which may start the timer).
 void EquitesDriver::Update(double step_seconds, double) {
   const int64_t total = static_cast<int64_t>(step_seconds * kCpuClock);
   for (int64_t ran = 0; ran < total;) {
-    const int cycles = cpu_.Execute(1);
-    if (cycles <= 0) break;
-    ran += cycles;
+    int64_t budget = total - ran;
+    if (timer8155_.running) budget = std::max<int64_t>(1, std::min<int64_t>(budget, timer8155_.counter));
+    slice_.start = slice_.synced = cpu_.ElapsedCycles();
+    slice_.budget = budget;
+    slice_.open = true;
+    const int returned = cpu_.Execute(static_cast<int>(budget));
+    slice_.open = false;
+    if (returned <= 0) break;
+    const uint64_t end = cpu_.ElapsedCycles();
+    ran += static_cast<int64_t>(end - slice_.start);
     if (!timer8155_.running) continue;
-    timer8155_.counter -= cycles;
+    timer8155_.counter -= static_cast<int32_t>(end - slice_.synced);
     if (timer8155_.counter <= 0) {
       cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);  // TRAP
       timer8155_.running = false;
@@ -194,6 +207,16 @@ void EquitesDriver::WriteHandler(uint32_t address, uint32_t value) {
 }
 
 void EquitesDriver::WriteTimerCommand(uint8_t value) {
+  if (slice_.open) {
+    // Inside an OUT: the instructions before it count against the timer as
+    // it stood, the OUT itself against what the command leaves; the slice
+    // ends after it unless it ends there anyway.
+    const uint64_t now = cpu_.ElapsedCycles();
+    const uint64_t out_start = now - kOutCycles;
+    if (timer8155_.running) timer8155_.counter -= static_cast<int32_t>(out_start - slice_.synced);
+    slice_.synced = out_start;
+    if (static_cast<int64_t>(now - slice_.start) < slice_.budget) cpu_.EndSlice();
+  }
   timer8155_.command = value;
   if ((value & 0xC0) == 0xC0) {
     timer8155_.counter = timer8155_.count;

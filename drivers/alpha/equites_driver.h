@@ -1,7 +1,7 @@
 // Alpha Equites sound board: an 8085A at 3.072 MHz with an 8155-type
 // RAM-I/O-timer, an MSM5232, an AY-3-8910 and two 8-bit DACs. The 8155's
 // timer counts processor cycles and raises TRAP when it runs out, so Update
-// runs the 8085A one instruction at a time; the MSM5232's clock is swept 60
+// ends the 8085A's slices where it can run out; the MSM5232's clock is swept 60
 // times a second through a nine-step table, and its tone writes of channels
 // 0-7 key on whenever the value is not zero.
 #pragma once
@@ -75,6 +75,13 @@ class EquitesDriver : public ssBoardDriver {
   ssTimer* sweep_timer_ = nullptr;
   ssTimer* pace_timer_ = nullptr;
   Equites8155 timer8155_;
+  // The slice Update is running: where it started and how long it may run,
+  // and up to where its cycles have been taken from the timer.
+  struct Slice {
+    bool open = false;
+    uint64_t start = 0, synced = 0;
+    int64_t budget = 0;
+  } slice_;
   uint8_t latch_ = 0;
   int sweep_step_ = 0;
   const int sweep_depth_ = 30;

@@ -214,12 +214,14 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
     SetError(kErrorInvalidFormat, source_);
     return false;
   }
-  const int apu = ssBoardOptionOr(config, "apu_mix", kDefaultMix);
-  const int dpcm = ssBoardOptionOr(config, "dpcm_mix", kDefaultMix);
+  // Each device receives 256 less its level; a level of 0 silences it.
+  auto mix = [&](const char* name) { return ssBoardOption(*this, config, name, kDefaultMix, 0, kMaxMix); };
+  const int apu = mix("apu_mix");
+  const int dpcm = mix("dpcm_mix");
   nes_->SetMixVolume(0, static_cast<int>((static_cast<uint32_t>(256 - apu) << 16) +
                                          (static_cast<uint32_t>(256 - dpcm) & 0xFFFF)));
   const char* units[] = {"vrc6_mix", "vrc7_mix", "fds_mix", "mmc5_mix", "n163_mix", "sunsoft5b_mix"};
-  for (int u = 0; u < 6; ++u) nes_->SetMixVolume(u + 1, 256 - ssBoardOptionOr(config, units[u], kDefaultMix));
+  for (int u = 0; u < 6; ++u) nes_->SetMixVolume(u + 1, 256 - mix(units[u]));
   task.AddChip(nes_);
   return true;
 }

@@ -24,6 +24,10 @@ class NSFDriver : public ssSoundDriver {
   static constexpr uint32_t kImageCapacity = 0x100000;
   static constexpr double kTimerPeriod = 1.0 / 120.0;
   static constexpr int kDefaultMix = 256;
+  // The NES side's mixing levels are held to 0..kMaxMix (a level outside is
+  // brought in, with a line in the warnings): 0 silences a device, and at
+  // four times the default every device's arithmetic stays in its range.
+  static constexpr int kMaxMix = 1024;
   enum Variant : int { kNsf = 1, kNez = 2, kGbs = 3 };
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);

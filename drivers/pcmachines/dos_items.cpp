@@ -2,6 +2,8 @@
 
 #include "archive/unzip.h"
 #include "drivers/base/board_driver.h"
+#include "drivers/base/option_defaults.h"
+#include "drivers/base/sound_driver.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "drivers/pcmachines/host_port_protocol.h"
@@ -19,6 +21,8 @@ void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item, ssSoundDriver*
   const int32_t size = zip.GetFileSize(item.file, item.crc32);
   if (driver && size < 0) ssBoardWarnMember(*driver, item, size, 1);
   if (size < 0) return;
+  // An empty member is made as an empty file, and said.
+  if (driver && size == 0) driver->AddWarning(ssSoundDriver::kErrorFileRead, item.file + " (0 bytes)");
   CPCHDosPath path;
   path.Assign(kDriveA, item.file.c_str());
   CPCHDosFile* file = dos.Files().CreateFile(path);
@@ -75,24 +79,75 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
   machine.Write16(at + 2, 0xFFFF);
 }
 
+namespace {
+
+// Option `name` held to lo..hi: refused below `lo` (no smaller value can
+// stand in), brought down to `hi` with a line in the warnings above it.
+bool FloorOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
+                 int32_t hi, int32_t* value) {
+  if (ssBoardOptionOr(config, name, def) < lo) return ssBoardOptionInRange(driver, config, name, def, lo, hi, value);
+  *value = ssBoardOption(driver, config, name, def, lo, hi);
+  return true;
+}
+
+// An option whose every value has a meaning, said when it lies outside
+// lo..hi: `used` stands for what the value means.
+void SayOption(ssSoundDriver& driver, const char* name, int32_t value, int32_t lo, int32_t hi, int32_t used) {
+  if (value < lo || value > hi)
+    driver.AddWarning(ssSoundDriver::kErrorText, ssOptionClampText(name, value, lo, hi, used));
+}
+
+bool ReadDosOptions(ssSoundDriver& driver, ssIfDriverConfig* config, DosOptions& o) {
+  if (!FloorOption(driver, config, "dosmemory", kDefaultDosMemory, kLeastDosMemory,
+                   static_cast<int32_t>(DosLayer::kArenaTop), &o.dos_memory) ||
+      !FloorOption(driver, config, "files", kDefaultFiles, kLeastFiles, static_cast<int32_t>(DosLayer::kMaxFiles),
+                   &o.files))
+    return false;
+  // The interrupt raised is the low 8 bits of "funcvect"; one below
+  // kLowestFunctionVector belongs to the processor, the firmware or the DOS.
+  const int32_t vector = ssBoardOptionOr(config, "funcvect", kDefaultFunctionVector);
+  if ((vector & 0xFF) < kLowestFunctionVector) {
+    driver.SetError(ssSoundDriver::kErrorText, ssOptionRangeText("funcvect", vector, kLowestFunctionVector, 0xFF));
+    return false;
+  }
+  SayOption(driver, "funcvect", vector, kLowestFunctionVector, 0xFF, vector & 0xFF);
+  o.function_vector = vector & 0xFF;
+  if (!ssBoardOptionInRange(driver, config, "initseg", 0, 0, 0xFFFF, &o.init_segment) ||
+      !ssBoardOptionInRange(driver, config, "initoff", 0, 0, 0xFFFF, &o.init_offset))
+    return false;
+  // Any "addressing" but 0 is the segment form.
+  o.addressing = ssBoardOptionOr(config, "addressing", 0);
+  SayOption(driver, "addressing", o.addressing, 0, 1, o.addressing != 0 ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
-              int32_t& addressing, std::string& archives, ssSoundDriver* driver) {
-  const int32_t dos_memory = ssBoardOptionOr(config, "dosmemory", 40960), files = ssBoardOptionOr(config, "files", 128);
-  dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, files, dos_memory);
-  ports.SetFunctionVector(ssBoardOptionOr(config, "funcvect", 127));
-  addressing = ssBoardOptionOr(config, "addressing", 0);
+              DosOptions& options, ssSoundDriver& driver) {
+  if (!ReadDosOptions(driver, config, options)) return false;
+  dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, options.files, options.dos_memory);
+  ports.SetFunctionVector(options.function_vector);
   InstallDefaultHandler(machine, ports.FunctionVector());
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  archives = entry ? entry->archive : std::string();
+  const std::string archives = entry ? entry->archive : std::string();
   ssUnZip zip;
   const bool opened = !archives.empty() && zip.Open(archives);
-  if (!opened && !archive_optional) return false;
+  bool missing = !opened && !archive_optional;
   if (!opened && entry)
-    for (const ssRomEntry& item : entry->roms)
-      if (pcitems::IsFileItem(item)) return false;
-  if (entry) LoadItems(machine, dos, zip, entry->roms, addressing, driver);
+    for (const ssRomEntry& item : entry->roms) missing = missing || pcitems::IsFileItem(item);
+  if (missing) {
+    driver.SetError(ssSoundDriver::kErrorArchiveOpen, archives);
+    return false;
+  }
+  if (entry) LoadItems(machine, dos, zip, entry->roms, options.addressing, &driver);
   zip.Close();
+  // A program with no byte to run would leave the title silent.
+  if (const std::string empty = dos.EmptyProgram(); !empty.empty()) {
+    driver.SetError(ssSoundDriver::kErrorFileRead, empty + " (0 bytes)");
+    return false;
+  }
   dos.OpenPresetFiles();
   return true;
 }

@@ -79,7 +79,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
   bool MemoryViewShown(int n) const { return (views_shown_ >> (n ? 1 : 0)) & 1; }
   // The address-option form of the title's addresses.
   int32_t Addressing() const {
-    if constexpr (kDos) return addressing_;
+    if constexpr (kDos) return dos_options_.addressing;
     else return ports_.Addressing();
   }
 
@@ -161,13 +161,9 @@ class PcHostDriver : public ssSoundDriver, public Host {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
-  // A DOS program's DOS, files and texts; false with the archive error set.
+  // A DOS program's DOS, files and texts; false with the driver's error set.
   bool SetUpDos(ssIfDriverConfig* config, bool archive_optional) {
-    std::string archives;
-    if (dositems::SetUpDos(*this, this->Dos(), ports_, config, archive_optional, addressing_, archives, this))
-      return true;
-    SetError(kErrorArchiveOpen, archives);
-    return false;
+    return dositems::SetUpDos(*this, this->Dos(), ports_, config, archive_optional, dos_options_, *this);
   }
   // Open as every PC player runs it: BeginOpen, `load_title` (the title
   // into the machine: a bool(bool& adpcm_loaded) that fails Open with false,
@@ -207,7 +203,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
   void StartProgram(ssIfDriverConfig* config) {
     ShowViews(config);
     if constexpr (kDos)
-      dositems::StartAtInitCode(*this, Option(config, "initseg", 0), Option(config, "initoff", 0));
+      dositems::StartAtInitCode(*this, dos_options_.init_segment, dos_options_.init_offset);
     else pcitems::SetBootRegisters(*this, static_cast<uint16_t>(boot_cs_), static_cast<uint16_t>(boot_ip_));
     Host::Run(0);
   }
@@ -219,7 +215,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
   static inline Derived* instance_ = nullptr;
   HostPortProtocol ports_;
   std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
-  int32_t addressing_ = 0;  // a DOS program's "addressing"
+  dositems::DosOptions dos_options_;  // a DOS program's options
   int views_shown_ = 0;     // bit n: memory view n shown by some Open
   int32_t boot_cs_ = 96, boot_ip_ = 0;
 };

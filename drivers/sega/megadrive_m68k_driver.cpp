@@ -499,6 +499,7 @@ constexpr Op IfHeader(uint32_t address, const char* text, size_t count, const Op
 constexpr Op kEnd{};
 
 constexpr uint32_t kLevel1Vector = 0x000064;
+constexpr uint32_t kFrameVector = 0x000078;  // level 6: the vertical blank
 
 // The idle loop: MOVE.W #$2000,SR / CLR.B $F01000 / BRA.S to the MOVE.
 constexpr uint16_t kIdleLoop[] = {0x46FC, 0x2000, 0x4239, 0x00F0, 0x1000, 0x60F4};
@@ -575,6 +576,16 @@ constexpr uint16_t kStarcruiserLoop[] = {
 };
 constexpr Op kStarcruiser[] = {Words(0x001ACA, kStarcruiserLoop), kEnd};
 
+// The frame vector pointed at another of the game's own routines.
+constexpr Op kPs4[] = {Vector(kFrameVector, 0x00050A), kEnd};
+constexpr Op kVectorman[] = {Vector(kFrameVector, 0x00080A), kEnd};  // vectorman2 alike
+constexpr Op kCoolspot[] = {Vector(kFrameVector, 0x0D30BA), kEnd};
+constexpr Op kBatrobin[] = {Vector(kFrameVector, 0x007734), kEnd};
+constexpr Op kSonickukls[] = {Vector(kFrameVector, 0x0005E4), kEnd};
+constexpr Op kCrudebster[] = {Vector(kFrameVector, 0x000AD6), kEnd};
+constexpr Op kMickmania[] = {Vector(kFrameVector, 0x005C80), kEnd};
+constexpr Op kAlien3[] = {Vector(kFrameVector, 0x011100), kEnd};
+
 constexpr Op kNothing[] = {kEnd};
 
 struct KnownPatch {
@@ -586,6 +597,9 @@ constexpr KnownPatch kKnownPatches[] = {
     {T("vermilion"), kVermilion},   {T("ps2"), kPs2},         {T("ps2e"), kPs2},
     {T("moonwalker"), kMoonwalker}, {T("gunstar"), kGunstar}, {T("hyperdunk"), kHyperdunk},
     {T("starcruiser"), kStarcruiser},
+    {T("ps4"), kPs4},               {T("vectorman"), kVectorman}, {T("vectorman2"), kVectorman},
+    {T("coolspot"), kCoolspot},     {T("batrobin"), kBatrobin},   {T("sonickukls"), kSonickukls},
+    {T("crudebster"), kCrudebster}, {T("mickmania"), kMickmania}, {T("alien3"), kAlien3},
 };
 
 constexpr std::array<MegaDrivePatchEntry, MegaDriveM68kAndZ80Driver::kTitles> MakePatchTable() {

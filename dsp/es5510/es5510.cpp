@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "dsp/es5510/alu.h"
+
 namespace {
 
-constexpr uint32_t k24 = 0xFFFFFF;
-constexpr uint64_t k48 = 0xFFFFFFFFFFFFull;
-
-inline int64_t sign_extend48(uint64_t v) { return int64_t(v << 16) >> 16; }
+using es5510::k24;
 
 // Puts byte d at bit `at` of a latch.
 template <typename T>
@@ -34,20 +33,6 @@ enum : uint32_t {
 
 }  // namespace
 
-void ES5510::DelayQueue::Push(int32_t v) {
-  if (count == 2) {
-    value[0] = value[1];
-    value[1] = v;
-  } else {
-    value[count++] = v;
-  }
-}
-
-void ES5510::DelayQueue::Pop() {
-  value[0] = value[1];
-  if (count > 0) --count;
-}
-
 ES5510::ES5510() = default;
 ES5510::~ES5510() = default;
 
@@ -63,6 +48,8 @@ void ES5510::Reset() {
   HostReadMode = 0;
   HostControl = 0;
   MemCurrent = MemPrevious = MemSecondPrevious = MemStage{};
+  ProgramChanged = true;
+  for (int16_t& pc : LatchedFrom) pc = -1;
 }
 
 int16_t ES5510::GetSerial(int channel) const {
@@ -73,73 +60,9 @@ void ES5510::SetSerial(int channel, int32_t value) {
   if (channel >= 0 && channel < kSerialChannels) Serial[channel] = int16_t(value);
 }
 
-// Memory size: n = the run of ones from bit 0. Addresses keep their upper
-// 24 - n bits and step by 2^n.
-void ES5510::SetMemorySize(uint32_t value) {
-  int n = 0;
-  while (n < 24 && ((value >> n) & 1)) ++n;
-  MemShift = uint8_t(n);
-  MemHighMask = ~(k24 >> (24 - n)) & k24;
-  MemIncrement = 1u << n;
-}
+uint32_t ES5510::ReadRegister(uint32_t reg) const { return es5510::read_register(*this, reg); }
 
-uint32_t ES5510::ReadRegister(uint32_t reg) const {
-  reg &= 0xFF;
-  if (reg < uint32_t(kRegisters)) return GeneralRegisters[reg];
-  if (reg >= kSer0R && reg < kSer0R + kSerialChannels) return uint32_t(int32_t(Serial[reg - kSer0R]) * 256);
-  const bool negative = MacAccumulator < 0;
-  switch (reg) {
-    case kMacL:
-      if (MacSaturated) return negative ? k24 : 0;
-      return uint32_t(MacAccumulator) & k24;
-    case kMacH:
-      if (MacSaturated) return negative ? 0xFF800000u : 0x7FFFFFu;
-      return uint32_t(MacAccumulator >> 24) & k24;
-    case kDil: return uint32_t(DelayIn);
-    case kDlength: return DelayLength;
-    case kAbase: return ABASE;
-    case kBbase: return BBASE;
-    case kDbase: return DBASE;
-    case kSigreg: return SignalRegister;
-    case kCcr: return uint32_t(int32_t(int8_t(CCR)));
-    case kCmr: return uint32_t(int32_t(int8_t(CMR)));
-    case kMinusOne: return k24;
-    case kMin: return 0xFF800000u;
-    case kMax: return 0x7FFFFFu;
-    default: return 0;
-  }
-}
-
-void ES5510::WriteRegister(uint32_t reg, uint32_t value) {
-  reg &= 0xFF;
-  value &= k24;
-  if (reg < uint32_t(kRegisters)) {
-    GeneralRegisters[reg] = value;
-    return;
-  }
-  if (reg >= kSer0R && reg < kSer0R + kSerialChannels) {
-    Serial[reg - kSer0R] = int16_t(value >> 8);
-    return;
-  }
-  switch (reg) {
-    case kMacL:
-      MacAccumulator = sign_extend48((uint64_t(MacAccumulator) & ~uint64_t(k24) & k48) | value);
-      break;
-    case kMacH:
-      MacAccumulator = sign_extend48((uint64_t(value) << 24) | (uint64_t(MacAccumulator) & k24));
-      MacSaturated = false;
-      break;
-    case kDil: SetMemorySize(value); break;
-    case kDlength: DelayLength = value; break;
-    case kAbase: ABASE = value; break;
-    case kBbase: BBASE = value; break;
-    case kDbase: DBASE = value; break;
-    case kSigreg: SignalRegister = value; break;
-    case kCcr: CCR = uint8_t(value); break;
-    case kCmr: CMR = uint8_t(value); break;
-    default: break;
-  }
-}
+void ES5510::WriteRegister(uint32_t reg, uint32_t value) { es5510::write_register(*this, reg, value); }
 
 uint8_t ES5510::HostRead(uint32_t reg) {
   switch (reg) {
@@ -194,10 +117,10 @@ void ES5510::HostWrite(uint32_t reg, uint32_t data) {
         HostRegisterLatch = ReadRegister(d);
       break;
     case kHostWriteInstr:
-      if (d < uint32_t(kInstructions)) InstructionMemory[d] = HostInstructionLatch & k48;
+      if (d < uint32_t(kInstructions)) WriteInstruction(d, HostInstructionLatch);
       break;
     case kHostWriteBoth:
-      if (d < uint32_t(kInstructions)) InstructionMemory[d] = HostInstructionLatch & k48;
+      if (d < uint32_t(kInstructions)) WriteInstruction(d, HostInstructionLatch);
       WriteRegister(d, HostRegisterLatch);
       break;
     case kHostWriteRegister: WriteRegister(d, HostRegisterLatch); break;

@@ -9,6 +9,17 @@
 // once per chip sample unless HaltLine is set, and adds channels 6 and 7 to
 // its output. The object is its own register view (68000 rows first).
 //
+// The program is not taken apart at every step: DecodeProgram (decode.cpp)
+// turns the 160 words into Program, one record per program counter with its
+// operand registers, destinations, routing, operation and memory access
+// chosen, and Execute walks those records with the running state in
+// locals; a run of one word that has settled is skipped to its end.
+// Program words change only through the host port, WriteInstruction and
+// Reset, which mark the program for decoding again before the next step; a
+// word written into InstructionMemory directly is not seen.
+// Interpret runs the words one at a time as the datasheet describes the
+// pipeline: the reference the decoded form is checked against.
+//
 // Values are 24-bit with bit 23 as the sign, kept in 32-bit words; register
 // reads of signed quantities give them sign-extended to 32 bits. Memories
 // are inside the object (about 2 MB): create it on the heap.
@@ -81,8 +92,19 @@ class ES5510 : public ssDriverInfoCPU {
   void WriteRegister(uint32_t reg, uint32_t value);
 
   // ---- execute.cpp: program execution -------------------------------------------
-  // Runs at most `steps` steps; an END ends the call after its own step.
+  // Runs at most `steps` steps of the decoded program; an END ends the call
+  // after its own step.
   void Execute(int32_t steps);
+
+  // ---- interpret.cpp: the same, word by word ---------------------------------------
+  void Interpret(int32_t steps);
+
+  // ---- decode.cpp: the decoded program ------------------------------------------------
+  // Program word `address` (0-159; others ignored) = the low 48 bits of `w`.
+  void WriteInstruction(uint32_t address, uint64_t w);
+  // Decodes every program counter's word into Program (Execute does this
+  // when ProgramChanged is set).
+  void DecodeProgram();
 
   // ---- view.cpp: register view ---------------------------------------------------
   std::string GetName(int64_t variant) override;
@@ -111,11 +133,26 @@ class ES5510 : public ssDriverInfoCPU {
   struct DelayQueue {
     int32_t value[2] = {};
     int count = 0;
-    void Push(int32_t v);
-    void Pop();
+    // A push onto two values drops the older one; a pop moves the second up.
+    void Push(int32_t v) {
+      if (count == 2) {
+        value[0] = value[1];
+        value[1] = v;
+      } else if (count == 1) {
+        value[1] = v;
+        count = 2;
+      } else {
+        value[0] = v;
+        count = 1;
+      }
+    }
+    void Pop() {
+      value[0] = value[1];
+      if (count > 0) --count;
+    }
   } DelayOut;
 
-  uint64_t InstructionMemory[kInstructions] = {};  // 48 bits used
+  uint64_t InstructionMemory[kInstructions] = {};  // 48 bits used; write through WriteInstruction
   uint32_t GeneralRegisters[kRegisters] = {};      // 24 bits used
   int16_t DelayMemory[kDelayWords] = {};
 
@@ -154,9 +191,51 @@ class ES5510 : public ssDriverInfoCPU {
   uint32_t DelayAddress(uint32_t o) const;
   uint32_t TableAddress(uint32_t base, uint32_t o) const;
 
+  // One program counter's instruction, decoded: what its step reads, which
+  // operation it latches and where the results go.
+  enum DecodedFlag : uint16_t {
+    kAluFromDelay = 1 << 0,  // ALU first operand is DelayIn
+    kMulFromDelay = 1 << 1,  // multiplier first operand is DelayIn
+    kConditional = 1 << 2,
+    kAccumulate = 1 << 3,
+    kUpdateCcr = 1 << 4,     // not conditional, or CMP
+    kEndWord = 1 << 5,       // END: no operands read
+    kTwoOperand = 1 << 6,    // reads b (else b = 0)
+    kSteady = 1 << 7,        // repeated, the word can only reach a state it keeps (decode.cpp)
+  };
+  struct Decoded {
+    uint8_t op = 0;          // ALU operation
+    uint8_t alu_x = 0;       // register of a (AluA) or of x (AluB)
+    uint8_t alu_b = 0;       // register of b (AluB), read with kTwoOperand
+    uint8_t alu_dest = 0;    // AluA
+    uint8_t mac_c = 0;       // first operand and destination (MacC)
+    uint8_t mac_d = 0;
+    uint16_t flags = 0;      // DecodedFlag
+    Access ram_kind = Access::Read;
+    uint8_t ram_space = 0;   // 0 delay, 1 table A, 2 table B, 3 I/O
+    uint8_t delay_read = 0;  // two steps later: 0 nothing (a write), 1 DelayIn = 0 (I/O), 2 DelayIn = memory
+    uint8_t delay_write = 0; // one step later: 0 nothing (a read), 1 pop, 2 store and pop
+    Dest alu_kind = Dest::Register;
+    Dest mul_kind = Dest::Register;
+    uint8_t run_first = 0;   // the run of program counters with this same word
+    uint8_t run_last = 0;
+  };
+  Decoded Program[256];
+  bool ProgramChanged = true;
+  // The program counters whose records made the latches: the ALU and
+  // multiplier stages and MemCurrent, MemPrevious, MemSecondPrevious; -1
+  // where not known (after Reset, a program change or Interpret), which
+  // Execute then runs word by word until they are.
+  int16_t LatchedFrom[3] = {-1, -1, -1};
+
  private:
   void Step(bool& ended);
-  void SetMemorySize(uint32_t value);
+  // One step of a halted processor: it stays halted while the host holds
+  // the halt line, and otherwise starts again at the first word.
+  void StepHalted();
+  // execute.cpp: the decoded steps from a known latch state; returns the
+  // steps left.
+  int32_t RunDecoded(int32_t steps);
 };
 
 // Fields of an instruction word.

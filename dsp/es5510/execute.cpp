@@ -1,265 +1,315 @@
-// Program execution. One step fetches an instruction, finishes the
-// multiplier and ALU work of the instruction before it and completes the
-// delay-memory accesses of the two instructions before that; the order of
-// these effects inside a step decides when a program sees a result.
+// The decoded program's step loop: the pipeline of interpret.cpp, step for
+// step in the same order, over the records of decode.cpp.
+//
+// What a latch holds that its word fixed (operation, destinations, routing,
+// memory-access kind) is not copied from stage to stage: the loop keeps the
+// program counters of the last three steps and reads those fields from
+// their records, so that only the values a step computes (operands, the
+// condition, addresses, the accumulator, DelayIn, CCR, the queue) stay in
+// locals. They go back into the object when the call ends and around an
+// internal register's read or write. The latches are tied to records
+// through LatchedFrom; where that is not known, the word-by-word step of
+// interpret.cpp runs until it is.
+//
+// A run of one repeated word (the words past the 160, a program's padding, a
+// program of zeros) whose step, with the pipeline full of that word, leaves
+// the state it can change as it found it, changes nothing more but DelayIn
+// and the memory stages to the end of the run: the rest of the run is taken
+// in one move.
+#include <algorithm>
+
+#include "dsp/es5510/alu.h"
 #include "dsp/es5510/es5510.h"
 
 namespace {
 
-using Dest = ES5510::Dest;
-using Access = ES5510::Access;
+using namespace es5510;
+using Decoded = ES5510::Decoded;
 
-constexpr uint32_t k24 = 0xFFFFFF;
-constexpr uint32_t kSign = 0x800000;
-constexpr uint32_t kMinValue = 0xFF800000u;
-constexpr uint32_t kMaxValue = 0x7FFFFFu;
-constexpr int64_t kMac48Min = -(int64_t(1) << 47);
-constexpr int64_t kMac48Max = (int64_t(1) << 47) - 1;
+// The values of the running state that change from step to step.
+struct Live {
+  int64_t mac;
+  bool saturated;
+  int32_t delay_in;
+  uint8_t ccr;
 
-// Routing select: where the ALU's first operand comes from, where its result
-// goes, and the same for the multiplier.
-struct Route {
-  bool alu_from_delay;
-  Dest alu_dest;
-  bool mul_from_delay;
-  Dest mul_dest;
-};
-constexpr Dest R = Dest::Register, Q = Dest::Queue, B = Dest::Both;
-constexpr Route kRoutes[16] = {
-    {false, R, false, R}, {false, R, false, Q}, {false, R, false, B}, {false, R, true, R},
-    {false, R, true, B},  {false, Q, false, R}, {false, Q, true, R},  {false, B, false, R},
-    {false, B, true, R},  {true, R, false, R},  {true, R, false, Q},  {true, R, false, B},
-    {true, R, true, R},   {true, R, true, B},   {true, B, false, R},  {true, B, true, R},
-};
-
-// RAM control: access kind and space.
-enum class Space : uint8_t { Delay, TableA, TableB, Io };
-struct RamMode {
-  Access kind;
-  Space space;
-};
-constexpr RamMode kRamModes[8] = {
-    {Access::Read, Space::Delay},  {Access::Write, Space::Delay}, {Access::Read, Space::TableA},
-    {Access::Write, Space::TableA}, {Access::Read, Space::TableB}, {Access::Dump, Space::Delay},
-    {Access::Read, Space::Io},     {Access::Write, Space::Io},
-};
-
-// What a fetch past the 160 program words gives: every register field names
-// constant 0 (whose writes are ignored), the ALU moves it, the multiplier
-// accumulates 0 and the memory access is an I/O read, so the word changes
-// nothing but DelayIn.
-constexpr uint64_t kEmptyWord = es5510::word(255, 255, 255, 255, es5510::MOV, 0, false, true, 6);
-
-inline bool is_two_operand(uint8_t op) { return op <= es5510::XOR; }
-
-inline uint8_t bit23(uint32_t v) { return uint8_t((v >> 23) & 1); }
-
-// The additions: s = p + q in 32 bits, flags from s.
-uint32_t add_flags(uint32_t p, uint32_t q, uint8_t& ccr) {
-  const uint32_t s = p + q;
-  const bool n = (s >> 23) & 1;
-  const bool c = (s >> 24) & 1;
-  const bool v = bit23(p) == bit23(q) && bit23(s) != bit23(p);
-  ccr = uint8_t(ccr & ~(ES5510::kFlagN | ES5510::kFlagC | ES5510::kFlagV | ES5510::kFlagLT | ES5510::kFlagZ));
-  if (n) ccr |= ES5510::kFlagN;
-  if (c) ccr |= ES5510::kFlagC;
-  if (v) ccr |= ES5510::kFlagV;
-  if (n != v) ccr |= ES5510::kFlagLT;
-  if (s == 0) ccr |= ES5510::kFlagZ;
-  return s;
-}
-
-// A saturating addition: on overflow the extreme of a's sign.
-uint32_t add_saturating(uint32_t a, uint32_t q, uint8_t& ccr) {
-  const uint32_t sum = add_flags(a, q, ccr);
-  if (!(ccr & ES5510::kFlagV)) return sum & k24;
-  return (a & kSign) ? kMinValue : kMaxValue;
-}
-
-inline uint32_t negate24(uint32_t b) { return (0u - b) & k24; }
-
-uint32_t shift_left(uint32_t x, int n, uint8_t& ccr) {
-  const uint32_t r = x << n;
-  if (bit23(r) != bit23(x)) {
-    ccr |= ES5510::kFlagV;
-    return (x & kSign) ? kMinValue : kMaxValue;
+  void Save(ES5510& e) const {
+    e.MacAccumulator = mac;
+    e.MacSaturated = saturated;
+    e.DelayIn = delay_in;
+    e.CCR = ccr;
   }
-  ccr &= uint8_t(~ES5510::kFlagV);
-  return r;
-}
-
-// One ALU operation on operands a, b (x = a for the one-operand ones).
-uint32_t alu(uint8_t op, uint32_t a, uint32_t b, uint8_t& ccr) {
-  using namespace es5510;
-  switch (op) {
-    case ADD: return add_saturating(a, b, ccr);
-    case SUB: return add_saturating(a, negate24(b), ccr);
-    case ADDU: return add_flags(a, b, ccr) & k24;
-    case SUBU: return add_flags(a, negate24(b), ccr) & k24;
-    case CMP: add_flags(a, negate24(b), ccr); return a;
-    case AND: return a & b;
-    case OR: return a | b;
-    case XOR: return a ^ b;
-    case ABS: return (a & kSign) ? a ^ k24 : a;
-    case MOV: return a;
-    case ASL2: return shift_left(a, 2, ccr);
-    case ASL8: return shift_left(a, 8, ccr);
-    case LS15: return (a & 0xFF) << 15;
-    case DIFF: return add_flags(kMaxValue, negate24(a), ccr) & k24;
-    case ASR: return (a & kSign) | uint32_t(int32_t(a) >> 1);
-    default: return 0;  // END
+  void Take(const ES5510& e) {
+    mac = e.MacAccumulator;
+    saturated = e.MacSaturated;
+    delay_in = e.DelayIn;
+    ccr = e.CCR;
   }
+};
+
+// An internal register (192-255) as the object's register access reads it,
+// with the live values in place of the object's.
+struct RegisterView {
+  const uint32_t* GeneralRegisters;
+  const int16_t* Serial;
+  int64_t MacAccumulator;
+  bool MacSaturated;
+  int32_t DelayIn;
+  uint32_t DelayLength, ABASE, BBASE, DBASE, SignalRegister;
+  uint8_t CCR, CMR;
+};
+
+inline uint32_t read_internal(const ES5510& e, uint8_t reg, const Live& live) {
+  const RegisterView v{e.GeneralRegisters, e.Serial,  live.mac, live.saturated,   live.delay_in, e.DelayLength,
+                       e.ABASE,            e.BBASE,   e.DBASE,  e.SignalRegister, live.ccr,      e.CMR};
+  return read_register(v, reg);
 }
 
-inline int64_t signed24(uint32_t v) { return int32_t(v << 8) >> 8; }
-
-// Register reads and writes of a step: the general registers directly, the
-// internal ones through ReadRegister / WriteRegister.
-inline uint32_t read_register(const ES5510& e, uint8_t reg) {
-  return reg < ES5510::kRegisters ? e.GeneralRegisters[reg] : e.ReadRegister(reg);
+// A write to one, through the object's own access, with the live values put
+// in place for it and taken back.
+[[gnu::noinline]] Live write_internal(ES5510& e, uint8_t reg, uint32_t value, Live live) {
+  live.Save(e);
+  e.WriteRegister(reg, value);
+  live.Take(e);
+  return live;
 }
-inline void write_register(ES5510& e, uint8_t reg, uint32_t value) {
-  if (reg < ES5510::kRegisters)
+
+// Register numbers that ignore writes, and those of the serial channels.
+inline bool constant_register(uint8_t reg) { return reg >= ES5510::kMinusOne || (reg >= 192 && reg < ES5510::kSer0R); }
+inline bool serial_register(uint8_t reg) { return reg >= ES5510::kSer0R && reg < ES5510::kSer0R + 8; }
+
+inline uint32_t read_operand(ES5510& e, uint8_t reg, const Live& live) {
+  if (reg < ES5510::kRegisters) [[likely]]
+    return e.GeneralRegisters[reg];
+  return read_internal(e, reg, live);
+}
+
+// The fields the addresses and the condition are made of: only an
+// internal register's write changes them inside a pass (and END, DBASE).
+struct Fixed {
+  uint32_t DelayLength, MemIncrement, MemHighMask, ABASE, BBASE, DBASE, MulShift;
+  uint8_t MemShift, CMR;
+
+  static Fixed Of(const ES5510& e) {
+    return Fixed{e.DelayLength, e.MemIncrement, e.MemHighMask, e.ABASE, e.BBASE, e.DBASE, e.MulShift, e.MemShift, e.CMR};
+  }
+};
+
+inline void write_result(ES5510& e, uint8_t reg, uint32_t value, Live& live, Fixed& fixed) {
+  if (reg < ES5510::kRegisters) [[likely]] {
     e.GeneralRegisters[reg] = value & k24;
-  else
-    e.WriteRegister(reg, value);
+  } else if (serial_register(reg)) {
+    e.Serial[reg - ES5510::kSer0R] = int16_t((value & k24) >> 8);
+  } else if (!constant_register(reg)) {
+    live = write_internal(e, reg, value, live);
+    fixed = Fixed::Of(e);
+  }
 }
+
+inline uint32_t access_address(const Fixed& m, const Decoded& d, uint32_t o) {
+  switch (Space(d.ram_space)) {
+    case Space::Delay: return delay_address(m, o);
+    case Space::TableA: return table_address(m, m.ABASE, o);
+    case Space::TableB: return table_address(m, m.BBASE, o);
+    default: return o & 0xFFFFF0;
+  }
+}
+
+inline uint32_t offset_of(const ES5510& e, uint32_t pc) {
+  return pc < uint32_t(ES5510::kRegisters) ? e.GeneralRegisters[pc] & k24 : 0;
+}
+
+// Step 3: what the access of `d` at `address`, two steps back, gives DelayIn.
+inline void delay_read(const ES5510& e, const Decoded& d, uint32_t address, Live& live) {
+  if (d.delay_read == 2)
+    live.delay_in = int32_t(e.DelayMemory[address]) * 256;
+  else if (d.delay_read == 1)
+    live.delay_in = 0;
+}
+
+// What a step of a steady word can change (decode.cpp): the accumulator,
+// CCR, the latched operands and condition and its two destinations.
+struct Steady {
+  int64_t mac;
+  uint32_t a, b, c, d, mul_result, alu_result;
+  bool saturated, enabled;
+  uint8_t ccr;
+
+  static Steady Of(const ES5510& e, const Decoded& w, const Live& live, uint32_t a, uint32_t b, uint32_t c,
+                   uint32_t d, bool enabled) {
+    auto value = [&e](uint8_t reg) { return reg < ES5510::kRegisters ? e.GeneralRegisters[reg] : 0; };
+    return Steady{live.mac, a, b, c, d, value(w.mac_c), value(w.alu_dest), live.saturated, enabled, live.ccr};
+  }
+  bool operator==(const Steady&) const = default;
+};
 
 }  // namespace
 
-uint32_t ES5510::DelayAddress(uint32_t o) const {
-  const uint64_t ring = uint64_t(DelayLength) + MemIncrement;
-  uint64_t x = uint64_t(DBASE) + o;
-  if (x >= ring) x %= ring;  // the division only where the sum passes the ring
-  const uint32_t a = uint32_t(x) & MemHighMask;
-  // With fewer than four address bits dropped an address can reach past the
-  // one million words: it wraps inside the memory.
-  return (a >> MemShift) & (kDelayWords - 1);
-}
+int32_t ES5510::RunDecoded(int32_t left) {
+  const Decoded* const program = Program;
+  Live live;
+  live.Take(*this);
+  Fixed fixed = Fixed::Of(*this);
+  DelayQueue queue = DelayOut;
+  // The latches: program counters and addresses of the last three steps
+  // (1 the latest), and the values the latest step latched.
+  uint8_t pc1 = uint8_t(LatchedFrom[0]), pc2 = uint8_t(LatchedFrom[1]);
+  int16_t pc3 = LatchedFrom[2];
+  uint32_t address1 = MemCurrent.address, address2 = MemPrevious.address, address3 = MemSecondPrevious.address;
+  uint32_t alu_a = Alu.a, alu_b = Alu.b, mul_c = Mul.c, mul_d = Mul.d;
+  bool enabled = Alu.enabled;
+  uint8_t pc = PC;
 
-uint32_t ES5510::TableAddress(uint32_t base, uint32_t o) const {
-  return (((base + o) & MemHighMask) >> MemShift) & (kDelayWords - 1);
+  while (left > 0) {
+    const Decoded& d = program[pc];
+    const Decoded& prev = program[pc1];
+    const uint16_t f = d.flags;
+
+    // A steady word repeated since two steps: what this step would change,
+    // to see whether it changes it.
+    const bool repeated = (f & kSteady) && pc >= d.run_first + 2 && pc < d.run_last && pc1 == uint8_t(pc - 1) &&
+                          pc2 == uint8_t(pc - 2);
+    Steady before;
+    if (repeated) before = Steady::Of(*this, d, live, alu_a, alu_b, mul_c, mul_d, enabled);
+
+    // 3. The read of the instruction two before reaches DelayIn.
+    delay_read(*this, program[pc2], address2, live);
+
+    // 4. This instruction's access, at the offset in its own register.
+    const uint32_t address = access_address(fixed, d, offset_of(*this, pc));
+
+    // 5. The condition, against the flags as they are now.
+    bool condition = true;
+    if (f & kConditional) {
+      const uint8_t mask = live.ccr & fixed.CMR & 0xF8;
+      condition = (fixed.CMR & 0x04) ? mask != 0 : mask == 0;
+    }
+
+    // 6. The previous instruction's product.
+    if (enabled) {
+      int64_t r = signed24(mul_c) * signed24(mul_d) * (int64_t(1) << fixed.MulShift);
+      if (prev.flags & kAccumulate) r = int64_t(uint64_t(r) + uint64_t(live.mac));
+      live.saturated = uint64_t(r - kMac48Min) >> 48 != 0;
+      live.mac = r;
+      const uint32_t out = live.saturated ? (r < 0 ? kMinValue : kMaxValue) : uint32_t(r >> 24) & k24;
+      if (prev.mul_kind != Dest::Queue) write_result(*this, prev.mac_c, out, live, fixed);
+      if (prev.mul_kind != Dest::Register) queue.Push(int32_t(out));
+    }
+
+    // 7. This instruction's multiplier operands.
+    mul_c = (f & kMulFromDelay) ? uint32_t(live.delay_in) : read_operand(*this, d.mac_c, live);
+    mul_d = read_operand(*this, d.mac_d, live);
+
+    // 8. The previous instruction's ALU operation.
+    if (enabled) {
+      uint8_t ccr = live.ccr;
+      const uint32_t result = alu(prev.op, alu_a, alu_b, ccr);
+      if (prev.alu_kind != Dest::Queue) write_result(*this, prev.alu_dest, result, live, fixed);
+      if (prev.alu_kind != Dest::Register) queue.Push(int32_t(result));
+      if (prev.flags & kUpdateCcr) live.ccr = ccr;
+    }
+
+    // 10. This instruction's ALU operands (none for END).
+    if (!(f & kEndWord)) {
+      alu_a = (f & kAluFromDelay) ? uint32_t(live.delay_in) : read_operand(*this, d.alu_x, live);
+      alu_b = (f & kTwoOperand) ? read_operand(*this, d.alu_b, live) : 0;
+    }
+
+    // 11. The previous instruction's write takes the oldest queued value.
+    if (prev.delay_write) {
+      if (prev.delay_write == 2) DelayMemory[address1] = int16_t(uint32_t(queue.value[0]) >> 8);
+      queue.Pop();
+    }
+
+    // 9. The latches now hold this instruction.
+    enabled = condition;
+    pc3 = pc2;
+    pc2 = pc1;
+    pc1 = pc;
+    address3 = address2;
+    address2 = address1;
+    address1 = address;
+    --left;
+
+    if (f & kEndWord) {
+      if (HaltLine) {
+        HostControl |= kHaltedStatus;
+        RunState = kHalted;
+      }
+      if (!(HostControl & kHoldDbase)) {
+        const int64_t next = int64_t(fixed.DBASE) - fixed.MemIncrement;
+        DBASE = next < 0 ? fixed.DelayLength : uint32_t(next);
+      }
+      pc = RunState == kRunning ? 0 : uint8_t(pc + 1);
+      break;
+    }
+    pc = uint8_t(pc + 1);
+
+    // A step that left the state as it found it: so will the rest of the
+    // run, whose steps only read memory into DelayIn and move the memory
+    // stages.
+    if (repeated && left > 0 && before == Steady::Of(*this, d, live, alu_a, alu_b, mul_c, mul_d, enabled)) {
+      const uint32_t count = std::min(uint32_t(d.run_last - pc + 1), uint32_t(left));
+      for (uint32_t j = count > 3 ? count - 3 : 0; j < count; ++j) {
+        const uint8_t at = uint8_t(pc + j);
+        delay_read(*this, d, address2, live);
+        pc3 = pc2;
+        pc2 = pc1;
+        pc1 = at;
+        address3 = address2;
+        address2 = address1;
+        address1 = access_address(fixed, d, offset_of(*this, at));
+      }
+      pc = uint8_t(pc + count);
+      left -= int32_t(count);
+    }
+  }
+
+  // Back into the object.
+  live.Save(*this);
+  DelayOut = queue;
+  PC = pc;
+  const Decoded& l1 = program[pc1];
+  const Decoded& l2 = program[pc2];
+  Alu = AluStage{l1.op, alu_a, alu_b, l1.alu_dest, l1.alu_kind, enabled, bool(l1.flags & kUpdateCcr)};
+  Mul = MulStage{mul_c, mul_d, l1.mac_c, l1.mul_kind, bool(l1.flags & kAccumulate), enabled};
+  MemCurrent = MemStage{address1, l1.ram_space == 3, l1.ram_kind};
+  MemPrevious = MemStage{address2, l2.ram_space == 3, l2.ram_kind};
+  if (pc3 >= 0) {
+    const Decoded& l3 = program[pc3];
+    MemSecondPrevious = MemStage{address3, l3.ram_space == 3, l3.ram_kind};
+  }
+  LatchedFrom[0] = pc1;
+  LatchedFrom[1] = pc2;
+  LatchedFrom[2] = pc3;
+  return left;
 }
 
 void ES5510::Execute(int32_t steps) {
   StepsLeft = steps;
   if (steps <= 0) return;
-  bool ended = false;
-  while (StepsLeft > 0 && !ended) {
-    Step(ended);
-    --StepsLeft;
-  }
-}
-
-void ES5510::Step(bool& ended) {
-  if (RunState == kHalted) {
-    if (HaltLine) {
-      HostControl |= kHaltedStatus;
-    } else {
-      PC = 0;
-      HostControl &= uint8_t(~kHaltedStatus);
-      RunState = kRunning;
+  if (ProgramChanged) DecodeProgram();
+  int32_t left = steps;
+  while (left > 0) {
+    if (RunState == kHalted) {
+      StepHalted();
+      --left;
+      continue;
     }
-    return;
-  }
-
-  // 1-2. Shift the memory stages; fetch.
-  MemSecondPrevious = MemPrevious;
-  MemPrevious = MemCurrent;
-  const uint64_t w = PC < kInstructions ? InstructionMemory[PC] : kEmptyWord;
-  const uint8_t op = es5510::alu_op(w);
-  const Route route = kRoutes[es5510::routing(w)];
-
-  // 3. The read of the instruction two before reaches DelayIn.
-  if (MemSecondPrevious.kind != Access::Write)
-    DelayIn = MemSecondPrevious.io ? 0 : int32_t(DelayMemory[MemSecondPrevious.address]) * 256;
-
-  // 4. This instruction's access; its offset is the general register with
-  // its own number (none for the program counters past the registers).
-  {
-    const RamMode mode = kRamModes[es5510::ram_control(w)];
-    const uint32_t o = PC < kRegisters ? GeneralRegisters[PC] & k24 : 0;
-    MemCurrent.kind = mode.kind;
-    MemCurrent.io = mode.space == Space::Io;
-    switch (mode.space) {
-      case Space::Delay: MemCurrent.address = DelayAddress(o); break;
-      case Space::TableA: MemCurrent.address = TableAddress(ABASE, o); break;
-      case Space::TableB: MemCurrent.address = TableAddress(BBASE, o); break;
-      case Space::Io: MemCurrent.address = o & 0xFFFFF0; break;
+    if (LatchedFrom[0] < 0 || LatchedFrom[1] < 0) {
+      // Latches of unknown words: one step word by word.
+      const int16_t pc = PC;
+      bool ended = false;
+      Step(ended);
+      LatchedFrom[2] = LatchedFrom[1];
+      LatchedFrom[1] = LatchedFrom[0];
+      LatchedFrom[0] = pc;
+      --left;
+      if (ended) break;
+      continue;
     }
+    left = RunDecoded(left);  // to END or the last step
+    break;
   }
-
-  // 5. Condition against the flags as they are now.
-  bool condition = true;
-  if (es5510::conditional(w)) {
-    const uint8_t m = CCR & CMR & 0xF8;
-    condition = (CMR & 0x04) ? m != 0 : m == 0;
-  }
-
-  // 6. Multiplier of the previous instruction.
-  if (Mul.enabled) {
-    int64_t r = signed24(Mul.c) * signed24(Mul.d) * (int64_t(1) << MulShift);
-    // A long run of accumulations may leave the 48-bit range far behind:
-    // the sum wraps in 64 bits rather than overflowing.
-    if (Mul.accumulate) r = int64_t(uint64_t(r) + uint64_t(MacAccumulator));
-    MacSaturated = r < kMac48Min || r > kMac48Max;
-    MacAccumulator = r;
-    const uint32_t out = MacSaturated ? (r < 0 ? kMinValue : kMaxValue) : uint32_t(r >> 24) & k24;
-    if (Mul.kind != Dest::Queue) write_register(*this, Mul.dest, out);
-    if (Mul.kind != Dest::Register) DelayOut.Push(int32_t(out));
-  }
-
-  // 7. Latch this instruction's multiplier.
-  Mul.c = route.mul_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::mac_c(w));
-  Mul.d = read_register(*this, es5510::mac_d(w));
-  Mul.dest = es5510::mac_c(w);
-  Mul.kind = route.mul_dest;
-  Mul.accumulate = es5510::accumulate(w);
-  Mul.enabled = condition;
-
-  // 8. ALU of the previous instruction.
-  if (Alu.enabled) {
-    uint8_t ccr = CCR;
-    const uint32_t result = alu(Alu.op, Alu.a, Alu.b, ccr);
-    if (Alu.kind != Dest::Queue) write_register(*this, Alu.dest, result);
-    if (Alu.kind != Dest::Register) DelayOut.Push(int32_t(result));
-    if (Alu.update_ccr) CCR = ccr;
-  }
-
-  // 9. Latch this instruction's ALU.
-  Alu.op = op;
-  Alu.dest = es5510::alu_a(w);
-  Alu.kind = route.alu_dest;
-  Alu.enabled = condition;
-  Alu.update_ccr = !es5510::conditional(w) || op == es5510::CMP;
-
-  // 10. END closes the pass; anything else reads its operands now.
-  if (op == es5510::END) {
-    if (HaltLine) {
-      HostControl |= kHaltedStatus;
-      RunState = kHalted;
-    }
-    if (!(HostControl & kHoldDbase)) {
-      const int64_t next = int64_t(DBASE) - MemIncrement;
-      DBASE = next < 0 ? DelayLength : uint32_t(next);
-    }
-    if (RunState == kRunning) PC = 255;
-    ended = true;
-  } else if (is_two_operand(op)) {
-    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::alu_a(w));
-    Alu.b = read_register(*this, es5510::alu_b(w));
-  } else {
-    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::alu_b(w));
-    Alu.b = 0;
-  }
-
-  // 11. The write of the previous instruction takes the oldest queued value.
-  if (MemPrevious.kind != Access::Read) {
-    if (MemPrevious.kind == Access::Write && !MemPrevious.io)
-      DelayMemory[MemPrevious.address] = int16_t(uint32_t(DelayOut.value[0]) >> 8);
-    DelayOut.Pop();
-  }
-
-  // 12.
-  PC = uint8_t(PC + 1);
+  StepsLeft = left;
 }

@@ -69,6 +69,7 @@ WordChain chain_of(uint32_t w, uint32_t& st1) {
 }  // namespace
 
 void TMS57002::FlushCache() {
+  ++CacheFlushes;
   Cache& c = DecodeCache;
   c.nodes_used = c.steps_used = 0;
   for (int16_t& h : c.heads) h = -1;
@@ -77,6 +78,14 @@ void TMS57002::FlushCache() {
 }
 
 int TMS57002::DecodeAt(uint8_t pc) {
+  const uint32_t flushes = CacheFlushes;
+  const uint32_t steps = DecodeCache.steps_used;
+  const int first = DecodeRun(pc);
+  CompileWords(CacheFlushes == flushes ? steps : 0);
+  return first;
+}
+
+int TMS57002::DecodeRun(uint8_t pc) {
   Cache& c = DecodeCache;
   auto find = [&c](uint8_t p, uint32_t key) -> int {
     for (int n = c.heads[p]; n >= 0; n = c.nodes[n].next)

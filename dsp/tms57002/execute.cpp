@@ -1,7 +1,10 @@
-// The execution cycle: one instruction word per cycle over the decoded
-// chains, with the two-cycle multiplier delay and one unit of an external
-// transfer per cycle; and the multiplier-output and external-address
-// services that the instructions share.
+// The execution cycle: one instruction word per cycle, with the two-cycle
+// multiplier delay and one unit of an external transfer per cycle, over the
+// compiled words (Execute) or the decoded chains step by step (WalkChains,
+// the reference); and the multiplier-output and external-address services
+// that the instructions share.
+#include <algorithm>
+
 #include "dsp/tms57002/operations.h"
 #include "dsp/tms57002/tms57002.h"
 
@@ -27,6 +30,71 @@ Unit unit_of(uint32_t st0, int32_t i) {
 }  // namespace
 
 void TMS57002::Execute(int32_t cycles) {
+  CyclesLeft = cycles;
+  if (cycles < 1) return;
+  // The counters no operation touches stay local; RepeatNext, set only by
+  // REP, is back to 0 at the end of every cycle.
+  int32_t left = cycles;
+  uint8_t repeat = RPT;
+  int position = -1;  // every call starts with a lookup
+  for (;;) {
+    const uint32_t flags = CoreFlags;
+    if (flags & (kIdle | kProgramLoadMode)) {
+      left = 0;
+      break;
+    }
+    if (position < 0) position = DecodeAt(PC);
+    const Word& w = Words[position];
+
+    // Words that do nothing, with no transfer or repetition running: their
+    // cycles only move the multiplier delay and PC.
+    if (w.idle_run != 0 && !(flags & (kExtReadBusy | kExtWriteBusy)) && repeat == 0) {
+      const int32_t run = std::min(int32_t(w.idle_run), left);
+      MacDelay2 = run >= 2 ? MAC : MacDelay1;
+      MacDelay1 = MAC;
+      PC = uint8_t(PC + run);
+      left -= run;
+      if (left < 1) break;
+      position = w.after_run;
+      continue;
+    }
+
+    if (flags & kExtReadBusy)
+      ExtReadStep();
+    else if (flags & kExtWriteBusy)
+      ExtWriteStep();
+
+    MacDelay2 = MacDelay1;
+    MacDelay1 = MAC;
+
+    if (w.count > 0) {
+      w.ops[0](*this, w.param);
+      if (w.count > 1) w.ops[1](*this, w.param);
+    }
+    if (w.increments & tms57002::kIncCA) CA = uint8_t(CA + 1);
+    if (w.increments & tms57002::kIncID) ID = uint8_t(ID + 1);
+    --left;
+
+    if (repeat != 0) {
+      --repeat;  // the same word again
+    } else if (CoreFlags & kBranchTaken) {
+      CoreFlags &= ~kBranchTaken;
+      position = -1;
+    } else {
+      PC = uint8_t(PC + 1);
+      position = w.next;
+    }
+    if (RepeatNext != 0) {
+      repeat = RepeatNext;
+      RepeatNext = 0;
+    }
+    if (left < 1) break;
+  }
+  CyclesLeft = left;
+  RPT = repeat;
+}
+
+void TMS57002::WalkChains(int32_t cycles) {
   CyclesLeft = cycles;
   if (cycles < 1) return;
   const Step* steps = DecodeCache.steps;

@@ -11,11 +11,16 @@
 // Execute with 250 or 256 cycles.
 //
 // The program is not interpreted word by word: it is decoded, for the modes
-// of ST1 that matter, into cached chains of operation steps (decode.cpp),
-// and each pass walks those chains (execute.cpp). Modes are frozen into the
-// decoded steps, so a program loaded without a Reset runs the old chains
-// where they exist. Memories live inside the object; nothing is allocated
-// after construction, nothing locks and nothing throws.
+// of ST1 that matter, into cached chains of operation steps (decode.cpp).
+// Each word's chain is then compiled once into a Word record (compile.cpp)
+// holding its operations' handlers, parameter, increments and link, and the
+// length of the run of words doing nothing that starts there; each pass
+// runs those records (execute.cpp), a run of such words in one move.
+// WalkChains runs the same pass over the chains step by step: the reference
+// the compiled words are held to. Modes are frozen into the decoded steps,
+// so a program loaded without a Reset runs the old chains where they exist.
+// Memories live inside the object; nothing is allocated after
+// construction, nothing locks and nothing throws.
 //
 // The object is its own register view: variant 1 with a 68000, variant 2
 // with an MN10200 (both read through cpu_core_lookup).
@@ -120,8 +125,28 @@ class TMS57002 : public ssDriverInfoCPU {
 
   // ---- decode.cpp ---------------------------------------------------------------------
   void FlushCache();
-  // First step of the chain for the word at PC under the current key.
+  // First step of the chain for the word at PC under the current key; the
+  // words a decode adds are compiled before it returns.
   int DecodeAt(uint8_t pc);
+
+  // ---- compile.cpp: the chains as the cycle loop runs them ------------------------------
+  using Handler = void (*)(TMS57002& core, uint8_t param);
+  struct Word {
+    Handler ops[2] = {};     // the operation steps, in chain order
+    uint8_t count = 0;       // 0-2
+    uint8_t param = 0;       // bits 7-0 of the word
+    uint8_t increments = 0;  // 1 CA + 1, 2 ID + 1, 3 both
+    int16_t next = -1;       // the position after the word: its end step's link
+    // The words doing nothing (no operation, no increment) from this one on
+    // along the links, 0 when this one does something, and the position
+    // after them.
+    uint16_t idle_run = 0;
+    int16_t after_run = -1;
+  };
+  // Compiles the words whose chains start at steps `from` to the last used.
+  void CompileWords(uint32_t from);
+  // The handler of a step code.
+  static Handler HandlerOf(uint16_t code);
 
   // ---- operations.cpp: the category-1 operations and the category-2 stores,
   // pointer loads and transfers, one step handler for each variant; the
@@ -130,6 +155,8 @@ class TMS57002 : public ssDriverInfoCPU {
 
   // ---- execute.cpp: cycle loop, multiplier output, external transfers ------------------
   void Execute(int32_t cycles);
+  // The same cycles over the chains, step by step.
+  void WalkChains(int32_t cycles);
   // The multiplier output of MacDelay2, rounded by MacRound and shifted by
   // MacOutShift, with overflow and saturation.
   int64_t MacOutputRounded();
@@ -184,6 +211,8 @@ class TMS57002 : public ssDriverInfoCPU {
   uint32_t UpdateFifo[kFifoSize] = {};
   uint8_t FifoWrite = 0, FifoRead = 0;
   Cache DecodeCache;
+  uint32_t CacheFlushes = 0;
+  Word Words[kCacheSteps];  // by the position of a word's first step
   EmptyCallbackFn EmptyCallback = nullptr;
   int32_t CyclesLeft = 0;
 
@@ -193,6 +222,7 @@ class TMS57002 : public ssDriverInfoCPU {
   uint32_t CoefReadMode() const { return (ST1 >> kCoefReadModeShift) & 3; }
 
  private:
+  int DecodeRun(uint8_t pc);
   void NotifyEmpty();
   void ExtReadStep();
   void ExtWriteStep();

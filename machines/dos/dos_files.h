@@ -56,6 +56,8 @@ class CPCHDosCmdList {
   // The next line, or null; the cursor never goes back.
   const CPCHDosCommand* Next();
   uint32_t Count() const { return commands_.Count(); }
+  // Line i whatever the cursor, or null.
+  const CPCHDosCommand* At(uint32_t i) const { return commands_.GetAt(i); }
 
  private:
   CPCHClassArray<CPCHDosCommand> commands_;

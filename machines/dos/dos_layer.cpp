@@ -196,6 +196,11 @@ void DosLayer::CallProcess() {
   m_.Set(R::IP, kIdle);
 }
 
+bool DosLayer::IsShellBuiltIn(const char* word) {
+  return sjis_compare_n(word, "CD", -1) == 0 || sjis_compare_n(word, "CHDIR", -1) == 0 ||
+         sjis_compare_n(word, "SET", -1) == 0;
+}
+
 bool DosLayer::RunShellLine(const CPCHDosCommand& c) {
   const char* word = c.Word();
   if (sjis_compare_n(word, "CD", -1) == 0 || sjis_compare_n(word, "CHDIR", -1) == 0) {

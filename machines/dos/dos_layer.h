@@ -126,6 +126,13 @@ class DosLayer {
   // 256 bytes: INT 20h, the exit addresses, blank FCB names.
   static void BuildPsp(uint8_t image[256]);
   int RunExternalCommand(const CPCHDosCommand& command);
+  // The file a shell line's command word names: its path as given, or with
+  // ".COM" when it has no extension and that file is there, else ".EXE".
+  int ResolveProgram(const CPCHDosCommand& command, CPCHDosPath& path);
+  // The name ("BASE.EXT") of the first program a device or shell line would
+  // run whose file is there but holds no byte; empty when there is none.
+  // Looked up from the root, before any line has run.
+  std::string EmptyProgram();
   int LoadAndStart(const CPCHDosPath& path, const uint8_t image[256]);
   void LoadImage(const CPCHDosFile& file, uint32_t segment, uint32_t relocation);
   void ExitProcess(int type, int code);
@@ -141,6 +148,8 @@ class DosLayer {
   void CreateShell();
   // True when the line started a program.
   bool RunShellLine(const CPCHDosCommand& command);
+  // CD, CHDIR and SET: the lines the shell carries out itself.
+  static bool IsShellBuiltIn(const char* word);
   void Halt();
   void CopyEnvironmentTo(uint32_t segment);
 

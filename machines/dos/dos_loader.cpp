@@ -47,14 +47,41 @@ void DosLayer::BuildProcessPsp(uint8_t image[256]) const {
   if (variant_.psp_holds_cs) put_word(image, 0x2E, m_.Get(DosMachine::CS));
 }
 
-int DosLayer::RunExternalCommand(const CPCHDosCommand& c) {
-  CPCHDosPath path;
+int DosLayer::ResolveProgram(const CPCHDosCommand& c, CPCHDosPath& path) {
   if (const int error = drives_.ResolvePath(path, c.Word())) return error;
   if (!path.LastHasDot()) {
     path.ReplaceExtension(".COM");
     CPCHDosFile* file = nullptr;
     if (files_.FindFile(path, file)) path.ReplaceExtension(".EXE");
   }
+  return 0;
+}
+
+std::string DosLayer::EmptyProgram() {
+  auto empty = [this](const CPCHDosPath& path) -> std::string {
+    CPCHDosFile* file = nullptr;
+    if (files_.FindFile(path, file) || !file || file->length != 0) return {};
+    char name[13];
+    file->FormatName(name);
+    return name;
+  };
+  for (uint32_t i = 0; i < devices_.Count(); ++i) {
+    CPCHDosPath path;
+    if (drives_.ResolvePath(path, devices_.At(i)->Word())) continue;
+    if (std::string name = empty(path); !name.empty()) return name;
+  }
+  for (uint32_t i = 0; i < shell_.Count(); ++i) {
+    const CPCHDosCommand& c = *shell_.At(i);
+    CPCHDosPath path;
+    if (IsShellBuiltIn(c.Word()) || ResolveProgram(c, path)) continue;
+    if (std::string name = empty(path); !name.empty()) return name;
+  }
+  return {};
+}
+
+int DosLayer::RunExternalCommand(const CPCHDosCommand& c) {
+  CPCHDosPath path;
+  if (const int error = ResolveProgram(c, path)) return error;
   uint8_t image[256];
   BuildProcessPsp(image);
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::strlen(c.Tail())), kTailMax);

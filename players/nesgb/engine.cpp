@@ -22,6 +22,10 @@ struct Engine {
   uint32_t rate = 44100;
   int32_t dc_k = 14;  // rate / 3000, at least 1
   int32_t dc_state[2] = {0, 0};
+  // Set at each song start: the first frame written puts the estimate on
+  // that frame's level, so a title starts from the engine's resting level
+  // rather than stepping from the middle of the range to it.
+  bool dc_seed_pending = false;
 
   NsfSoundHandler* sound = nullptr;  // render order
   NsfVolumeHandler* volume = nullptr;
@@ -38,10 +42,18 @@ bool sound_record_ends(const NsfSoundHandler& h) {
   return (h.flags & NSF_STEREO) ? h.stereo == nullptr : h.mono == nullptr;
 }
 
+// The 24-bit sum to 16 bits: 0..0xFFFF, 0x8000 is silence.
+int32_t to_unsigned16(int32_t acc) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t(acc) + 0x800000, 0, 0xFFFFFF) >> 8);
+}
+
+// The estimate at rest on level d: the cut then writes 0 for it.
+int32_t settled_estimate(int32_t acc) { return (to_unsigned16(acc) - 0x8000) * 32768; }
+
 // One output channel: the 24-bit sum to 16 bits, then the DC cut, a one-pole
 // estimate that moves 1/(64 K) of the way toward the sample each frame.
 int16_t finish_sample(int32_t acc, int32_t& state) {
-  int32_t d = static_cast<int32_t>(std::clamp<int64_t>(int64_t(acc) + 0x800000, 0, 0xFFFFFF) >> 8);  // 0x8000 is silence
+  int32_t d = to_unsigned16(acc);
   int64_t e = state;
   e -= (e - int64_t(d) * 32768 + 0x40000000) / (int64_t(engine.dc_k) * 64);
   state = static_cast<int32_t>(e);
@@ -61,7 +73,10 @@ void nsf_set_frequency(uint32_t rate) {
 uint32_t nsf_get_frequency() { return engine.rate; }
 void nsf_set_channels(int count) { engine.channels = count; }
 int nsf_get_channels() { return engine.channels; }
-void nsf_clear_dc_cut() { engine.dc_state[0] = engine.dc_state[1] = 0; }
+void nsf_clear_dc_cut() {
+  engine.dc_state[0] = engine.dc_state[1] = 0;
+  engine.dc_seed_pending = false;
+}
 
 void nsf_render(int16_t* buffer, uint32_t frames) {
   const bool stereo = engine.channels == 2;
@@ -78,6 +93,11 @@ void nsf_render(int16_t* buffer, uint32_t frames) {
       }
     }
     if (!buffer) continue;
+    if (engine.dc_seed_pending) {
+      engine.dc_seed_pending = false;
+      engine.dc_state[0] = settled_estimate(acc[0]);
+      engine.dc_state[1] = settled_estimate(acc[1]);
+    }
     *buffer++ = finish_sample(acc[0], engine.dc_state[0]);
     if (stereo) *buffer++ = finish_sample(acc[1], engine.dc_state[1]);
   }
@@ -145,6 +165,7 @@ void nsf_reset() {
 }
 
 void nsf_begin_song(int song, const NsfVolumes& volumes, int channels) {
+  engine.dc_seed_pending = true;
   nsf_set_song(song);
   nsf_reset();
   const NsfVolumes copy = volumes;

@@ -228,8 +228,10 @@ void io_write(uint32_t address, uint8_t value) {
 // ---- Loading ----------------------------------------------------------------------------
 
 // The GBS header: 0x70 bytes, then the data at the load address.
+// An image of its header alone has no program; a load address in video RAM
+// or above lies outside the cartridge's 32 KB of ROM addresses.
 bool read_gbs_header(const uint8_t* image, uint32_t size, Header& h, uint32_t& bank_count) {
-  if (size < GBS_HEADER_SIZE) return false;
+  if (size <= GBS_HEADER_SIZE || le16(image + 0x06) >= GBS_ROM_END) return false;
   h.song_count = image[0x04];
   h.first_song = image[0x05];
   h.load = le16(image + 0x06);
@@ -265,7 +267,7 @@ bool read_gbs_header(const uint8_t* image, uint32_t size, Header& h, uint32_t& b
 }
 
 bool read_gbr_header(const uint8_t* image, uint32_t size, Header& h, uint32_t& bank_count) {
-  if (size < GBR_HEADER_SIZE || image[0x04] == 0) return false;
+  if (size <= GBR_HEADER_SIZE || image[0x04] == 0) return false;
   bank_count = image[0x04];
   h.bank_low_half = image[0x05];
   h.bank_register = image[0x06];

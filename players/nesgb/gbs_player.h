@@ -17,6 +17,7 @@ inline constexpr uint32_t GBS_HEADER_SIZE = 0x70;
 inline constexpr uint32_t GBR_HEADER_SIZE = 0x20;
 inline constexpr uint32_t GBS_BANK_SIZE = 0x4000;
 inline constexpr uint32_t GBS_MAX_BANKS = 255;
+inline constexpr uint32_t GBS_ROM_END = 0x8000;  // a GBS load address lies below
 inline constexpr uint32_t GBS_VBLANK_CYCLES = 70224;
 inline constexpr uint32_t GBS_BOOT_ADDRESS = 0x9FC0;
 inline constexpr uint32_t GBS_RET_ADDRESS = 0x9FC9;
@@ -24,7 +25,8 @@ inline constexpr uint32_t GBS_INIT_SLICE = 16384;
 inline constexpr int GBS_INIT_SLICES = 1279;
 
 // The loader `nsf_load` calls for images that start with "GBS" or "GBRF":
-// 0 success, 1 out of memory, 2 bad format.
+// 0 success, 1 out of memory, 2 bad format (a header cut short or alone,
+// a GBR of no banks, a GBS load address of GBS_ROM_END or above).
 int gbs_load(const uint8_t* image, uint32_t size);
 // Cycles per output sample from the player's speed: kind 1 slowed by
 // `value`, kind 2 sped up by `value`, any other kind normal. Nothing without

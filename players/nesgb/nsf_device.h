@@ -17,6 +17,14 @@ struct NsfDevice {
   NsfTerminateHandler terminate;  // no operation: none registered
 };
 
+// A device's volume value is 256 less the title's mixing level (the chip
+// class passes it on): 256 or more, a level of 0 or below, silences the
+// device. A log-domain device then adds NSF_LOG_SILENT to its levels, at
+// which nsf_from_log gives 0 whatever else is added.
+inline constexpr int32_t NSF_VOLUME_SILENT = 256;
+inline constexpr uint32_t NSF_LOG_SILENT = 30u << 13;
+inline bool nsf_volume_silences(uint32_t value) { return static_cast<int32_t>(value) >= NSF_VOLUME_SILENT; }
+
 // `flags` as a sound handler's; `release` null for a device that keeps
 // nothing past termination.
 constexpr NsfDevice nsf_device(uint32_t flags, int32_t (*render)(), void (*set_volume)(uint32_t), int kind,

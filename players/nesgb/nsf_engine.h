@@ -116,14 +116,18 @@ int nsf_get_channels();
 // Renders `frames` frames into `buffer` (16-bit, interleaved when stereo), or
 // runs the handlers without writing anything when `buffer` is null.
 void nsf_render(int16_t* buffer, uint32_t frames);
-// The DC-cut stage's estimate lives for the process; this sets it to 0.
+// The DC-cut stage's estimate lives for the process. A song start
+// (nsf_begin_song) sets it from the first frame rendered into a buffer, so
+// the song's first sample is 0 and its resting level never steps out; this
+// sets it to 0 and drops a pending seed.
 void nsf_clear_dc_cut();
 
 void nsf_set_volumes(const NsfVolumes* volumes);
 // Every reset handler, priorities 0 to 15, each list in registration order.
 void nsf_reset();
 // Step 2 of the calling order above for song `song` (1-based): the song, the
-// reset, the volumes (copied) and the channel count.
+// reset, the volumes (copied) and the channel count; the DC cut is seeded
+// from the song's first frame.
 void nsf_begin_song(int song, const NsfVolumes& volumes, int channels);
 // Every terminate handler (newest first), then empties the terminate list
 // and the reset lists; the sound and volume lists stay until the next load.

@@ -114,8 +114,10 @@ int32_t nsf_mul_div(int32_t a, int32_t b, int32_t c) {
 // ---- Loading ----------------------------------------------------------------------
 
 int nsf_load_nsf(const uint8_t* image, uint32_t size) {
-  // Nothing past the end of a short image is read.
-  if (size < NSF_HEADER_SIZE) return NSF_LOAD_BAD_FORMAT;
+  // Nothing past the end of a short image is read; an image of its header
+  // alone has no program to play.
+  if (size <= NSF_HEADER_SIZE) return NSF_LOAD_BAD_FORMAT;
+  if (!nsf_load_address_held(image)) return NSF_LOAD_BAD_FORMAT;
   nsf_cpu_clear_handlers();
 
   std::memcpy(player.header, image, NSF_HEADER_SIZE);
@@ -144,6 +146,11 @@ int nsf_load_nsf(const uint8_t* image, uint32_t size) {
   register_sources().nsf_get_registers = nsf_get_registers;
   nsf_set_song(nsf_get_start_song());
   return NSF_LOAD_OK;
+}
+
+bool nsf_load_address_held(const uint8_t* header) {
+  const bool banked = std::any_of(header + NSF_HEADER_BANKS, header + NSF_HEADER_BANKS + 8, [](uint8_t b) { return b != 0; });
+  return banked || read16(header + NSF_HEADER_LOAD) >= NSF_LOWEST_PLAIN_LOAD;
 }
 
 int nsf_install_player() {

@@ -65,8 +65,15 @@ struct NsfPlayerState {
 // ---- nsf_player.cpp: loader and player
 
 // The NSF loader `nsf_load` calls: 0 success, 1 out of memory, 2 when the
-// image is shorter than its header.
+// image holds no program after its header or its load address is one the
+// memory map cannot hold.
 int nsf_load_nsf(const uint8_t* image, uint32_t size);
+// Without bank switching the program is copied to its load address, and only
+// the cartridge RAM (0x6000) and the program windows (0x8000) take it: the
+// work RAM and the registers below cannot. A banked image is placed through
+// its bank registers whatever its load address.
+inline constexpr uint32_t NSF_LOWEST_PLAIN_LOAD = 0x6000;
+bool nsf_load_address_held(const uint8_t* header);
 // Registers the call stub, the per-sample runner and the song start.
 int nsf_install_player();
 int32_t nsf_run_sample();

@@ -227,10 +227,10 @@ void ssMSM5232::StepEnvelope(Envelope& e) {
 }
 
 // A group's four channels: each footage's high time within the frame, centred
-// and scaled by the envelope, summed per footage and gated by the enables.
-int32_t ssMSM5232::MixGroup(int g) {
-  int32_t sum[kFootages] = {};
-  const uint64_t muted = GetMuteMask();
+// and scaled by the envelope, summed over the enabled footages.
+int32_t ssMSM5232::MixGroup(int g, uint64_t muted) {
+  const Group& group = groups_[g];
+  int32_t total = 0;
   for (int k = 0; k < 4; ++k) {
     const int c = 4 * g + k;
     Channel& ch = channels_[c];
@@ -250,10 +250,10 @@ int32_t ssMSM5232::MixGroup(int g) {
       for (int f = 0; f < kFootages; ++f) out[f] = (noise_.clocks >> (3 - f)) & 1 ? int32_t(kFrameUnits) : 0;
     }
     if ((muted >> c) & 1) continue;
-    for (int f = 0; f < kFootages; ++f) sum[f] += ((out[f] - kHalfFrame) * ch.env.volume) >> 16;
+    const int32_t volume = ch.env.volume;
+    for (int f = 0; f < kFootages; ++f)
+      if (group.enable[f]) total += ((out[f] - kHalfFrame) * volume) >> 16;
   }
-  int32_t total = 0;
-  for (int f = 0; f < kFootages; ++f) total += sum[f] & groups_[g].enable[f];
   return std::clamp(total * 2, -32768, 32767);
 }
 
@@ -273,10 +273,11 @@ void ssMSM5232::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!outputs) return;
   int16_t* out[kGroups] = {};
   for (unsigned g = 0; g < kGroups && g < output_count; ++g) out[g] = static_cast<int16_t*>(outputs[g]);
+  const uint64_t muted = GetMuteMask();
   for (unsigned i = 0; i < frames; ++i) {
     for (Channel& ch : channels_) StepEnvelope(ch.env);
     for (int g = 0; g < kGroups; ++g) {
-      const int16_t v = int16_t(MixGroup(g));
+      const int16_t v = int16_t(MixGroup(g, muted));
       if (out[g]) out[g][i] = v;
     }
     StepNoise();

@@ -105,7 +105,7 @@ class ssMSM5232 : public ssSoundChip {
   void BuildTables();
   void KeyTone(int c, uint8_t data);
   void StepEnvelope(Envelope& e);
-  int32_t MixGroup(int g);
+  int32_t MixGroup(int g, uint64_t muted);
   void StepNoise();
 
   uint32_t rate_ = 44100;

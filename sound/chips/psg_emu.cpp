@@ -245,42 +245,24 @@ int32_t emupsg_calc(emupsg* psg) {
 
 namespace {
 
-// emupsg_calc_block with the quality flag: every update is one PSG tick. A
-// tick changes the state only through events (a tone edge, a noise shift a
-// channel hears, an envelope step); between them each channel's running
-// output follows x -> (x + a) >> 1 with a fixed input a, so q quiet ticks
-// give (x + (2^q - 1) a) >> q, settled after at most 16. The block runs
-// the quiet stretches that way, its counters moved on when an event comes,
-// and the event ticks as emupsg_update runs them.
-struct Block {
-  uint32_t env_counter, noise_counter, noise_register;
-  uint32_t counter[3], edge[3];
-  // The tone periods and the noise shift's counter step (no register
-  // write comes during a block), held here so that the loop need not read
-  // them back from the chip after each output store.
-  uint32_t period[3], noise_decrement;
-  int32_t channel_output[3];
-  // Fixed for the block: 1 where the tone or the noise is disabled (that
-  // gate always open), the channels on the envelope, the muted channels.
-  uint32_t tone_open[3], noise_open[3];
-  bool env_level[3], muted[3];
-  // The table level of each channel (it follows the envelope) and the
-  // running outputs' input until the next event.
-  int32_t level[3], input[3];
-  // Some playing channel listens to the noise now (its noise is enabled
-  // and its tone disabled or high): the shifts are events. While none does
-  // they wait, and run at once when one starts to listen.
-  bool noise_heard;
-  // Quiet ticks not yet added to the tone and envelope counters and to the
-  // noise (a shift of a heard noise alone adds only the noise's), and ticks
-  // of a noise no channel hears, run when one does or at the end of the
-  // block.
-  uint32_t pending, noise_pending, unheard_noise;
-};
+// emupsg_calc_block with the quality flag: every update is one PSG tick, and
+// each tick moves a channel's running output x to (x + a) >> 1, a its level
+// while its gates are open, else 0. Over t ticks with inputs a1 .. at that
+// is exactly (x + a1 + 2 a2 + 4 a3 + ... + 2^(t-1) at) >> t, so a run of
+// ticks needs only the sum: the level times a mask of the ticks whose gates
+// were open (bit k for the run's tick k + 1), piece by piece where the
+// envelope steps inside it. Ticks count from the block's start; a counter
+// that gains one per tick is kept as a base, its value after tick t being
+// base + t. The ticks of a sample go in runs of at most kMaxRun (the sums
+// stay within 32 bits).
+constexpr uint32_t kMaxRun = 16;
+constexpr uint32_t kNever = 0xFFFFFFFFu;
+
+#define EMUPSG_INLINE [[gnu::always_inline]] inline
 
 // Ticks from now to the first tick after which bit `bit` (a power of two)
 // of a counter that gains one per tick is set.
-inline uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
+EMUPSG_INLINE uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
   const uint32_t next = counter + 1;
   return (next & bit) ? 1 : 1 + bit - (next & (bit - 1));
 }
@@ -314,32 +296,13 @@ uint32_t noise_jump(uint32_t reg, uint32_t n) {
 }
 
 // A noise shift; the counter drops by the noise period (2 for period 0).
-inline void noise_shift(uint32_t decrement, uint32_t& counter, uint32_t& reg) {
-  if (reg & 1) reg ^= 0x24000;
-  reg >>= 1;
+EMUPSG_INLINE void noise_shift(uint32_t decrement, uint32_t& counter, uint32_t& reg) {
+  reg = (reg >> 1) ^ (-(reg & 1) & 0x12000);
   counter -= decrement;
-}
-
-// The running outputs' inputs for the present edges, noise bit and levels.
-inline void set_inputs(Block& b) {
-  const uint32_t noise = b.noise_register & 1;
-  for (int c = 0; c < 3; ++c) {
-    const uint32_t sounding = (b.tone_open[c] | b.edge[c]) & (b.noise_open[c] | noise);
-    b.input[c] = b.level[c] & -int32_t(sounding);
-  }
-}
-
-// Whether a playing channel listens to the noise with the present edges.
-inline bool hears_noise(const Block& b) {
-  bool heard = false;
-  for (int c = 0; c < 3; ++c) heard |= !b.muted[c] && !b.noise_open[c] && (b.tone_open[c] | b.edge[c]);
-  return heard;
 }
 
 // n ticks of a noise no channel hears: its counter and register move, in
 // one jump over each run of shifts a period apart.
-// Counter and register are passed apart from the block, which keeps the
-// block itself in registers.
 void advance_noise(const emupsg* psg, uint32_t& counter, uint32_t& reg, uint32_t n) {
   const uint32_t period = psg->noise_period ? psg->noise_period : 2;
   for (;;) {
@@ -361,195 +324,142 @@ void advance_noise(const emupsg* psg, uint32_t& counter, uint32_t& reg, uint32_t
   counter += n;
 }
 
-// Adds the pending quiet ticks to the counters. A noise no channel hears
-// waits for the end of the block.
-template <bool kEnvelope>
-void catch_up(Block& b) {
-  const uint32_t n = b.pending;
-  b.pending = 0;
-  if (kEnvelope) b.env_counter += n;
-  for (int c = 0; c < 3; ++c) b.counter[c] += n;
-  if (b.noise_heard)
-    b.noise_counter += b.noise_pending;
-  else
-    b.unheard_noise += b.noise_pending;
-  b.noise_pending = 0;
-}
+// A heard noise inside a block: its register, its counter's base, and the
+// tick of its next shift.
+struct Noise {
+  uint32_t reg, base, decrement, next_shift;
+};
 
-// q ticks without an event: the running outputs move, the counters wait.
-inline void quiet_ticks(Block& b, uint32_t q) {
-  b.pending += q;
-  b.noise_pending += q;
-  const uint32_t settle = std::min(q, 16u);
-  const int32_t weight = (1 << settle) - 1;
-  for (int c = 0; c < 3; ++c)
-    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + weight * b.input[c]) >> settle;
-}
-
-// Whether quiet ticks leave every running output as it is: x -> (x + (2^q
-// - 1) a) >> q keeps x for every q exactly when a - x is 0 or 1.
-inline bool is_settled(const Block& b) {
-  for (int c = 0; c < 3; ++c)
-    if (!b.muted[c] && uint32_t(b.input[c] - b.channel_output[c]) > 1) return false;
-  return true;
-}
-
-// One tick with its events, in emupsg_update's order.
-template <bool kEnvelope>
-void event_tick(emupsg* psg, Block& b) {
-  catch_up<kEnvelope>(b);
-  if (kEnvelope && ++b.env_counter >= kEnvelopeWrap) {
-    psg->env_counter = b.env_counter - 1;
-    step_envelope(psg, 1);
-    b.env_counter = psg->env_counter;
-    for (int c = 0; c < 3; ++c)
-      if (b.env_level[c]) b.level[c] = int32_t(psg->volume_table[psg->env_step & 31]);
+// The mask of the ticks first .. end (bits 0 .., `full` the run's bits)
+// with the noise bit set, the shifts among them made. A shift changes the
+// bit when register bits 0 and 1 differ; branch-free, the bits being random.
+EMUPSG_INLINE uint32_t noise_mask(Noise& z, uint32_t first, uint32_t end, uint32_t full) {
+  uint32_t mask = -(z.reg & 1) & full;
+  while (z.next_shift <= end) {
+    mask ^= -((z.reg ^ (z.reg >> 1)) & 1) & full & (full << (z.next_shift - first));
+    noise_shift(z.decrement, z.base, z.reg);
+    z.next_shift += ticks_to_bit(z.base + z.next_shift, kNoiseStepBit);
   }
-  if (!b.noise_heard)
-    ++b.unheard_noise;
-  else if (++b.noise_counter & kNoiseStepBit)
-    noise_shift(b.noise_decrement, b.noise_counter, b.noise_register);
+  return mask;
+}
+
+// A block's state. The quiet and noise stretches run on copies of `x`,
+// `input` and `now` in registers; the runs holding a tone edge or an
+// envelope step take this record.
+struct Block {
+  uint32_t now = 0;
+  uint32_t next_event = 0;  // the earliest tone edge or envelope step
+  uint32_t base[3], period[3], edge[3], next_edge[3];
+  // Fixed for the block: all ones where the tone or the noise is disabled
+  // (that gate always open); muted; on the envelope.
+  uint32_t tone_open[3], noise_open[3];
+  bool muted[3], on_env[3];
+  int32_t level[3], x[3];
+  int32_t input[3];    // the level while the tone gate is open, else 0
+  bool heard = false;  // a playing channel has its noise enabled
+  Noise noise;
+  uint32_t env_base;
+  uint32_t next_step = kNever;  // kNever for a paused envelope
+};
+
+inline uint32_t next_tone_edge(const Block& b, int c, uint32_t tick) {
+  return (b.period[c] > 1 || !b.edge[c]) ? tick + ticks_to_bit(b.base[c] + tick, kToneEdgeBit) : kNever;
+}
+
+// The quiet stretches' inputs (read only where no channel hears the noise,
+// so that every playing channel's noise gate is open) and the next event.
+inline void set_inputs(Block& b) {
+  for (int c = 0; c < 3; ++c) b.input[c] = b.level[c] & -int32_t((b.tone_open[c] | -b.edge[c]) & 1);
+  b.next_event = std::min({b.next_edge[0], b.next_edge[1], b.next_edge[2], b.next_step});
+}
+
+// A run of t (1 to kMaxRun) ticks from b.now holding a tone edge or an
+// envelope step (or, where a channel hears the noise, any run the samples
+// do not take): the masks of the ticks with each gate open, and the sums
+// over them, piece by piece where the envelope steps.
+[[gnu::noinline]] void event_run(emupsg* psg, Block& b, uint32_t t) {
+  const uint32_t first = b.now + 1, end = b.now + t, full = (1u << t) - 1;
+  const uint32_t noise = b.heard ? noise_mask(b.noise, first, end, full) : 0;
+  uint32_t open[3];
   for (int c = 0; c < 3; ++c) {
-    if (++b.counter[c] & kToneEdgeBit) {
+    uint32_t tone = -b.edge[c] & full;
+    while (b.next_edge[c] <= end) {
+      const uint32_t from = full & (full << (b.next_edge[c] - first));
       if (b.period[c] > 1) {
-        b.edge[c] = !b.edge[c];
-        b.counter[c] -= b.period[c];
+        tone ^= from;
+        b.edge[c] ^= 1;
+        b.base[c] -= b.period[c];
       } else {
+        tone |= from;
         b.edge[c] = 1;
       }
+      b.next_edge[c] = next_tone_edge(b, c, b.next_edge[c]);
     }
+    open[c] = (tone | b.tone_open[c]) & (noise | b.noise_open[c]) & full;
   }
-  const bool heard = hears_noise(b);
-  if (heard && !b.noise_heard) {
-    // The shifts that waited, this tick's included, before the bit is heard.
-    uint32_t noise_counter = b.noise_counter, noise_register = b.noise_register;
-    advance_noise(psg, noise_counter, noise_register, b.unheard_noise);
-    b.noise_counter = noise_counter;
-    b.noise_register = noise_register;
-    b.unheard_noise = 0;
+  int32_t sum[3] = {};
+  uint32_t rest = full;
+  while (b.next_step <= end) {
+    // The envelope steps at this tick: the ticks before it take the old level.
+    const uint32_t before = rest & ~(full & (full << (b.next_step - first)));
+    for (int c = 0; c < 3; ++c)
+      if (b.on_env[c]) sum[c] += b.level[c] * int32_t(open[c] & before);
+    rest &= ~before;
+    psg->env_counter = b.env_base + b.next_step - 1;
+    step_envelope(psg, 1);
+    b.env_base = psg->env_counter - b.next_step;
+    b.next_step += psg->env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - psg->env_counter;
+    const int32_t level = int32_t(psg->volume_table[psg->env_step & 31]);
+    for (int c = 0; c < 3; ++c)
+      if (b.on_env[c]) b.level[c] = level;
   }
-  b.noise_heard = heard;
+  for (int c = 0; c < 3; ++c) {
+    if (b.muted[c]) continue;
+    sum[c] += b.level[c] * int32_t(open[c] & (b.on_env[c] ? rest : full));
+    b.x[c] = (b.x[c] + sum[c]) >> t;
+  }
+  b.now = end;
   set_inputs(b);
-  for (int c = 0; c < 3; ++c)
-    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
 }
 
-// A tick whose only event is a shift of the heard noise: the edges stay,
-// so only the noise counter catches up and the tones and the envelope
-// keep waiting.
-inline void noise_event_tick(Block& b) {
-  b.noise_counter += b.noise_pending + 1;
-  b.noise_pending = 0;
-  ++b.pending;
-  if (b.noise_counter & kNoiseStepBit) noise_shift(b.noise_decrement, b.noise_counter, b.noise_register);
-  set_inputs(b);
-  for (int c = 0; c < 3; ++c)
-    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
-}
-
-// Ticks from now to the next tick that holds an envelope step or a tone
-// edge that changes something; the counters are up to date.
-template <bool kEnvelope>
-[[gnu::always_inline]] inline uint32_t ticks_to_edge(const Block& b) {
-  uint32_t k = UINT32_MAX;
-  if (kEnvelope) k = b.env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_counter;
-  for (int c = 0; c < 3; ++c)
-    if (b.period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
-  return k;
-}
-
-// The same for a shift of a heard noise; its counter is up to date.
-[[gnu::always_inline]] inline uint32_t ticks_to_shift(const Block& b) {
-  return b.noise_heard ? ticks_to_bit(b.noise_counter, kNoiseStepBit) : UINT32_MAX;
-}
-
-template <bool kEnvelope>
-void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
-  uint32_t psg_time = psg->psg_time;
-  const uint32_t real_step = psg->real_step, psg_step = psg->psg_step;
-  const int64_t gain = psg->gain;
-  int32_t sum = psg->output;
-  uint64_t total = 0;
-  set_inputs(b);
-  uint32_t to_edge = ticks_to_edge<kEnvelope>(b), to_shift = ticks_to_shift(b);
-  uint32_t to_event = std::min(to_edge, to_shift);
-  // A sample takes the ticks that bring the PSG time to the sample's end.
-  // From the second sample on the time starts below one tick, so that is
-  // the whole ticks per sample or one more; where no addition can wrap the
-  // count is taken at once instead of tick by tick.
-  const bool direct = psg_step <= 0x80000000u && uint64_t(real_step) + psg_step <= 0xFFFFFFFFu;
-  const uint32_t whole = direct ? real_step / psg_step : 0;
+// The ticks a sample takes: those that bring the PSG time to the sample's
+// end. From the second sample on the time starts below one tick, so that
+// is the whole ticks per sample or one more; where no addition can wrap the
+// count is taken at once instead of tick by tick.
+struct SampleTicks {
+  uint32_t real_step, psg_step;
+  bool direct;
+  uint32_t whole, short_start, whole_time;
   // Below `short_start` the sample takes one tick more; each sample moves
   // the time on by its ticks' worth less the sample.
-  const uint32_t short_start = real_step - whole * psg_step;
-  const uint32_t whole_time = whole * psg_step;
-  bool settled = false;
-  int32_t last = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  SampleTicks(uint32_t real, uint32_t step) : real_step(real), psg_step(step) {
+    direct = step <= 0x80000000u && uint64_t(real) + step <= 0xFFFFFFFFu;
+    whole = direct ? real / step : 0;
+    short_start = real - whole * step;
+    whole_time = whole * step;
+  }
+  EMUPSG_INLINE uint32_t next(uint32_t& time) const {
     uint32_t ticks = 0;
-    if (direct && psg_time < psg_step) {
-      const bool more = psg_time < short_start;
+    if (direct && time < psg_step) {
+      const bool more = time < short_start;
       ticks = whole + more;
-      psg_time += whole_time + (psg_step & -uint32_t(more));
+      time += whole_time + (psg_step & -uint32_t(more));
     } else {
-      while (psg_time < real_step) {
-        psg_time += psg_step;
+      while (time < real_step) {
+        time += psg_step;
         ++ticks;
       }
     }
-    psg_time -= real_step;
-    total += ticks;
-    if (ticks < to_event && settled) {
-      // No event and every running output settled: the sample repeats.
-      b.pending += ticks;
-      b.noise_pending += ticks;
-      to_edge -= ticks;
-      to_shift -= ticks;
-      to_event -= ticks;
-      out[i] = last;
-      continue;
-    }
-    while (ticks >= to_event) {
-      if (to_event > 1) quiet_ticks(b, to_event - 1);
-      ticks -= to_event;
-      if (to_shift < to_edge) {
-        noise_event_tick(b);
-        to_edge -= to_shift;
-      } else {
-        event_tick<kEnvelope>(psg, b);
-        to_edge = ticks_to_edge<kEnvelope>(b);
-      }
-      to_shift = ticks_to_shift(b);
-      to_event = std::min(to_edge, to_shift);
-    }
-    if (ticks) {
-      quiet_ticks(b, ticks);
-      to_edge -= ticks;
-      to_shift -= ticks;
-      to_event -= ticks;
-    }
-    sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
-    last = out[i] = int32_t(int64_t(sum) * gain / kOutputDivisor);
-    settled = is_settled(b);
+    time -= real_step;
+    return ticks;
   }
-  catch_up<kEnvelope>(b);
-  uint32_t noise_counter = b.noise_counter, noise_register = b.noise_register;
-  advance_noise(psg, noise_counter, noise_register, b.unheard_noise);
-  b.noise_counter = noise_counter;
-  b.noise_register = noise_register;
-  if (!kEnvelope) {
-    // A paused envelope stays paused until a register write; only its
-    // counter moves. Each tick adds one and takes the period off while the
-    // counter is at the wrap or above: as many periods as bring the sum
-    // below the wrap.
-    const uint64_t period = psg->env_period ? psg->env_period : 1;
-    uint64_t e = b.env_counter + total;
-    if (e >= kEnvelopeWrap) e -= period * ((e - kEnvelopeWrap) / period + 1);
-    b.env_counter = uint32_t(e);
+  // The ticks of the next k samples: after them the time has taken
+  // ceil((k real_step - time) / psg_step), none below 0.
+  uint64_t ticks_of(uint64_t k, uint32_t time) const {
+    const uint64_t span = k * real_step;
+    return span > time ? (span - time + psg_step - 1) / psg_step : 0;
   }
-  psg->psg_time = psg_time;
-  psg->output = sum;
-}
+};
 
 }  // namespace
 
@@ -560,36 +470,161 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
   }
   // With quality every update is one tick and leaves the base counter as
   // it is.
+  const SampleTicks sample(psg->real_step, psg->psg_step);
+  uint32_t psg_time = psg->psg_time;
   Block b;
-  b.env_counter = psg->env_counter;
-  b.noise_counter = psg->noise_counter;
-  b.noise_register = psg->noise_register;
-  b.noise_heard = false;
-  b.pending = b.noise_pending = b.unheard_noise = 0;
-  b.noise_decrement = psg->noise_period ? psg->noise_period : 2;
   for (int c = 0; c < 3; ++c) {
+    b.base[c] = psg->counter[c];
     b.period[c] = psg->period[c];
-    b.counter[c] = psg->counter[c];
     b.edge[c] = psg->edge[c];
-    b.channel_output[c] = psg->channel_output[c];
-    b.tone_open[c] = psg->tone_mask[c] ? 1 : 0;
-    b.noise_open[c] = psg->noise_mask[c] ? 1 : 0;
-    b.env_level[c] = (psg->volume[c] & 0x20) != 0;
-    b.level[c] = int32_t(
-        psg->volume_table[b.env_level[c] ? (psg->env_step & 31) : (psg->volume[c] & 31)]);
+    b.next_edge[c] = next_tone_edge(b, c, 0);
+    b.x[c] = psg->channel_output[c];
+    b.tone_open[c] = psg->tone_mask[c] ? ~0u : 0;
+    b.noise_open[c] = psg->noise_mask[c] ? ~0u : 0;
     b.muted[c] = (psg->mute_mask & (1u << c)) != 0;
+    b.on_env[c] = (psg->volume[c] & 0x20) != 0;
+    b.level[c] = int32_t(psg->volume_table[b.on_env[c] ? (psg->env_step & 31) : (psg->volume[c] & 31)]);
+    b.heard |= !b.muted[c] && !b.noise_open[c];
   }
-  b.noise_heard = hears_noise(b);
-  if (psg->env_paused)
-    render_block<false>(psg, b, out, n);
-  else
-    render_block<true>(psg, b, out, n);
-  psg->env_counter = b.env_counter;
-  psg->noise_counter = b.noise_counter;
-  psg->noise_register = b.noise_register;
+  // A noise no channel hears waits for the block's end.
+  b.noise.reg = psg->noise_register;
+  b.noise.base = psg->noise_counter;
+  b.noise.decrement = psg->noise_period ? psg->noise_period : 2;
+  b.noise.next_shift = ticks_to_bit(b.noise.base, kNoiseStepBit);
+  const bool env_running = !psg->env_paused;
+  b.env_base = psg->env_counter;
+  if (env_running) b.next_step = b.env_base + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_base;
+  set_inputs(b);
+
+  const int64_t gain = psg->gain;
+  // The running outputs (0-255 each) and the gain are never negative: up
+  // to +12 dB the product and the division fit 32 bits.
+  const bool narrow = gain >= 0 && gain <= int64_t(0xFFFFFFFFu / 765);
+  auto scaled = [gain, narrow](int32_t v) {
+    return narrow && uint32_t(v) <= 765 ? int32_t(uint32_t(v) * uint32_t(gain) / uint32_t(kOutputDivisor))
+                                        : int32_t(int64_t(v) * gain / kOutputDivisor);
+  };
+  const bool muted_a = b.muted[0], muted_b = b.muted[1], muted_c = b.muted[2];
+  const uint32_t open_a = b.noise_open[0], open_b = b.noise_open[1], open_c = b.noise_open[2];
+  int32_t sum = psg->output;
+  int32_t value = scaled(sum);
+  // Settled: quiet ticks leave every running output as it is (x -> (x +
+  // (2^t - 1) a) >> t keeps x exactly when a - x is 0 or 1).
+  bool settled = false;
+  uint32_t i = 0;
+  while (i < n) {
+    // The samples up to the next tone edge or envelope step, on copies in
+    // registers.
+    uint32_t now = b.now, ticks = 0;
+    const uint32_t next_event = b.next_event;
+    int32_t xa = b.x[0], xb = b.x[1], xc = b.x[2];
+    if (b.heard) {
+      // Each channel's level where its tone gate is open, else 0; the
+      // noise gate by the tick.
+      const int32_t ga = b.level[0] & -int32_t((b.tone_open[0] | -b.edge[0]) & 1);
+      const int32_t gb = b.level[1] & -int32_t((b.tone_open[1] | -b.edge[1]) & 1);
+      const int32_t gc = b.level[2] & -int32_t((b.tone_open[2] | -b.edge[2]) & 1);
+      Noise noise = b.noise;
+      for (; i < n; ++i) {
+        ticks = sample.next(psg_time);
+        const uint32_t end = now + ticks;
+        if (end >= next_event || ticks > kMaxRun) break;
+        const uint32_t full = (1u << ticks) - 1;
+        const uint32_t mask = end < noise.next_shift ? -(noise.reg & 1) & full : noise_mask(noise, now + 1, end, full);
+        if (!muted_a) xa = (xa + ga * int32_t((mask | open_a) & full)) >> ticks;
+        if (!muted_b) xb = (xb + gb * int32_t((mask | open_b) & full)) >> ticks;
+        if (!muted_c) xc = (xc + gc * int32_t((mask | open_c) & full)) >> ticks;
+        now = end;
+        sum = xa + xb + xc;
+        value = scaled(sum);
+        out[i] = value;
+      }
+      b.noise = noise;
+      b.now = now;
+      b.x[0] = xa, b.x[1] = xb, b.x[2] = xc;
+    } else {
+      const int32_t ia = b.input[0], ib = b.input[1], ic = b.input[2];
+      for (; i < n; ++i) {
+        if (settled && sample.direct && psg_time < sample.psg_step) {
+          // Settled until the next event: the samples whose ticks all fall
+          // before it repeat the output.
+          uint64_t k = n - i;
+          if (next_event != kNever)
+            k = std::min<uint64_t>(k, (uint64_t(next_event - now - 1) * sample.psg_step + psg_time) / sample.real_step);
+          if (k) {
+            const uint64_t taken = sample.ticks_of(k, psg_time);
+            std::fill(out + i, out + i + k, value);
+            i += uint32_t(k);
+            now += uint32_t(taken);
+            psg_time = uint32_t(psg_time + taken * sample.psg_step - k * sample.real_step);
+            if (i == n) break;
+          }
+        }
+        ticks = sample.next(psg_time);
+        const uint32_t end = now + ticks;
+        if (end >= next_event || ticks > kMaxRun) break;
+        if (!settled) {
+          if (!muted_a) xa = (xa + (ia << ticks) - ia) >> ticks;
+          if (!muted_b) xb = (xb + (ib << ticks) - ib) >> ticks;
+          if (!muted_c) xc = (xc + (ic << ticks) - ic) >> ticks;
+          settled = (muted_a || uint32_t(ia - xa) <= 1) && (muted_b || uint32_t(ib - xb) <= 1) &&
+                    (muted_c || uint32_t(ic - xc) <= 1);
+          if (xa + xb + xc != sum) {
+            sum = xa + xb + xc;
+            value = scaled(sum);
+          }
+        }
+        now = end;
+        out[i] = value;
+      }
+      b.now = now;
+      b.x[0] = xa, b.x[1] = xb, b.x[2] = xc;
+    }
+    if (i == n) break;
+    // Sample i holds a tone edge or an envelope step (or more ticks than a
+    // run): its ticks in runs.
+    while (ticks) {
+      const uint32_t t = std::min(ticks, kMaxRun);
+      ticks -= t;
+      if (b.now + t < b.next_event && !b.heard) {
+        for (int c = 0; c < 3; ++c)
+          if (!b.muted[c]) b.x[c] = (b.x[c] + (b.input[c] << t) - b.input[c]) >> t;
+        b.now += t;
+      } else {
+        event_run(psg, b, t);
+      }
+    }
+    settled = false;
+    sum = b.x[0] + b.x[1] + b.x[2];
+    value = scaled(sum);
+    out[i++] = value;
+  }
+
+  const uint32_t end = b.now;
   for (int c = 0; c < 3; ++c) {
-    psg->counter[c] = b.counter[c];
+    psg->counter[c] = b.base[c] + end;
     psg->edge[c] = b.edge[c];
-    psg->channel_output[c] = b.channel_output[c];
+    psg->channel_output[c] = b.x[c];
   }
+  uint32_t noise_counter = b.noise.base + end, noise_register = b.noise.reg;
+  if (!b.heard) {
+    noise_counter = b.noise.base;
+    advance_noise(psg, noise_counter, noise_register, end);
+  }
+  psg->noise_counter = noise_counter;
+  psg->noise_register = noise_register;
+  if (env_running) {
+    psg->env_counter = b.env_base + end;
+  } else {
+    // A paused envelope stays paused until a register write; only its
+    // counter moves. Each tick adds one and takes the period off while the
+    // counter is at the wrap or above: as many periods as bring the sum
+    // below the wrap.
+    const uint64_t env_period = psg->env_period ? psg->env_period : 1;
+    uint64_t e = uint64_t(b.env_base) + end;
+    if (e >= kEnvelopeWrap) e -= env_period * ((e - kEnvelopeWrap) / env_period + 1);
+    psg->env_counter = uint32_t(e);
+  }
+  psg->psg_time = psg_time;
+  psg->output = sum;
 }

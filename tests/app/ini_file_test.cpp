@@ -1,6 +1,7 @@
 #include "app/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -74,6 +75,53 @@ TEST(IniFile, NameWithADirectoryIsUsedUnchanged) {
     EXPECT_EQ(app::choose_ini_file(std::string(name), t.dir() + "cur/", t.dir() + "exe/", "mirl"), name);
   EXPECT_EQ(app::choose_ini_file(std::string("conf\\a.ini"), t.dir() + "cur/", t.dir() + "exe/", "mirl"),
             "conf/a.ini");
+}
+
+// A FIFO (or a folder) of a candidate's name is passed over as if it were
+// not there: opening it would wait for a writer.
+TEST(IniFile, AFifoOrAFolderOfACandidatesNameIsPassedOver) {
+  TempDir t;
+  t.mkdir("cur");
+  t.mkdir("exe");
+  t.mkdir("cur/mirl_user.ini");
+  ASSERT_EQ(mkfifo(t.file("cur/mirldev.ini").c_str(), 0600), 0);
+  t.write("exe/mirl.ini", "");
+  EXPECT_EQ(app::choose_ini_file(std::nullopt, t.dir() + "cur/", t.dir() + "exe/", "player"), t.dir() + "exe/mirl.ini");
+  EXPECT_EQ(app::choose_ini_file(std::string("mirldev.ini"), t.dir() + "cur/", t.dir() + "exe/", "player"),
+            t.dir() + "exe/mirl.ini");
+}
+
+// What start-up says of the -ini file: nothing when there is none or it is
+// found; a name with a folder part that cannot be read, or a bare name found
+// in neither folder (with the file used instead, and whether that one is
+// there).
+TEST(IniFile, AnIniFileThatIsNotWhatIsReadIsSaid) {
+  TempDir t;
+  t.mkdir("cur");
+  t.mkdir("exe");
+  t.write("cur/my.ini", "");
+  t.write("cur/mirl.ini", "");
+  const std::string cur = t.dir() + "cur/", exe = t.dir() + "exe/";
+  struct Case {
+    std::optional<std::string> ini;
+    std::string chosen;
+    std::string note;
+  } cases[] = {
+      {std::nullopt, exe + "mirl.ini", ""},
+      {"my.ini", cur + "my.ini", ""},
+      {"MY.INI", cur + "my.ini", ""},
+      {cur + "my.ini", cur + "my.ini", ""},
+      {"./nosuch.ini", "./nosuch.ini",
+       "the ini file ./nosuch.ini cannot be read (it is missing or not a regular file); every setting takes its "
+       "default"},
+      {"nosuch.ini", cur + "mirl.ini",
+       "the ini file nosuch.ini is in neither " + cur + " nor " + exe + " (or is not a regular file there); " + cur +
+           "mirl.ini is used"},
+      {"nosuch.ini", exe + "mirl.ini",
+       "the ini file nosuch.ini is in neither " + cur + " nor " + exe + " (or is not a regular file there); " + exe +
+           "mirl.ini is used, which is not there either: every setting takes its default"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::missing_ini_note(c.ini, c.chosen, cur, exe), c.note) << c.chosen;
 }
 
 }  // namespace

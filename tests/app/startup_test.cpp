@@ -137,6 +137,8 @@ TEST_F(Startup, ARecordingStoppedByAFullDiskIsSaidOnScreen) {
   for (int i = 0; i < ssScreen::kMessageLines; ++i) logged = logged || screen.MessageLine(i) == screen.TitleText();
   EXPECT_TRUE(logged);
   EXPECT_FALSE(player.task().GetWaveRecorder().IsRecording());
+  // The menu's check mark goes with the recording.
+  EXPECT_FALSE(player.app().frame()->IsCommandChecked(app::kCmdWavOutput));
   // Whole: the header's sizes match what reached the file.
   std::ifstream wav(name, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
@@ -147,6 +149,53 @@ TEST_F(Startup, ARecordingStoppedByAFullDiskIsSaidOnScreen) {
   };
   EXPECT_EQ(le32(40), bytes.size() - 44);
   EXPECT_EQ(le32(4), bytes.size() - 8);
+}
+
+bool in_message_log(ssScreen& screen, const std::string& text) {
+  for (int i = 0; i < ssScreen::kMessageLines; ++i)
+    if (screen.MessageLine(i) == text) return true;
+  return false;
+}
+
+// A recording names its file in the message log when it starts; one that
+// cannot start (here its folder is not there) says why on the status line
+// and in the message log, and the menu's check mark goes. The S98 log, which
+// the driver opens with the title, says the same of itself.
+TEST_F(Startup, RecordingsSayWhereTheyGoAndWhyTheyCannotStart) {
+  const std::string missing = user.file("no-such-folder");
+  for (const bool folder_there : {true, false}) {
+    SCOPED_TRACE(folder_there);
+    const std::string dir = folder_there ? user.root() : missing;
+    user.Config("wave_dir", dir).Config("s98enable", "1");
+    HeadlessPlayer player(user.WriteIni());
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.WaitForTitles());
+    ssScreen& screen = player.screen();
+    player.Key(SDLK_RETURN);  // "- all -"
+    player.Key(SDLK_RETURN);  // the title: its codes (the S98 log opens with the driver)
+    ASSERT_NE(player.task().GetReadyDriver(), nullptr) << player.task().GetDriverErrorText();
+    player.app().frame()->OnCommand(app::kCmdWavOutput);
+    EXPECT_TRUE(player.app().frame()->IsCommandChecked(app::kCmdWavOutput));
+    player.Key(SDLK_DOWN);
+    player.Key(SDLK_RETURN);  // the tone plays: its recording starts, or cannot
+    player.Run(200);
+    const std::string wav = dir + "/" + mirl_test::kDemoArchive + "_00000010.wav";
+    const std::string s98 = dir + "/" + mirl_test::kDemoArchive + "_0000.s98";
+    if (folder_there) {
+      EXPECT_TRUE(in_message_log(screen, "WAV recording to " + wav));
+      EXPECT_TRUE(in_message_log(screen, "S98 log to " + s98));
+      EXPECT_TRUE(player.app().frame()->IsCommandChecked(app::kCmdWavOutput));
+      EXPECT_TRUE(player.task().GetWaveRecorder().IsRecording());
+      continue;
+    }
+    const std::string cause = std::strerror(ENOENT);
+    const std::string wav_said = "WAV recording " + wav + " could not start: " + cause;
+    EXPECT_TRUE(player.RunUntil([&] { return screen.TitleText() == wav_said; })) << screen.TitleText();
+    EXPECT_TRUE(in_message_log(screen, wav_said));
+    EXPECT_TRUE(in_message_log(screen, "S98 log " + s98 + " could not start: " + cause));
+    EXPECT_FALSE(player.app().frame()->IsCommandChecked(app::kCmdWavOutput));
+    EXPECT_FALSE(player.task().GetWaveRecorder().IsRecording());
+  }
 }
 
 }  // namespace

@@ -311,4 +311,122 @@ TEST(XSession, ATwoTimesWindowStaysOnTheScreen) {
   }
 }
 
+// A screenshot as ARGB pixels, for looking at parts of it.
+struct Shot {
+  explicit Shot(const std::string& bmp) {
+    if (SDL_Surface* loaded = SDL_LoadBMP(bmp.c_str())) {
+      surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(loaded);
+    }
+  }
+  ~Shot() {
+    if (surface) SDL_FreeSurface(surface);
+  }
+  Shot(const Shot&) = delete;
+  Shot& operator=(const Shot&) = delete;
+  bool ok() const { return surface != nullptr; }
+  uint32_t at(int x, int y) const {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch)[x] &
+           0xFFFFFF;
+  }
+  // The pixels of the rectangle, row by row.
+  std::vector<uint32_t> area(int x0, int y0, int x1, int y1) const {
+    std::vector<uint32_t> out;
+    for (int y = y0; y < y1 && y < surface->h; ++y)
+      for (int x = x0; x < x1 && x < surface->w; ++x) out.push_back(at(x, y));
+    return out;
+  }
+  SDL_Surface* surface = nullptr;
+};
+
+// Where an open menu of the bar shows, below "System" (window coordinates).
+constexpr int kMenuX0 = 50, kMenuY0 = 25, kMenuX1 = 240, kMenuY1 = 120;
+
+// Esc that closes an open menu closes it and does nothing else: the title
+// list stays in the folder it showed. With no menu open, Esc goes up a
+// folder as before.
+TEST(XSession, EscThatClosesAMenuDoesNothingElse) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  XPlayer p(x);
+  ASSERT_TRUE(p.Start());
+  const std::string window = p.MainWindow();
+  ASSERT_FALSE(window.empty()) << p.session.player.Stderr();
+  ASSERT_TRUE(p.ShowsSoon(window, "capcom", 0)) << p.session.player.Stderr();
+  ASSERT_TRUE(x.Keys(window, "Return"));  // into "- all -": the game
+  ASSERT_TRUE(p.ShowsSoon(window, mirl_test::kDemoName, 0));
+  const std::string shot = p.session.shot_file();
+  ASSERT_TRUE(x.Screenshot(window, shot));
+  std::vector<uint32_t> closed;
+  {
+    Shot before(shot);
+    ASSERT_TRUE(before.ok());
+    closed = before.area(kMenuX0, kMenuY0, kMenuX1, kMenuY1);
+  }
+  auto menu_area = [&] {
+    Shot now(shot);
+    return now.ok() ? now.area(kMenuX0, kMenuY0, kMenuX1, kMenuY1) : std::vector<uint32_t>{};
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // The "System" menu opened with the mouse, as a user opens it.
+    ASSERT_TRUE(x.Run("xdotool mousemove --window " + window + " 75 10 click 1"));
+    ASSERT_TRUE(eventually([&] { return x.Screenshot(window, shot) && menu_area() != closed; }, 10000))
+        << "the menu did not open";
+    ASSERT_TRUE(x.Run("xdotool mousemove --window " + window + " 700 500"));
+    ASSERT_TRUE(x.Keys(window, "Escape"));
+    EXPECT_TRUE(eventually([&] { return x.Screenshot(window, shot) && menu_area() == closed; }, 10000))
+        << "Esc did not close the menu";
+    // Still in the folder: the game is listed, the maker's folder is not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(x.Screenshot(window, shot));
+    EXPECT_TRUE(p.session.Shows(mirl_test::kDemoName, 0));
+    EXPECT_FALSE(p.session.Shows("capcom", 0));
+  }
+  ASSERT_TRUE(x.Keys(window, "Escape"));
+  EXPECT_TRUE(p.ShowsSoon(window, "capcom", 0)) << "Esc with no menu open no longer goes up";
+}
+
+// In dark mode the skin selector's list is drawn on the dialog's dark
+// brush (0x383838) with light text, not white on white; the screenshot is
+// kept beside the build for a look.
+TEST(XSession, TheSkinListIsReadableInDarkMode) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  XPlayer p(x);
+  p.session.setup.temp.mkdir("config");
+  std::vector<std::string> env = x.PlayerEnv();
+  for (const std::string& e : {std::string("GTK_THEME=Adwaita:dark"),
+                               std::string("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
+                               "XDG_CONFIG_HOME=" + p.session.setup.file("config")})
+    env.push_back(e);
+  ASSERT_TRUE(p.session.Start("", 0, env));
+  const std::string window = p.MainWindow();
+  ASSERT_FALSE(window.empty()) << p.session.player.Stderr();
+  ASSERT_TRUE(p.ShowsSoon(window, "capcom", 0)) << p.session.player.Stderr();
+  ASSERT_TRUE(x.Run("xdotool mousemove --window " + window + " 700 550"));
+  ASSERT_TRUE(x.Keys(window, "ctrl+k"));
+  // The dialog (260 x 220) stands in the middle of the client area, below
+  // the menu bar; its list fills it above the buttons.
+  const std::string shot = p.session.shot_file();
+  auto list_dark = [&] {
+    Shot s(shot);
+    if (!s.ok()) return false;
+    const int cx = s.surface->w / 2, cy = (s.surface->h + 19) / 2;
+    int brush = 0, light = 0, total = 0;
+    for (uint32_t c : s.area(cx - 115, cy - 88, cx + 115, cy + 55)) {
+      ++total;
+      brush += c == 0x383838;
+      light += ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0;
+    }
+    // Mostly the brush, with the entry's text in light pixels (and no
+    // light field behind it).
+    return brush > total / 2 && light > 20 && light < total / 10;
+  };
+  EXPECT_TRUE(eventually([&] { return x.Screenshot(window, shot) && list_dark(); }, 15000))
+      << "the skin list is not dark with light text";
+  std::filesystem::copy_file(shot, std::string(MIRL_BINARY_DIR) + "/mirl_dark_skin_list.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace

@@ -68,21 +68,33 @@ TEST_F(SevenZipTest, EverySearchDirectoryIsTriedAndMissingNamesFail) {
   EXPECT_EQ(result, -1);  // nothing open after Close
 }
 
-TEST_F(SevenZipTest, MemberNamesMatchOnlyInTheirOwnCase) {
-  seven("case.7z", {{"Song01.SPC", pattern(40)}, {"dir/inner.spc", pattern(30, 1)}});
-  ssSevenZip set;
-  ASSERT_TRUE(set.Open("case"));
-  struct {
-    const char* name;
-    int32_t size;
-  } cases[] = {
-      {"Song01.SPC", 40}, {"song01.spc", -1}, {"SONG01.SPC", -1}, {"dir/inner.spc", 30}, {"inner.spc", -1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(set.GetFileSize(c.name, 0), c.size) << c.name;
-    int32_t result = 1;
-    read(set, c.name, -1, 64, &result);
-    EXPECT_EQ(result, c.size < 0 ? -1 : 0) << c.name;
+// Members are found as the zip set finds them, in 7z archives as in zips:
+// letters case-blind, names in UTF-8, a folder part part of the name.
+TEST_F(SevenZipTest, MemberNamesMatchAsInTheZipSet) {
+  for (bool in7z : {true, false}) {
+    SCOPED_TRACE(in7z ? "7z" : "zip");
+    fs::remove(tmp.file("case.7z"));
+    fs::remove(tmp.file("case.zip"));
+    if (in7z) {
+      seven("case.7z", {{"Song01.SPC", pattern(40)}, {"dir/inner.spc", pattern(30, 1)}, {"\xC3\xA9.spc", pattern(20, 2)}});
+    } else {
+      zip("case.zip", {{"Song01.SPC", pattern(40)}, {"dir/inner.spc", pattern(30, 1)}, {"\xC3\xA9.spc", pattern(20, 2)}});
+    }
+    ssSevenZip set;
+    ASSERT_TRUE(set.Open("case"));
+    struct {
+      const char* name;
+      int32_t size;
+    } cases[] = {
+        {"Song01.SPC", 40}, {"song01.spc", 40}, {"SONG01.SPC", 40}, {"dir/inner.spc", 30},
+        {"DIR/INNER.SPC", 30}, {"inner.spc", -1}, {"\xC3\xA9.spc", 20}, {"e.spc", -1},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(set.GetFileSize(c.name, 0), c.size) << c.name;
+      int32_t result = 1;
+      read(set, c.name, -1, 64, &result);
+      EXPECT_EQ(result, c.size < 0 ? -1 : 0) << c.name;
+    }
   }
 }
 

@@ -120,6 +120,14 @@ TEST_F(Mirlctl, BadCommandLinesPostNothing) {
       {{"code"}, "Invalid parameter(s)."},
       {{"code", "99999999999"}, "Invalid parameter(s)."},
       {{"code", "0xFFFFFFFF"}, "Invalid parameter(s)."},
+      // No digits at all: posting 0 would play code 0 or silence the player.
+      {{"code", "zz"}, "Invalid parameter(s)."},
+      {{"code", ""}, "Invalid parameter(s)."},
+      {{"code", "0x"}, "Invalid parameter(s)."},
+      {{"code", "&hg"}, "Invalid parameter(s)."},
+      {{"code", "-"}, "Invalid parameter(s)."},
+      {{"volume", "abc"}, "Invalid parameter(s)."},
+      {{"volume", "$"}, "Invalid parameter(s)."},
       {{"volume"}, "Invalid parameter(s)."},
       {{"list"}, "Invalid parameter(s)."},
       {{"file"}, "Invalid parameter(s)."},
@@ -136,6 +144,60 @@ TEST_F(Mirlctl, BadCommandLinesPostNothing) {
     EXPECT_EQ(run.box, Box(c.report)) << line;
     EXPECT_FALSE(server.Next()) << line;
   }
+}
+
+// The title list holds its names in code page 932: a name typed in the
+// shell's UTF-8 is posted converted, in the C locale too (its shell passes
+// the terminal's UTF-8 on); a character the code page lacks is "?", as the
+// list reader stores it; bytes that are no UTF-8 are taken as the list's own.
+TEST_F(Mirlctl, TitleNamesArePostedInTheTitleListsEncoding) {
+  hub_test::ForkedServer server;
+  ASSERT_TRUE(server.Ready());
+  const std::string demo_cp932 =
+      "\x83\x58\x83\x67\x83\x8a\x81\x5b\x83\x67\x83\x74\x83\x40\x83\x43\x83\x5e\x81\x5b\x20\x83\x66\x83\x82";
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    std::string title, major, sub;  // as typed
+    std::string posted_title, posted_major, posted_sub;
+  } cases[] = {
+      {"UTF-8 locale", {"LC_ALL=C.UTF-8"}, "ストリートファイター デモ", "カプコン", "cps1", demo_cp932,
+       "\x83\x4a\x83\x76\x83\x52\x83\x93", "cps1"},
+      {"C locale", {"LC_ALL=C"}, "ストリートファイター デモ", "capcom", "cps1", demo_cp932, "capcom", "cps1"},
+      {"a character code page 932 lacks", {"LC_ALL=C.UTF-8"}, "Snow \xE2\x98\x83 man", "a", "b", "Snow ? man", "a",
+       "b"},
+      {"code page 932 bytes typed as they are", {"LC_ALL=C.UTF-8"}, demo_cp932, "capcom", "cps1", demo_cp932,
+       "capcom", "cps1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = Client({"title", "title=" + c.title, "major=" + c.major, "sub=" + c.sub}, c.env);
+    EXPECT_EQ(run.box, Box("Success."));
+    std::optional<CommandBlock> posted = server.Next(1000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(std::string(posted->title), c.posted_title);
+    EXPECT_EQ(std::string(posted->major), c.posted_major);
+    EXPECT_EQ(std::string(posted->sub), c.posted_sub);
+  }
+}
+
+// Other locales than UTF-8 are converted too, and the player's answers,
+// which quote the title list in its code page, come back as UTF-8.
+TEST(MirlctlText, LocaleTextToTheTitleListAndAnswersBack) {
+  const std::string demo_cp932 = "\x83\x66\x83\x82", demo_utf8 = "デモ";
+  const struct {
+    const char* codeset;
+    std::string typed, posted;
+  } to_list[] = {
+      {"EUC-JP", "\xA5\xC7\xA5\xE2", demo_cp932},
+      {"UTF-8", demo_utf8, demo_cp932},
+      {"CP932", demo_cp932, demo_cp932},
+      {"EUC-JP", "plain", "plain"},
+  };
+  for (const auto& c : to_list) EXPECT_EQ(mirlctl::to_title_list_text(c.typed, c.codeset), c.posted) << c.codeset;
+  EXPECT_EQ(mirlctl::to_display_text("File read error: " + demo_cp932 + ".bin"), "File read error: " + demo_utf8 + ".bin");
+  EXPECT_EQ(mirlctl::to_display_text("Unsupported file type: " + demo_utf8 + ".xyz"),
+            "Unsupported file type: " + demo_utf8 + ".xyz");
 }
 
 TEST_F(Mirlctl, APlayerThatAnswersZeroDidNotCarryTheCommandOut) {
@@ -168,7 +230,9 @@ TEST_F(Mirlctl, APostNoPlayerTakesReportsTheCommandsIndex) {
   for (const auto& c : cases) {
     const Outcome run = Client(c.args);
     EXPECT_EQ(run.exit_code, mirlctl::kExitNoPlayer);
-    EXPECT_EQ(run.box, Box("Command was failed.\n\nError : " + std::to_string(c.index)))
+    EXPECT_EQ(run.box, Box("Command was failed.\n\nError : " + std::to_string(c.index) +
+                           "\n\nNo player is running on hub " + hub_names().hub +
+                           ": start mirl, or set MIRL_HUB_NAME to the hub of the running one."))
         << ::testing::PrintToString(c.args);
   }
 }
@@ -181,7 +245,9 @@ TEST_F(Mirlctl, BannerUsageAndLibraryProblems) {
     run = Client({help});
     EXPECT_EQ(run.exit_code, 254);  // -2
     EXPECT_EQ(run.box, Box("Usage : mirlctl [cmd] param...\n\ncmd:\n\toverride\n\trelease\n\tlist [fname]\n\ttitle\n"
-                           "\tcode [n]\n\tstop\n\tfile [fname]\n\tvolume [n]\n"));
+                           "\tcode [n]\n\tstop\n\tfile [fname]\n\tvolume [n]\n"
+                           "\nvolume: 16 to 1024, 256 = unity (a title's level when its list sets none);\n"
+                           "\tthe player clamps a value outside\n"));
   }
 
   // A mirlctl alone in a folder finds no library, whatever it is asked.
@@ -209,9 +275,12 @@ TEST_F(Mirlctl, ASecondClientIsTurnedAway) {
   hub_test::Hub hub;
   const ClientTable* holder = hub.Attach();
   ASSERT_NE(holder, nullptr);
+  // The player is there but busy with the other client: say so, and let a
+  // script tell it from a library that does not load.
   const Outcome run = Client({"code", "1"});
-  EXPECT_EQ(run.exit_code, mirlctl::kExitNoLibrary);
-  EXPECT_EQ(run.box, Box("Execute failed!! (IntializeClient)"));
+  EXPECT_EQ(run.exit_code, mirlctl::kExitNoPlayer);
+  EXPECT_EQ(run.box, Box("Execute failed!! (IntializeClient)\n\nAnother mirlctl is attached to the player on hub " +
+                         hub_names().hub + ": try again when it has ended."));
   EXPECT_FALSE(server.Next());
   holder->CloseClient();
   EXPECT_EQ(Client({"code", "1"}).box, Box("Success."));

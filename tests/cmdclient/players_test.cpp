@@ -57,7 +57,7 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   // No driver is playing, and the list holds no such title: the report
   // gives the player's reason.
   EXPECT_EQ(Client({"code", "0x10"}, mirlctl::kExitNotCarriedOut),
-            "MirlClient: Command was not carried out.\n\nno title is playing\n");
+            "MirlClient: Command was not carried out.\n\nno title is open\n");
   EXPECT_EQ(Client({"title", "title=a", "major=b", "sub=c"}, mirlctl::kExitNotCarriedOut),
             "MirlClient: Command was not carried out.\n\nno such title\n");
 
@@ -70,8 +70,10 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   EXPECT_EQ(first->Wait(), 0);
   EXPECT_EQ(first->Stderr(), "");
   EXPECT_FALSE(plat::NamedMutex::held(hub_names().server_mark));
-  // With no player left, the post is refused.
-  EXPECT_EQ(Client({"override"}, mirlctl::kExitNoPlayer), "MirlClient: Command was failed.\n\nError : 10\n");
+  // With no player left, the post is refused, and the report says so.
+  EXPECT_EQ(Client({"override"}, mirlctl::kExitNoPlayer),
+            "MirlClient: Command was failed.\n\nError : 10\n\nNo player is running on hub " + hub_names().hub +
+                ": start mirl, or set MIRL_HUB_NAME to the hub of the running one.\n");
 }
 
 TEST_F(Players, AClientThatDiesNeverKeepsThePlayerFromExiting) {

@@ -2,8 +2,15 @@
 // the handshake, one client at a time, termination, and peers that die.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <string>
 
 #include "hub_fixture.h"
@@ -295,6 +302,136 @@ TEST_F(CommandLibrary, FatalStatesOfTheServerShowTheirBoxes) {
             "TerminateServer処理中に致命的なエラーが発生しました。\n"
             "mirlhub: Fatal Error!! @ WaitClient\n"
             "WaitClinet処理中に致命的なエラーが発生しました。\n");
+}
+
+// ---- one namespace per hub and user ---------------------------------------------
+
+// Sets MIRL_HUB_NAME for what this scope forks, and puts the test's back.
+class HubNameScope {
+ public:
+  explicit HubNameScope(const std::string& name) : saved_(std::getenv(kHubNameVariable)) {
+    setenv(kHubNameVariable, name.c_str(), 1);
+  }
+  ~HubNameScope() { setenv(kHubNameVariable, saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+TEST(HubNames, EveryObjectCarriesTheUserAndTheHubAndLiesInOnePlace) {
+  const ssHubNames a = hub_names("alpha"), b = hub_names("beta"), fallback = hub_names("");
+  const std::string user = "mirl." + std::to_string(geteuid()) + ".";
+  EXPECT_EQ(fallback.block, user + "mirlhub");
+  for (const ssHubNames* n : {&a, &b}) {
+    for (const std::string* name : {&n->block, &n->server_semaphore, &n->client_semaphore, &n->server_mark,
+                                    &n->client_mark, &n->starting_mutex}) {
+      EXPECT_EQ(name->rfind(user + n->hub, 0), 0u) << *name;
+      // The other hub's names share none of them.
+      const ssHubNames& other = n == &a ? b : a;
+      for (const std::string* theirs : {&other.block, &other.server_semaphore, &other.client_semaphore,
+                                        &other.server_mark, &other.client_mark, &other.starting_mutex})
+        EXPECT_NE(*name, *theirs);
+    }
+  }
+  // The lock files lie beside the shared memory whatever the process's
+  // temporary and runtime folders say.
+  const std::string before = plat::NamedMutex::path_for(a.server_mark);
+  {
+    HubNameScope keep("unchanged");
+    setenv("TMPDIR", "/nonexistent/tmp", 1);
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1);
+    EXPECT_EQ(plat::NamedMutex::path_for(a.server_mark), before);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  EXPECT_EQ(before, "/dev/shm/" + a.server_mark + ".lock");
+}
+
+TEST_F(CommandLibrary, TwoHubNamesNeverMeet) {
+  const std::string own = hub_names().hub;
+  const ssHubNames alpha = hub_names(own + ".alpha"), beta = hub_names(own + ".beta");
+  hub_remove_objects(alpha);
+  hub_remove_objects(beta);
+  std::unique_ptr<ForkedServer> first, second;
+  {
+    HubNameScope scope(alpha.hub);
+    first = std::make_unique<ForkedServer>();
+  }
+  {
+    // A second server on another name starts while the first serves.
+    HubNameScope scope(beta.hub);
+    second = std::make_unique<ForkedServer>();
+  }
+  ASSERT_TRUE(first->Ready());
+  ASSERT_TRUE(second->Ready());
+  {
+    HubNameScope scope(beta.hub);
+    Child client([] {
+      const ClientTable* table = (new Hub)->Attach();
+      return table && table->RequestCode(7) == 1;
+    });
+    EXPECT_TRUE(client.Ready());
+  }
+  const std::optional<CommandBlock> taken = second->Next(5000);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->code, 7);
+  EXPECT_FALSE(first->Next(200).has_value());
+  first.reset();
+  second.reset();
+  hub_remove_objects(alpha);
+  hub_remove_objects(beta);
+}
+
+TEST_F(CommandLibrary, TerminateServerWakesItsOwnLoopAndLeavesANewSemaphoreAlone) {
+  Hub hub;
+  CommandBlock* block = hub.Serve();
+  ASSERT_NE(block, nullptr);
+  const ServerTable table = Hub::Table(block);
+  ServerLoop loop(block);
+  // Meanwhile the semaphore's name was removed and made anew, as a process
+  // that took it for a left-over would: the loop still waits on the old one.
+  ASSERT_TRUE(plat::NamedSemaphore::remove(hub_names().server_semaphore));
+  plat::NamedSemaphore newer;
+  ASSERT_TRUE(newer.create(hub_names().server_semaphore, 0));
+  EXPECT_EQ(table.TerminateServer(), 1);
+  loop.Join();
+  EXPECT_TRUE(loop.ended);
+  EXPECT_EQ(newer.value(), 0);  // nobody posted it
+  EXPECT_TRUE(plat::NamedSemaphore().open(hub_names().server_semaphore));  // nor removed it
+}
+
+TEST_F(CommandLibrary, TerminateServerEndsWhenNoOneAnswersAndSaysWhatItWaitedFor) {
+  // A client that stays attached, and a loop that never takes command 1.
+  Hub hub;
+  CommandBlock* block = hub.Serve();
+  ASSERT_NE(block, nullptr);
+  const ClientTable* client = hub.Attach();
+  ASSERT_NE(client, nullptr);
+  const ServerTable table = Hub::Table(block);
+  StderrCapture err;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(table.TerminateServer(), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 7s);  // both bounds ran out
+  EXPECT_EQ(err.Text(), std::string(kClientWorking) +
+                            "mirl: the command client stayed attached for 5 s; the command server ends without it\n"
+                            "mirl: the command thread did not take the terminate command within 2 s; the command "
+                            "server ends without it\n");
+  // The server has gone all the same: its mark, its names.
+  EXPECT_FALSE(plat::NamedMutex::held(hub_names().server_mark));
+  EXPECT_FALSE(plat::NamedSemaphore().open(hub_names().server_semaphore));
+  // A loop that comes back late still finds its semaphore and block, takes
+  // command 1 and ends.
+  EXPECT_EQ(command_load(*block), hub::kTerminate);
+  std::thread late([&] {
+    while (table.WaitClient()) {
+      const int32_t command = command_load(*block);
+      command_clear(*block, command);
+      if (command == hub::kTerminate) break;
+    }
+  });
+  late.join();
+  EXPECT_EQ(command_load(*block), 0);
+  client->CloseClient();
 }
 
 }  // namespace

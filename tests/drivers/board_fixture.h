@@ -273,6 +273,22 @@ struct Rom {
   int32_t offset = 0;
 };
 
+#ifdef MIRL_BINARY_DIR  // tests only: benchmarks share the fixture without the build tree
+// The command-line renderer run on the ROM folder `dir` with `args`
+// (archive, family, type, items, options, code) for `seconds` into the WAV
+// `out`, read back whole; a failed run fails the test and gives rate 0.
+inline mirl_test::WavFile RunRenderTool(const std::string& dir, const std::string& args, double seconds,
+                                        const std::string& out) {
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir + " " + args +
+                              " --seconds " + std::to_string(seconds) + " --out " + out;
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << command;
+    return {};
+  }
+  return mirl_test::read_wav(out);
+}
+#endif
+
 struct BoardTest : ::testing::Test {
   mirl_test::UserSetup user;
   ssConfigList entries;
@@ -353,15 +369,7 @@ struct BoardTest : ::testing::Test {
   // items, options, code) for `seconds` into a WAV: its left channel from
   // half a second on, and its rate in `rate` (0 when it did not run).
   std::vector<double> RenderWithTool(const std::string& args, double seconds, uint32_t& rate) {
-    const std::string out = user.file("render_tool.wav");
-    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                                " " + args + " --seconds " + std::to_string(seconds) + " --out " + out;
-    rate = 0;
-    if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << command;
-      return {};
-    }
-    const mirl_test::WavFile wav = mirl_test::read_wav(out);
+    const mirl_test::WavFile wav = RunRenderTool(user.root(), args, seconds, user.file("render_tool.wav"));
     rate = wav.rate;
     return wav.LeftFrom(wav.rate / 2);
   }

@@ -35,6 +35,7 @@
 #include "tests/support/headless_player.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
+#include "ui/screen.h"
 
 namespace boardtest {
 
@@ -52,16 +53,27 @@ struct CatalogueTitle {
   int code = 1;
   // Played for this long before the stop key.
   int play_ms = 1200;
+  // The code may leave the title silent (a check of what the player says
+  // then): the play waits for the time played, not for a sound.
+  bool may_stay_silent = false;
 };
 
 // Where the sound of a recording starts: the first frame that departs from
-// the first. On a loaded machine the code's sound can start some way into
-// the recording (the player's threads get the processor late), so a check
-// measures from there.
-inline size_t SoundOnset(const std::vector<double>& left) {
+// the first; kNoSound while none does. On a loaded machine the code's sound
+// can start some way into the recording (the player's threads get the
+// processor late, and the recording opens before the code reaches the
+// board), so a check measures from there.
+inline constexpr size_t kNoSound = static_cast<size_t>(-1);
+inline size_t FindSoundOnset(const std::vector<double>& left) {
   for (size_t i = 0; i < left.size(); ++i)
     if (std::abs(left[i] - left[0]) > 1.0) return i;
-  return 0;
+  return kNoSound;
+}
+
+// The onset, or the recording's start when it is silent.
+inline size_t SoundOnset(const std::vector<double>& left) {
+  const size_t onset = FindSoundOnset(left);
+  return onset == kNoSound ? 0 : onset;
 }
 
 // What came out.
@@ -72,6 +84,7 @@ struct CataloguePlay {
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
   std::vector<std::string> problems;  // what went wrong on the way, if anything
+  std::vector<std::string> messages;  // the screen's message-log lines from the title's opening on
 
   // Where the sound starts (SoundOnset).
   size_t Onset() const { return SoundOnset(left); }
@@ -176,6 +189,17 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
         player.Key(SDLK_BACKSPACE);  // back to the list
         player.Key(SDLK_DOWN);
       }
+      // The message-log lines the screen adds from here to the next title.
+      const int first_message = player.screen().MessageIndex();
+      struct Messages {
+        mirl_test::HeadlessPlayer& player;
+        int first;
+        std::vector<std::string>& lines;
+        ~Messages() {
+          for (int n = player.screen().MessageIndex(); first != n; first = (first + 1) % ssScreen::kMessageLines)
+            lines.push_back(player.screen().MessageLine(first + 1));
+        }
+      } messages{player, first_message, out[i].messages};
       player.Key(SDLK_RETURN);  // the title
       out[i].opened = player.task().GetReadyDriver() != nullptr;
       if (!out[i].opened) {
@@ -196,13 +220,19 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
       if (!player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
         problems.push_back("the recording did not reach " + std::to_string(t.play_ms) + " ms");
       // And the time played after the sound started (the file holds what
-      // was written so far).
+      // was written so far). Silence so far is no onset: behind real time,
+      // more than the time played can be recorded before the code sounds.
       const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
-      if (!player.RunUntil([&player, want_frames] {
+      size_t held = 0, onset = kNoSound;
+      if (!player.RunUntil([&player, &t, want_frames, &held, &onset] {
             const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
-            return so_far.left.size() >= SoundOnset(so_far.left) + want_frames;
+            held = so_far.left.size();
+            onset = FindSoundOnset(so_far.left);
+            return onset == kNoSound ? t.may_stay_silent && held >= want_frames : held >= onset + want_frames;
           }))
-        problems.push_back("the recording did not hold " + std::to_string(t.play_ms) + " ms after its sound started");
+        problems.push_back("the recording did not hold " + std::to_string(t.play_ms) +
+                           " ms after its sound started: " + std::to_string(held) + " frames, " +
+                           (onset == kNoSound ? std::string("all silent") : "sound from frame " + std::to_string(onset)));
       out[i].recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
       player.Key(SDLK_p);  // stop: the recording closes
       if (!player.RunUntil([&player] { return !player.task().GetWaveRecorder().IsRecording(); }))
@@ -253,8 +283,9 @@ struct ToneCheck {
 inline void ExpectTone(const CataloguePlay& p, const ToneCheck& c) {
   for (const std::string& problem : p.problems) ADD_FAILURE() << problem;
   ASSERT_TRUE(p.opened) << p.error;
+  ASSERT_NE(FindSoundOnset(p.left), kNoSound) << "the " << p.left.size() << " frames recorded are silent";
   const std::vector<double> tone = p.From(c.skip);
-  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
+  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames, sound from frame " << p.Onset();
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
   EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * c.error);
 }

@@ -1,7 +1,11 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <string>
@@ -81,5 +85,42 @@ TEST(Files, OnlyARegularFileOpensAsOne) {
   EXPECT_EQ(plat::create_regular_file("/dev/null"), nullptr);
 }
 
-}  // namespace
+// The descriptor form every file opened by name goes through: a regular file
+// opens (for reading, writing, creating); what else stands in its place is
+// refused at once and reads as a missing file.
+TEST(Files, OnlyARegularFileGetsADescriptorAndTheRestReadsAsMissing) {
+  TempDir t;
+  t.write("file.bin", "data");
+  t.mkdir("folder");
+  ASSERT_EQ(mkfifo((t.dir() + "pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    int flags;
+    bool opens;
+  } cases[] = {
+      {"file.bin", O_RDONLY, true}, {"file.bin", O_RDWR, true},   {"new.bin", O_WRONLY | O_CREAT, true},
+      {"pipe", O_RDONLY, false},    {"pipe", O_RDWR, false},      {"pipe", O_WRONLY | O_CREAT, false},
+      {"folder", O_RDONLY, false},  {"missing", O_RDONLY, false}, {"", O_RDONLY, false},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    const int fd = plat::open_regular_fd(c.name[0] ? t.dir() + c.name : std::string(), c.flags);
+    EXPECT_EQ(fd >= 0, c.opens) << c.name << " " << c.flags;
+    if (fd >= 0) {
+      // Blocking again: reads wait for data as a plain open's would.
+      EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.name;
+      close(fd);
+    } else {
+      EXPECT_EQ(errno, ENOENT) << c.name << " " << c.flags;
+    }
+  }
+  EXPECT_LT(plat::open_regular_fd("/dev/null", O_RDONLY), 0);
+  EXPECT_TRUE(plat::is_readable_regular_file(t.dir() + "file.bin"));
+  for (const char* name : {"pipe", "folder", "missing"}) EXPECT_FALSE(plat::is_readable_regular_file(t.dir() + name));
+  // The FIFO is left as it was.
+  struct stat st {};
+  ASSERT_EQ(stat((t.dir() + "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
 
+}  // namespace

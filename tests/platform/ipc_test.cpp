@@ -1,6 +1,9 @@
 // Shared memory and named semaphores between processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +84,36 @@ TEST(NamedSemaphore, CountsAtMostOneAndWakesAnotherProcess) {
   EXPECT_FALSE(closed.release());
   EXPECT_FALSE(closed.wait());
   EXPECT_EQ(closed.value(), -1);
+}
+
+// What a process removes is what it opened: a newer object made under the
+// name since stays; and an object that others may open is not used.
+TEST(NamedObjects, RemovingWhatWasOpenedLeavesANewerOneAlone) {
+  const std::string name = scratch("owned");
+  plat::SharedMemory::remove(name);
+  plat::NamedSemaphore::remove(name);
+  plat::SharedMemory old_memory, new_memory;
+  plat::NamedSemaphore old_semaphore, new_semaphore;
+  ASSERT_TRUE(old_memory.open(name, 64));
+  ASSERT_TRUE(old_semaphore.create(name, 1));
+  ASSERT_TRUE(plat::SharedMemory::remove(name));
+  ASSERT_TRUE(plat::NamedSemaphore::remove(name));
+  ASSERT_TRUE(new_memory.open(name, 64));
+  ASSERT_TRUE(new_semaphore.create(name, 0));
+  EXPECT_FALSE(old_memory.remove_mapped());
+  EXPECT_FALSE(old_semaphore.remove_opened());
+  EXPECT_TRUE(plat::NamedSemaphore().open(name));
+  EXPECT_TRUE(new_memory.remove_mapped());
+  EXPECT_TRUE(new_semaphore.remove_opened());
+  EXPECT_FALSE(plat::NamedSemaphore().open(name));
+  EXPECT_FALSE(plat::SharedMemory::remove(name));
+
+  const int fd = shm_open(plat::ipc_object_name(name).c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  close(fd);
+  EXPECT_FALSE(plat::SharedMemory().open(name, 64));
+  plat::SharedMemory::remove(name);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -79,6 +82,45 @@ TEST(NamedMutex, HeldIsAskedWithoutTakingAndEndsWithItsHolder) {
   close(ready[0]);
   close(ready[1]);
   unlink(plat::NamedMutex::path_for(name).c_str());
+}
+
+// A lock file that is not this user's alone (a link, one others may open, a
+// FIFO put in its place) is neither taken nor asked, and nothing behind it
+// changes.
+TEST(NamedMutex, ALockFileThatIsNotTheUsersAloneIsRefused) {
+  const std::string name = "mirl test refused " + std::to_string(getpid());
+  const std::string path = plat::NamedMutex::path_for(name);
+  const std::string target = path + ".target";
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a link", [&] { return symlink(target.c_str(), path.c_str()) == 0; }},
+      {"a file others may read",
+       [&] {
+         const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+         return fd >= 0 && fchmod(fd, 0644) == 0 && close(fd) == 0;
+       }},
+      {"a FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+  };
+  const int fd = open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(path.c_str());
+    ASSERT_TRUE(c.make());
+    plat::NamedMutex m;
+    EXPECT_FALSE(m.try_acquire(name));
+    EXPECT_FALSE(plat::NamedMutex::held(name));
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);  // left as it was
+  }
+  unlink(path.c_str());
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  unlink(target.c_str());
 }
 
 }  // namespace

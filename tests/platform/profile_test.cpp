@@ -1,6 +1,9 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "temp_dir.h"
 
@@ -133,6 +136,25 @@ TEST(Profile, WriteFailsWhenTheFolderIsMissing) {
   TempDir t;
   plat::Profile p(t.file("no/such/dir/a.ini"));
   EXPECT_FALSE(p.write_string("a", "b", std::string_view("c")));
+}
+
+// A FIFO in the ini file's place is a missing file: reads give the
+// defaults at once (instead of waiting for a writer) and a write leaves the
+// FIFO as it was.
+TEST(Profile, AFifoInTheFilesPlaceReadsAsMissingAndIsNotReplaced) {
+  TempDir t;
+  const std::string path = t.file("pipe.ini");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  plat::Profile p(path);
+  EXPECT_EQ(p.get_string("config", "title_file", "mirl.xml"), "mirl.xml");
+  EXPECT_EQ(p.get_int("config", "buffer", 16), 16);
+  EXPECT_FALSE(p.has_key("config", "buffer"));
+  EXPECT_EQ(p.snapshot().get_int("config", "buffer", 16), 16);
+  EXPECT_FALSE(p.write_string("skin", "dir", std::string_view("skin/blue")));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
 }
 
 TEST(Profile, ApplicationProfileFollowsItsPath) {

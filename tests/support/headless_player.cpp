@@ -1,6 +1,7 @@
 #include "tests/support/headless_player.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +38,15 @@ bool HeadlessPlayer::RunUntil(const std::function<bool()>& done, int timeout_ms)
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 120000));
   // The loop draws what the player asks to draw, as the player's own loop
   // does: a wait is no reason for extra frames.
+  const auto begun = std::chrono::steady_clock::now();
   while (!done()) {
-    if (!started_ || std::chrono::steady_clock::now() >= end) return false;
+    if (!started_) return false;
+    if (std::chrono::steady_clock::now() >= end) {
+      const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun);
+      ADD_FAILURE() << "the player's loop ran " << ran.count()
+                    << " s, its wait's bound, without reaching what the test waited for";
+      return false;
+    }
     window().pump(10, false);
   }
   return true;

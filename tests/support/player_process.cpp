@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -91,8 +95,12 @@ int PlayerProcess::Wait(int timeout_ms) {
       return -1;
     }
     if (std::chrono::steady_clock::now() >= end) {
+      // What it was doing goes to the log before it is killed.
+      std::fprintf(stderr, "%s", child_stacks(pid_).c_str());
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
+      ADD_FAILURE() << "the program (pid " << pid_ << ") was still running after its wait of " << timeout_ms
+                    << " ms and was killed; its threads' stacks are in the log above";
       pid_ = -1;
       return -1;
     }
@@ -105,6 +113,34 @@ int PlayerProcess::Wait(int timeout_ms) {
 std::string PlayerProcess::Stderr() const {
   std::ifstream in(err_file_, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string child_stacks(pid_t pid) {
+  std::string text = "mirl test: the threads of pid " + std::to_string(pid) + ":\n";
+  const std::string command =
+      "timeout 60 gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1";
+  if (FILE* gdb = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, gdb)) > 0) text.append(buf, n);
+    pclose(gdb);
+  }
+  if (text.find("Thread ") != std::string::npos) return text;
+  // Without gdb, or where it may not attach: each thread's name, state and
+  // what it waits in, from /proc.
+  text += "(no stacks from gdb; from /proc:)\n";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string comm, stat, wchan;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    std::getline(std::ifstream(task.path() / "wchan"), wchan);
+    const size_t state = stat.rfind(')');
+    text += "  " + task.path().filename().string() + " " + comm + " " +
+            (state != std::string::npos && state + 2 < stat.size() ? stat.substr(state + 2, 1) : "?") + " " + wchan +
+            "\n";
+  }
+  return text;
 }
 
 int run_player(const PlayerProcess::Options& options, std::string* err, int timeout_ms) {

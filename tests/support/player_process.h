@@ -28,7 +28,8 @@ class PlayerProcess {
   // Starts program (the built mirl when empty). False when it cannot.
   bool Start(const Options& options, const std::string& program = {});
   // The exit status (128 + signal when a signal ended it); -1 when it is
-  // still running after timeout_ms, in which case it is killed.
+  // still running after timeout_ms, in which case its threads' stacks go to
+  // the log (child_stacks), it is killed, and the test fails saying so.
   int Wait(int timeout_ms = 60000);
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
@@ -39,6 +40,11 @@ class PlayerProcess {
   pid_t pid_ = -1;
   std::string err_file_;
 };
+
+// What each thread of a child process is doing: gdb's backtraces of them
+// all, or, when gdb cannot attach, each thread's name, state and wait
+// channel from /proc.
+std::string child_stacks(pid_t pid);
 
 // The built player program (build/app/mirl).
 std::string player_program();

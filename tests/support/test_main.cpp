@@ -2,13 +2,16 @@
 // video and dummy audio drivers unless the caller chose others. Each test
 // program talks to a command block of its own (and so do the players it
 // starts), so neither a running player nor another test ever answers it.
-// They keep freed memory as the programs do.
+// They keep freed memory as the programs do. The hub's named objects, which
+// outlive the processes that made them, are removed when the program ends,
+// so that runs of the suite leave nothing behind in the shared-memory folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "cmdlib/hub_names.h"
 #include "platform/memory.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +21,7 @@ int main(int argc, char** argv) {
   // Every test program serves and calls its own hub, never the user's.
   setenv("MIRL_HUB_NAME", ("mirltest-" + std::to_string(getpid())).c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  hub_remove_objects(hub_names());
+  return status;
 }

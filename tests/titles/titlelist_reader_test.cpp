@@ -93,6 +93,76 @@ TEST_F(Reader, GamesWithoutKnownArchivesAreDropped) {
     EXPECT_EQ(Game(0)->archive, "");
 }
 
+// The games left out are said once per load, however many lists they come
+// from: how many, the first archive name of the first five, and where the
+// archives were looked for (a folder that is not there marked, and the
+// subfolders when they were not searched), or the file-name cache the names
+// came from. A parse error of the same load comes first in the same box.
+TEST_F(Reader, GamesLeftOutAreSaidOnceWithWhereTheArchivesWereLookedFor) {
+    const std::string roms = (dir_ / "roms").string();
+    std::filesystem::create_directories(roms);
+    const std::string gone = (dir_ / "gone").string();
+    auto games = [](std::initializer_list<const char*> lists) {
+        std::string body;
+        for (const char* list : lists) body += std::string("<game><romlist archive=\"") + list + "\"/></game>";
+        return body;
+    };
+    const std::string child = Write("child.xml", Doc(games({"g4", "g5", "g6,x"})));
+    const std::string one = Write("one.xml", Doc(games({"sf2,sf2ua"}) + "<game><name>kept</name></game>"));
+    const std::string many =
+        Write("many.xml", Doc(games({"g1", "g2", "g3"}) + "<childlists><list>" + child + "</list></childlists>" +
+                              games({"g7"})));
+    const std::string broken = Write("broken.xml", Doc(games({"sf2"})) + "<oops");
+    struct Case {
+        const char* what;
+        std::string list;
+        std::vector<std::string> dirs;
+        bool recursive;
+        std::string name_cache;
+        std::string text;  // after the parse error's text, when there is one
+    } cases[] = {
+        {"one game, a folder not there", one, {gone + "/", roms + "/"}, false, "",
+         "1 game was left out: none of its archives was found (sf2).\n"
+         "data_dir folders searched: " + gone + "/ (not found), " + roms + "/\n"
+         "Their subfolders were not searched (search_recursive=0)."},
+        {"seven games over two lists, subfolders searched", many, {roms + "/"}, true, "",
+         "7 games were left out: none of their archives was found (g1, g2, g3, g4, g5, ...).\n"
+         "data_dir folders searched: " + roms + "/"},
+        {"the names from the file-name cache", one, {roms + "/"}, false, "names.cache",
+         "1 game was left out: none of its archives was found (sf2).\n"
+         "Archive names came from the file-name cache names.cache; Reload Titles (Ctrl+R) scans the data_dir "
+         "folders again."},
+        {"with a parse error", broken, {}, false, "",
+         "1 game was left out: none of its archives was found (sf2)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context_.Reset();
+        warnings_.clear();
+        entries_.clear();
+        context_.search_dirs = c.dirs;
+        context_.search_recursive = c.recursive;
+        context_.name_cache_file = c.name_cache;
+        Parse(c.list);
+        ASSERT_EQ(warnings_.size(), 1u);
+        if (c.list == broken) {
+            EXPECT_EQ(warnings_[0].rfind(ssTitleListContext::kErrorHeader + broken + ": [", 0), 0u) << warnings_[0];
+            const std::string tail = "\n" + c.text;
+            ASSERT_GT(warnings_[0].size(), tail.size());
+            EXPECT_EQ(warnings_[0].substr(warnings_[0].size() - tail.size()), tail) << warnings_[0];
+        } else {
+            EXPECT_EQ(warnings_[0], c.text);
+        }
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{});  // the broken list's game was dropped too
+    // A load that drops nothing says nothing.
+    context_.Reset();
+    warnings_.clear();
+    known_ = {"sf2"};
+    Parse(one);
+    EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(Reader, OptionValues) {
     Parse(Write("l.xml", Doc(R"(
 <game><options>

@@ -1,6 +1,7 @@
 // The built player with each display method, and a screenshot of it running
 // with the default skin.
 #include <SDL.h>
+#include <sys/stat.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -41,37 +42,88 @@ TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
   }
 }
 
-TEST(PlayerDisplay, AMissingSkinImageIsNamedBelowTheFailure) {
-  // A skin folder with every image but "kbd": each back end fails on it and
-  // the box names the file it looked for (PNG first except on method 0's
-  // BMP-only device, which this system does not pick).
+// The default skin beside the built player, which start-up falls back to.
+std::string default_skin_of(const std::string& program) {
+  return program.substr(0, program.rfind('/')) + "/skin/default";
+}
+
+// What start-up says when the ini's skin gives way to the default skin.
+std::string fallback_warning(const std::string& skin, const std::string& cause) {
+  return "The skin " + skin + " cannot be used: " + cause + "\nThe default skin " +
+         default_skin_of(mirl_test::player_program()) + " is used instead.";
+}
+
+TEST(PlayerDisplay, ASkinWhoseImagesDoNotLoadGivesWayToTheDefaultSkinNamingTheFile) {
+  // A skin folder with every image but "kbd": each back end fails on it,
+  // and the player starts with the default skin, the warning naming the
+  // file it looked for (PNG first except on method 0's BMP-only device,
+  // which this system does not pick). A FIFO in the image's place is the
+  // same missing file (and does not block the start).
   TempDir t;
   const std::string skin = t.file("skin");
   std::filesystem::copy(MIRL_SKIN_DIR, skin);
   for (const auto& entry : std::filesystem::directory_iterator(skin))
     if (entry.path().stem() == "kbd") std::filesystem::remove(entry.path());
+  const std::string missing = "missing skin image: " + skin + "/kbd.png (or .bmp)";
   for (int method : {0, 2, 3}) {
     t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n[skin]\ndir=" + skin + "\n");
     std::string err;
-    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 1) << method;
-    EXPECT_NE(err.find("device initialization failed.\nmissing skin image: " + skin + "/kbd.png (or .bmp)"),
-              std::string::npos)
-        << method << ": " << err;
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 0) << method << ": " << err;
+    EXPECT_NE(err.find("mirl:WARNING: " + fallback_warning(skin, missing)), std::string::npos) << method << ": " << err;
+    EXPECT_EQ(err.find("device initialization failed."), std::string::npos) << err;
   }
-  // An image that is there but is no image: the decoder's error.
-  t.write("skin/kbd.png", "not a picture");
+  ASSERT_EQ(mkfifo((skin + "/kbd.png").c_str(), 0600), 0);
   t.write("mirl.ini", "[skin]\ndir=" + skin + "\n");
   std::string err;
-  EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 1);
-  EXPECT_NE(err.find("device initialization failed.\nthe skin image " + skin + "/kbd.png cannot be read: "),
+  EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 0) << err;
+  EXPECT_NE(err.find(fallback_warning(skin, missing)), std::string::npos) << err;
+  std::filesystem::remove(skin + "/kbd.png");
+
+  // An image that is there but is no image: the decoder's error.
+  t.write("skin/kbd.png", "not a picture");
+  err.clear();
+  EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 0) << err;
+  EXPECT_NE(err.find("The skin " + skin + " cannot be used: the skin image " + skin + "/kbd.png cannot be read: "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\nThe default skin " + default_skin_of(mirl_test::player_program()) + " is used instead."),
             std::string::npos)
       << err;
 }
 
-TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpriteDevice) {
+TEST(PlayerDisplay, StartUpFailsWhenTheDefaultSkinIsBrokenToo) {
+  // The program copied to a folder whose own default skin lacks "kbd" too.
+  TempDir t;
+  const std::string program = t.file("bin/mirl");
+  std::filesystem::create_directories(t.file("bin/skin"));
+  std::filesystem::copy_file(mirl_test::player_program(), program);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  for (const std::string folder : {"skin", "bin/skin/default"}) {
+    std::filesystem::copy(MIRL_SKIN_DIR, t.file(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(t.file(folder)))
+      if (entry.path().stem() == "kbd") std::filesystem::remove(entry.path());
+  }
+  t.write("mirl.ini", "[skin]\ndir=" + t.file("skin") + "\n");
+  mirl_test::PlayerProcess::Options options;
+  options.args = {"-ini", t.file("mirl.ini")};
+  options.cwd = t.dir();
+  options.env = {"MIRL_QUIT_AFTER_MS=300"};
+  mirl_test::PlayerProcess player;
+  ASSERT_TRUE(player.Start(options, program));
+  EXPECT_EQ(player.Wait(), 1);
+  const std::string err = player.Stderr();
+  EXPECT_NE(err.find("device initialization failed.\nmissing skin image: " + t.file("skin") +
+                     "/kbd.png (or .bmp)\nthe default skin " + default_skin_of(program) +
+                     ": missing skin image: " + default_skin_of(program) + "/kbd.png (or .bmp)"),
+            std::string::npos)
+      << err;
+}
+
+TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsGivesWayToTheDefaultExceptOnTheSpriteDevice) {
   // The folder and an image's file name together pass 255 characters: the
   // images are not read. Display methods 0 and 1 (the sprite device) count
-  // them as loaded and start; methods 2 and 3 fail like a missing image.
+  // them as loaded and start with it; methods 2 and 3 fail on it like a
+  // missing image and start with the default skin.
   TempDir t;
   std::string deep = t.file(std::string(200, 'd'));
   deep += "/" + std::string(60, 'e');
@@ -81,11 +133,11 @@ TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpri
     t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n[skin]\ndir=" + deep + "\n");
     std::string err;
     const bool sprites = method <= 1;
-    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), sprites ? 0 : 1) << method;
-    EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, !sprites) << method << ": " << err;
-    if (!sprites) {
-      EXPECT_NE(err.find("\nthe skin image path is longer than 255 characters: " + deep), std::string::npos) << err;
-    }
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 0) << method << ": " << err;
+    EXPECT_EQ(err.find("The skin " + deep + " cannot be used: the skin image path is longer than 255 characters: " +
+                       deep) != std::string::npos,
+              !sprites)
+        << method << ": " << err;
   }
 }
 

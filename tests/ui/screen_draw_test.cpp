@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cmath>
@@ -516,6 +517,29 @@ TEST_F(ScreenCalls, ChannelCursorMarkFollowsTheCursorAndReplacesTheSelectorBar) 
   for (const auto& c : r.calls)
     restored |= c.op == 'I' && c.kind == ssDirectX::kBack && c.x == 1 && c.y == 1 && c.rect.right == 7;
   EXPECT_TRUE(restored);
+}
+
+// The command thread shows the folder of a title it opens (which resets the
+// channel list's view) while the window's thread draws frames and takes
+// channel keys: the frame reads the view from its copy and the keys move it
+// under the draw lock (a thread checker build reports any access outside).
+TEST_F(ScreenCalls, AFolderShownFromAnotherThreadWhileFramesDrawAndKeysMoveTheChannelCursor) {
+  StartRecording();
+  ssFolder root("root"), a("alpha");
+  root.Add(&a);
+  screen_->ShowFolder(&root, nullptr);
+  screen_->OnKeyDown(plat::vk::kTab);
+  ASSERT_TRUE(screen_->ChannelSelect());
+  std::thread command([&] {
+    for (int i = 0; i < 200; ++i) screen_->ShowFolder(&root, nullptr);
+  });
+  for (int i = 0; i < 50; ++i) {
+    for (int key : {plat::vk::kDown, plat::vk::kDown, plat::vk::kUp}) screen_->OnKeyDown(key);
+    screen_->Paint();
+  }
+  command.join();
+  screen_->ShowFolder(&root, nullptr);
+  EXPECT_EQ(screen_->ChannelCursor(), 0);
 }
 
 TEST_F(ScreenCalls, IncrementalSearchLinesShowTheTextPaddedTo24) {

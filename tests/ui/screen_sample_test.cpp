@@ -325,6 +325,9 @@ TEST_F(ScreenOpenFile, AFileOpenedFromACodeListGoesBelowTheEntrysFolder) {
   screen_->OpenFile("/music/other.fak");
   EXPECT_EQ(screen_->CurrentNode(), file);
   EXPECT_EQ(file->GetParent(), &folder);
+  // The file system's UTF-8 name is shown in the title line's code page.
+  screen_->OpenFile("/music/\xE6\x9B\xB2.fak");
+  EXPECT_EQ(screen_->TitleText(), "\x8B\xC8.fak");
 }
 
 // A driver that opened without part of what it asked for: every warning on

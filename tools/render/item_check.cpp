@@ -1,14 +1,18 @@
 #include "tools/render/item_check.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "archive/sevenzip.h"
 #include "archive/unzip.h"
 #include "archive/unzip_nez.h"
+#include "drivers/base/driver_registry.h"
 #include "titles/driver_config.h"
+#include "tools/render/render_options.h"
 
 namespace {
 
@@ -80,4 +84,47 @@ std::string MissingItem(const ssDriverConfig& entry, ArchiveKind kind) {
       return "File read error: " + item->file;
   }
   return {};
+}
+
+std::string MissingRegion(const ssDriverConfig& entry) {
+  const ssDriverTypeRecord* record =
+      ssDriverRegistry::GetInstance().FindRecord(entry.driver, entry.driverType);
+  if (!record || !record->files[0].name) return {};
+  std::string regions;
+  for (const ssDriverRegionSlot& slot : record->files) {
+    if (!slot.name) break;
+    for (const ssRomEntry& item : entry.roms)
+      if (item.type == slot.name) return {};
+    if (!regions.empty()) regions += ", ";
+    regions += slot.name;
+    if (slot.description && *slot.description) regions += std::string(" (") + slot.description + ")";
+  }
+  return "the title gives no item for " + entry.driver + "/" + entry.driverType + ", which reads " + regions +
+         ": give at least one as --rom REGION:OFFSET:FILE";
+}
+
+std::string UnknownOptions(const RenderEntry& entry) {
+  std::set<std::string> read = entry.AskedOptions();
+  read.insert("total_mix");
+  if (const ssDriverTypeRecord* record =
+          ssDriverRegistry::GetInstance().FindRecord(entry.driver, entry.driverType)) {
+    for (const ssDriverOptionSlot& slot : record->options) {
+      if (!slot.name) break;
+      read.insert(slot.name);
+    }
+  }
+  std::vector<std::string> unknown;
+  for (const auto& option : entry.GetOptions())
+    if (!read.count(option.first)) unknown.push_back(option.first);
+  if (unknown.empty()) return {};
+  std::sort(unknown.begin(), unknown.end());
+  std::string text = unknown.size() == 1 ? "unknown option " : "unknown options ";
+  for (size_t i = 0; i < unknown.size(); ++i) text += (i ? ", " : "") + unknown[i];
+  text += " for " + entry.driver + "/" + entry.driverType + ", which reads ";
+  bool first = true;
+  for (const std::string& name : read) {
+    text += (first ? "" : ", ") + name;
+    first = false;
+  }
+  return text;
 }

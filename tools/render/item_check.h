@@ -13,8 +13,19 @@
 #include <cstddef>
 #include <string>
 
+class RenderEntry;
 class ssDriverConfig;
 class ssUnZip;
+
+// Empty when the entry gives an item for at least one of the regions its
+// driver's record lists (or the record lists none); otherwise the error
+// that names them. A board given none of them would open and play silence.
+std::string MissingRegion(const ssDriverConfig& entry);
+
+// Empty when every option of the entry is one its driver's record lists,
+// "total_mix", or one the driver asked for while it opened and started;
+// otherwise the error that names those it ignored and those it reads.
+std::string UnknownOptions(const RenderEntry& entry);
 
 // True for the regions whose item is a text, not an archive member.
 bool IsTextItem(const std::string& region);

@@ -18,12 +18,14 @@
 // Numbers take C notation (0x10). FILE may be a pipe (/dev/stdout): the WAV
 // then carries a streaming header.
 //
-// A title that cannot play is an error, never a silent WAV: a missing
-// archive or member, a member that does not read back, a file the driver
-// refuses, an Open that fails or a code the driver cannot start each print
-// the reason (the driver's own text where it has one) on standard error,
-// leave no WAV behind and end the program with status 1. A wrong command
-// line ends it with status 2. What the driver opened without but still
+// A title that cannot play is an error, never a silent WAV: no item for any
+// region its driver's record lists, a missing archive or member, a member
+// that does not read back, a file the driver refuses, an Open that fails or
+// a code the driver cannot start each print the reason (the driver's own
+// text where it has one) on standard error, leave no WAV behind and end the
+// program with status 1. A wrong command line (a bad value is named with its
+// range), or an option the driver neither lists nor reads, ends it with
+// status 2. --help prints the usage with a line per flag and ends with 0. What the driver opened without but still
 // plays (a member empty or cut short, an option clamped to its range) is
 // printed as "mirl-render: warning: TEXT" before the render, which goes on.
 //
@@ -45,6 +47,7 @@
 #include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "titles/rom_index/rom_index.h"
@@ -72,14 +75,17 @@ void UseSearchDirs(const RenderOptions& options, const ssSettings& settings) {
   ssNameCache::GetInstance()->ScanDirectories(ssUnZip::GetSearchDirectoryList(), settings.search_recursive != 0);
 }
 
-// Opens the title and sends the code as the player does; the kind of archive
+// Opens the title and sends the code as the player does (a title that gives
+// none of the items its driver reads is refused first); the kind of archive
 // set the driver read through goes to `kind`. Empty when the code plays,
 // else the reason.
 std::string StartTitle(ssSoundTask& task, RenderOptions& options, ArchiveKind* kind) {
+  const std::string missing = MissingRegion(options.entry);
+  if (!missing.empty()) return missing;
   ArchiveKindWatch watch;
   const bool opened = task.OpenDriver(&options.entry);
   ssSoundDriver* driver = task.GetDriver();
-  if (!driver) return "no driver for " + options.entry.driver + "/" + options.entry.driverType;
+  if (!driver) return "no driver for " + options.entry.driver + "/" + options.entry.driverType + ": " + kDriverListHint;
   if (!opened) return driver->GetErrorText();
   // What the sound thread does on the start event (nothing for a driver
   // that started at once: its first slice is rendered already).
@@ -148,8 +154,17 @@ int Render(RenderOptions& options) {
     std::fprintf(stderr, "%s\n", renderstop::StopMessage(renderstop::Requested(), nullptr, options.out, 0).c_str());
   } else if (!reason.empty()) {
     renderstop::Finish();
+    // Members are read from the archives --archive names: with none there
+    // is nothing to open them in.
+    if (options.entry.archive.empty() && reason.rfind("Archive ", 0) == 0)
+      reason += " (no --archive given: name the archive that holds the title's files)";
     Fail(reason);
     status = 1;
+  } else if (const std::string unknown = UnknownOptions(options.entry); !unknown.empty()) {
+    // A misspelt option would render at the driver's default without a word.
+    renderstop::Finish();
+    Fail(unknown);
+    status = 2;
   } else {
     // What the driver opened without (a member cut short, an option it
     // clamped) is said as the player's status line says it; it still plays.
@@ -166,8 +181,14 @@ int Render(RenderOptions& options) {
 int main(int argc, char** argv) {
   plat::keep_freed_memory();
   RenderOptions options;
-  if (!ParseRenderOptions(argc, argv, &options)) return 2;
-  if (!options.ini.empty() && ::access(options.ini.c_str(), R_OK) != 0) {
+  switch (ParseRenderOptions(argc, argv, &options)) {
+    case ParseResult::kHelp: return 0;
+    case ParseResult::kBad: return 2;
+    case ParseResult::kRender: break;
+  }
+  // A FIFO in the ini file's place is refused as a missing one (reading it
+  // would wait for a writer).
+  if (!options.ini.empty() && !plat::is_readable_regular_file(options.ini)) {
     Fail("cannot read the ini file " + options.ini);
     return 2;
   }

@@ -39,11 +39,13 @@
 #include <vector>
 
 #include "bench/drivers/families/family_bench.h"
+#include "bench/support/bench_run.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
 #include "platform/memory.h"
+#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/msx/kss_fixture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
@@ -137,6 +139,9 @@ const FormatFile kFormatFiles[] = {
     {"msx", "kss", [] { return ksstest::ToneFile(); }},
     {"nes", "nez", [] { return FileAt("fuzz/nsf/corpus/pulse.nsf"); }},
     {"gb", "gbs", [] { return FileAt("fuzz/gbs/corpus/tone.gbs"); }},
+    {"pcengine", "hes", [] { return FileAt("fuzz/hes/corpus/tone.hes"); }},
+    // A cartridge the board knows by its CRC-32.
+    {"casio", "pv2000", [] { return pv2000test::Cartridge(0x86692C58); }},
 };
 const FormatFile* FormatFileOf(const std::string& family, const std::string& subtype) {
   for (const FormatFile& f : kFormatFiles)
@@ -219,7 +224,9 @@ bool Listed(const Row* rows, size_t count, const std::string& family, const std:
 
 void RegisterBoards(bool all) {
   for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
-    if (rows.empty()) continue;
+    // The SPC board plays through the outside SNES sound library, which
+    // benchmarks do not load (the fixture rows leave it out too).
+    if (rows.empty() || family == "snes") continue;
     // The family's representative: a named one when it has a row, else the first.
     const ssDriverTypeRecord* first = rows.begin()->second;
     for (const Row& r : kRepresentative)
@@ -244,14 +251,11 @@ int main(int argc, char** argv) {
   const bool all = all_env && std::strcmp(all_env, "0") != 0;
   RegisterBoards(all);
   familybench::RegisterFixtureRows(all);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = mirl_bench::RunBenchmarks(argc, argv);
   ssSoundTask::DestroyInstance();
   std::vector<std::pair<std::string, double>>& slow = familybench::Slow();
   std::sort(slow.begin(), slow.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   std::printf("Below %.0fx real time by CPU: %zu\n", familybench::kTargetSpeed, slow.size());
   for (const auto& [name, speed] : slow) std::printf("  %-48s %8.1fx\n", name.c_str(), speed);
-  return 0;
+  return status;
 }

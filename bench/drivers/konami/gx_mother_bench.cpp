@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/board_render.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/konami/gx_mother_driver.h"
+#include "tests/drivers/konami/k054539_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/dsp/tms57002/harness.h"
 #include "titles/driver_config.h"
 
@@ -27,9 +30,14 @@ void LoadPassThrough() {
   cpumem_write8(kDspControl, 0x1C);
 }
 
+// The board as the tests' title opens it (the sound program left unrun).
 void BM_GxFilterOutputPassThrough(benchmark::State& state) {
-  mirl_bench::FixtureTitle title("konami", "systemgx", "", {}, {});
-  title.Option("pcm_size", 0x1000);
+  std::vector<mirl_test::Member> files = konamitest::ProgramFiles("systemgx");
+  files.push_back({"pcm.bin", k054539test::SquarePcm()});
+  std::vector<ssRomEntry> roms;
+  for (const boardtest::Rom& r : konamitest::ProgramRoms("systemgx")) roms.push_back({r.region, r.offset, 0, r.file});
+  mirl_bench::FixtureTitle title("konami", "systemgx", "gxfilter", files, roms);
+  if (!title.Ready(state)) return;
   const mirl_bench::OpenedBoard board(state, title.entry, [](ssDriverConfig* e) { return GxMotherDriver::Create(e); });
   auto* driver = board.driver<GxMotherDriver>();
   if (!driver) return;

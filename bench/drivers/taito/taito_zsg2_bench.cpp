@@ -30,9 +30,17 @@ void LoadPassThrough() {
   TaitoZSG2Driver::WritePort(1, 0x03);
 }
 
+// The board as the tests' title opens it (the sound program left unrun).
+mirl_bench::FixtureTitle ZnTitle(const char* archive, bool load_dsp) {
+  return mirl_bench::FixtureTitle(
+      "taito", "zn", archive,
+      {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)}, {"pcm.bin", zsg2fixture::SinePcm()}},
+      {{"code", int32_t(zsg2fixture::kProgramAt), 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}});
+}
+
 void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
-  mirl_bench::FixtureTitle title("taito", "zn", "", {}, {});
-  title.Option("pcm_size", 0x1000);
+  mirl_bench::FixtureTitle title = ZnTitle("znfilter", false);
+  if (!title.Ready(state)) return;
   const mirl_bench::OpenedBoard board(state, title.entry, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); });
   auto* driver = board.driver<TaitoZSG2Driver>();
   if (!driver) return;
@@ -53,11 +61,7 @@ void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
 BENCHMARK(BM_ZnFilterOutputPassThrough);
 
 void BM_ZnRender60s(benchmark::State& state) {
-  const bool load_dsp = state.range(0) != 0;
-  mirl_bench::FixtureTitle title(
-      "taito", "zn", "znbench",
-      {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)}, {"pcm.bin", zsg2fixture::SinePcm()}},
-      {{"code", int32_t(zsg2fixture::kProgramAt), 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}});
+  mirl_bench::FixtureTitle title = ZnTitle("znbench", state.range(0) != 0);
   mirl_bench::RenderBoard60s(
       state, title, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); }, zsg2fixture::kToneCode);
 }

@@ -184,7 +184,7 @@ int32_t nsf_fds_render() {
 }
 
 void nsf_fds_set_volume(uint32_t value) {
-  const int32_t level = nsf_from_log((value + 244) * 64, 10);
+  const int32_t level = nsf_volume_silences(value) ? 0 : nsf_from_log((value + 244) * 64, 10);
   dev.master_levels[0] = 2 * level;
   dev.master_levels[1] = 4 * level / 3;
   dev.master_levels[2] = level;

@@ -140,7 +140,7 @@ int32_t nsf_mmc5_render() {
 }
 
 void nsf_mmc5_set_volume(uint32_t value) {
-  const uint32_t offset = (value - 32) * 32;
+  const uint32_t offset = nsf_volume_silences(value) ? NSF_LOG_SILENT : (value - 32) * 32;
   dev.square[0].volume_offset = dev.square[1].volume_offset = offset;
   dev.pcm_gain = nsf_from_log(offset, 14);
 }

@@ -174,7 +174,9 @@ int32_t nsf_n163_render() {
   return int32_t(double(total) * 0.8 * 3 * 0.5);
 }
 
-void nsf_n163_set_volume(uint32_t value) { dev.volume_offset = (value + 224) * 32; }
+void nsf_n163_set_volume(uint32_t value) {
+  dev.volume_offset = nsf_volume_silences(value) ? NSF_LOG_SILENT : (value + 224) * 32;
+}
 
 void nsf_n163_write_address(uint32_t, uint8_t value) {
   dev.auto_increment = (value & 0x80) != 0;

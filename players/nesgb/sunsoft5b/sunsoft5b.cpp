@@ -2,6 +2,7 @@
 // mapper's two ports.
 #include "players/nesgb/sunsoft5b/sunsoft5b.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classic/sound/ay8910.h"
@@ -56,7 +57,9 @@ int32_t nsf_sunsoft5b_render() {
   return int32_t(double(left * 128) * dev.gain);
 }
 
-void nsf_sunsoft5b_set_volume(uint32_t value) { dev.gain = (190.0 - double(value)) / 256.0; }
+// Levels below 66 would turn the gain negative and the phase over: they are
+// silent instead, as 0 is.
+void nsf_sunsoft5b_set_volume(uint32_t value) { dev.gain = std::max(0.0, 190.0 - double(int32_t(value))) / 256.0; }
 
 void nsf_sunsoft5b_write_address(uint32_t, uint8_t value) {
   dev.latch = value & 15;

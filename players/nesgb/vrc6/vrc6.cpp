@@ -131,7 +131,9 @@ int32_t nsf_vrc6_render() {
   return int32_t(double(sum) * 0.8);
 }
 
-void nsf_vrc6_set_volume(uint32_t value) { dev.volume_offset = (value + 64) * 32; }
+void nsf_vrc6_set_volume(uint32_t value) {
+  dev.volume_offset = nsf_volume_silences(value) ? NSF_LOG_SILENT : (value + 64) * 32;
+}
 
 void nsf_vrc6_write_pulse1(uint32_t address, uint8_t value) { write_channel(dev.pulse[0], 0, address, value); }
 void nsf_vrc6_write_pulse2(uint32_t address, uint8_t value) { write_channel(dev.pulse[1], 4, address, value); }

@@ -55,7 +55,10 @@ int32_t nsf_vrc7_render() {
   return int32_t(double(value * 512) * dev.gain);
 }
 
-void nsf_vrc7_set_volume(uint32_t value) { dev.gain = (272.0 - double(value)) * 2.0 / 256.0; }
+// Below 16 (a level of 0 or less) the gain would turn negative: silence.
+void nsf_vrc7_set_volume(uint32_t value) {
+  dev.gain = nsf_volume_silences(value) ? 0.0 : (272.0 - double(int32_t(value))) * 2.0 / 256.0;
+}
 
 void nsf_vrc7_write_address(uint32_t, uint8_t value) {
   dev.latch = value;

@@ -63,7 +63,8 @@ int16_t converter_get(emuopll_converter* c) {
   c->timer -= std::floor(c->timer);
   int64_t sum = 0;
   for (int k = 0; k < kEmuopllConverterTaps; ++k) {
-    const int d = std::abs(int(std::trunc((k - 7 - c->timer) * 256.0)));
+    // The conversion to int truncates toward 0 as std::trunc does.
+    const int d = std::abs(int((k - 7 - c->timer) * 256.0));
     sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, d)];
   }
   return int16_t(std::clamp<int64_t>(sum >> 12, INT16_MIN, INT16_MAX));
@@ -238,6 +239,7 @@ void emuopll_reset(emuopll* o) {
   o->rhythm_mode = 0;
   o->slot_key_status = 0;
   o->eg_counter = 0;
+  o->steps_pm = kEmuopllStepsStale;
   o->noise = 1;
   o->short_noise = 0;
   o->test_flag = 0;
@@ -267,6 +269,7 @@ void emuopll_reset(emuopll* o) {
 
 void emuopll_reset_patch(emuopll* o, int set) {
   if (!o) return;
+  o->steps_pm = kEmuopllStepsStale;
   set %= kEmuopllInstrumentSets;
   if (set < 0) set += kEmuopllInstrumentSets;
   for (int i = 0; i < kEmuopllInstruments; ++i)
@@ -284,6 +287,7 @@ uint32_t emuopll_set_mask(emuopll* o, uint32_t mask) {
 
 void emuopll_write_reg(emuopll* o, uint32_t reg, uint8_t d) {
   if (!o || reg >= 64) return;
+  o->steps_pm = kEmuopllStepsStale;
   // 0x19-0x1F, 0x29-0x2F and 0x39-0x3F are the registers nine below.
   if (reg >= 0x10 && (reg & 0x0F) >= 9) reg -= 9;
   reg &= 63;

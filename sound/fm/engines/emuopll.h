@@ -87,6 +87,7 @@ struct emuopll_slot {
   const uint16_t* wave;
   uint32_t phase;      // 19 bits
   uint32_t pg_out;     // phase >> 9, 10 bits
+  uint32_t pg_step;    // phase step at the chip's steps_pm
   uint32_t blk_fnum;   // block x 512 + 9-bit F-number
   int16_t output[2];   // latest output, the one before
   uint8_t eg_state;    // EMUOPLL_ATTACK .. EMUOPLL_DAMP
@@ -124,6 +125,7 @@ struct emuopll {
   uint32_t am_phase;
   uint32_t lfo_am;           // current AM attenuation
   uint32_t eg_counter;
+  uint32_t steps_pm;         // vibrato step the slots' pg_step are for; kEmuopllStepsStale after a write
   uint32_t noise;            // 23 bits
   uint8_t short_noise;
   uint8_t test_flag;         // register 0x0F
@@ -135,6 +137,9 @@ struct emuopll {
   double inp_step;           // output rate
   emuopll_converter* conv;   // null when the rates match
 };
+
+// emuopll::steps_pm when the slots' phase steps must be taken again.
+constexpr uint32_t kEmuopllStepsStale = ~0u;
 
 // ---- emuopll.cpp: life cycle, registers, output ----------------------------
 // Builds the tables on first use, makes a zeroed record for the clock and
@@ -168,6 +173,9 @@ struct emuopll_tables {
   uint8_t tll[8 * 16][64][4];               // [block x 16 + F-number bits 5-8][TL][KL]
   uint8_t rks[8 * 2][2];                    // [block x 2 + F-number bit 8][KR]
   int8_t pm[8][8];                          // [F-number bits 6-8][PM phase step]
+  // The noise register after 14 and after 2 steps, by byte: the steps are
+  // linear, so the XOR of the four bytes' entries is the register's value.
+  uint32_t noise_after[2][4][256];
 };
 // The tables, built on the first call.
 const emuopll_tables& emuopll_get_tables();

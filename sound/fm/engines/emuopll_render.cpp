@@ -101,9 +101,21 @@ void start_note(emuopll* o, int index) {
   }
 }
 
-void calc_envelope(emuopll* o, int index) {
+// The sample's values every slot reads, taken once: the slots' stores
+// would otherwise make each slot read them again from the engine record.
+struct SampleState {
+  uint32_t counter;   // eg_counter
+  uint32_t pm_step;   // vibrato step, 0-7
+  uint8_t test_flag;
+};
+
+void calc_envelope(emuopll* o, int index, const SampleState& now) {
   emuopll_slot& s = o->slot[index];
-  const uint32_t counter = o->eg_counter;
+  // Released or sustained at the bottom: nothing moves.
+  if (s.eg_out == kEnvMax && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
+      !(now.test_flag & EMUOPLL_TEST_EG_ZERO))
+    return;
+  const uint32_t counter = now.counter;
   if (s.eg_state == EMUOPLL_ATTACK) attack_step(s, counter);
   else rise_step(s, counter);
 
@@ -120,18 +132,22 @@ void calc_envelope(emuopll* o, int index) {
     default:
       break;
   }
-  if (o->test_flag & EMUOPLL_TEST_EG_ZERO) s.eg_out = 0;
+  if (now.test_flag & EMUOPLL_TEST_EG_ZERO) s.eg_out = 0;
 }
 
 // ---- phase -----------------------------------------------------------------------------
 
-void calc_phase(emuopll* o, emuopll_slot& s, const emuopll_tables& t) {
+// The slot's phase step at vibrato step pm_step.
+uint32_t phase_step(const emuopll_slot& s, const emuopll_tables& t, uint32_t pm_step) {
   const uint32_t fnum = s.blk_fnum & 511;
   const uint32_t block = s.blk_fnum >> 9;
-  const int pm = s.patch->pm ? t.pm[(fnum >> 6) & 7][(o->pm_phase >> 10) & 7] : 0;
-  if (o->test_flag & EMUOPLL_TEST_PG_RESET) s.phase = 0;
-  const uint32_t step = ((uint32_t(int(fnum * 2) + pm) * kEmuopllMultiplier[s.patch->ml]) << block) >> 2;
-  s.phase = (s.phase + step) & 0x7FFFF;
+  const int pm = s.patch->pm ? t.pm[(fnum >> 6) & 7][pm_step] : 0;
+  return ((uint32_t(int(fnum * 2) + pm) * kEmuopllMultiplier[s.patch->ml]) << block) >> 2;
+}
+
+void calc_phase(emuopll_slot& s, const SampleState& now) {
+  if (now.test_flag & EMUOPLL_TEST_PG_RESET) s.phase = 0;
+  s.phase = (s.phase + s.pg_step) & 0x7FFFF;
   s.pg_out = s.phase >> 9;
 }
 
@@ -164,17 +180,22 @@ int16_t calc_carrier(emuopll* o, emuopll_slot& c, int16_t mod, const emuopll_tab
   return c.output[0];
 }
 
+// A slot past kEnvSilent whose last two outputs are 0 stays at 0.
+inline bool silent(const emuopll_slot& s) { return s.eg_out > kEnvSilent && !(s.output[0] | s.output[1]); }
+
 int16_t calc_channel(emuopll* o, int ch, const emuopll_tables& t) {
-  const int16_t m = calc_modulator(o, o->slot[2 * ch], t);
-  return int16_t(-calc_carrier(o, o->slot[2 * ch + 1], m, t) >> 1);
+  emuopll_slot& mod = o->slot[2 * ch];
+  emuopll_slot& car = o->slot[2 * ch + 1];
+  if (silent(mod) && silent(car)) return 0;
+  const int16_t m = calc_modulator(o, mod, t);
+  return int16_t(-calc_carrier(o, car, m, t) >> 1);
 }
 
-// 23-bit noise: taps at bits 9 and 23 of the shifted-in value.
-void step_noise(emuopll* o, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    if (o->noise & 1) o->noise ^= 0x800200;
-    o->noise >>= 1;
-  }
+// The noise register 14 (which 0) or 2 (which 1) steps on.
+void step_noise(emuopll* o, const emuopll_tables& t, int which) {
+  const uint32_t n = o->noise;
+  const auto& after = t.noise_after[which];
+  o->noise = after[0][n & 255] ^ after[1][(n >> 8) & 255] ^ after[2][(n >> 16) & 255] ^ after[3][n >> 24];
 }
 
 // The hi-hat and top cymbal mix three bit pairs of their phases into a
@@ -241,18 +262,26 @@ void emuopll_update_output(emuopll* o) {
   } else {
     const bool fast = o->test_flag & EMUOPLL_TEST_LFO_FAST;
     o->pm_phase = (o->pm_phase + (fast ? 1024 : 1)) % kPmPhaseCycle;
-    o->am_phase = (o->am_phase + (fast ? 64 : 1)) % kAmPhaseCycle;
+    // Below the cycle, one step past it at most.
+    o->am_phase += fast ? 64 : 1;
+    if (o->am_phase >= kAmPhaseCycle) o->am_phase -= kAmPhaseCycle;
   }
   o->lfo_am = kEmuopllAm.v[o->am_phase >> 6];
   o->short_noise = short_noise(o);
 
   // Envelopes and phases.
   ++o->eg_counter;
+  const SampleState now{o->eg_counter, (o->pm_phase >> 10) & 7, o->test_flag};
+  // The phase steps change only with a register write and the vibrato step.
+  if (o->steps_pm != now.pm_step) {
+    o->steps_pm = now.pm_step;
+    for (emuopll_slot& s : o->slot) s.pg_step = phase_step(s, t, now.pm_step);
+  }
   for (int i = 0; i < kEmuopllSlots; ++i) {
     emuopll_slot& s = o->slot[i];
     if (s.update_requests) emuopll_update_slot(&s);
-    calc_envelope(o, i);
-    calc_phase(o, s, t);
+    calc_envelope(o, i, now);
+    calc_phase(s, now);
   }
 
   // Channels; a masked channel or voice keeps its last output.
@@ -261,23 +290,23 @@ void emuopll_update_output(emuopll* o) {
     if (!(mask & (1u << ch))) o->ch_out[ch] = calc_channel(o, ch, t);
   if (!o->rhythm_mode) {
     if (!(mask & (1u << 6))) o->ch_out[6] = calc_channel(o, 6, t);
-    step_noise(o, 14);
+    step_noise(o, t, 0);
     if (!(mask & (1u << 7))) o->ch_out[7] = calc_channel(o, 7, t);
-    step_noise(o, 2);
+    step_noise(o, t, 1);
     if (!(mask & (1u << 8))) o->ch_out[8] = calc_channel(o, 8, t);
-    step_noise(o, 2);
+    step_noise(o, t, 1);
   } else {
     if (!(mask & EMUOPLL_MASK_BD)) {
       const int16_t m = calc_modulator(o, o->slot[12], t);
       o->ch_out[EMUOPLL_OUT_BD] = calc_carrier(o, o->slot[13], m, t);
     }
-    step_noise(o, 14);
+    step_noise(o, t, 0);
     if (!(mask & EMUOPLL_MASK_HH)) o->ch_out[EMUOPLL_OUT_HH] = calc_hihat(o, t);
     if (!(mask & EMUOPLL_MASK_SD)) o->ch_out[EMUOPLL_OUT_SD] = calc_snare(o, t);
-    step_noise(o, 2);
+    step_noise(o, t, 1);
     if (!(mask & EMUOPLL_MASK_TOM)) o->ch_out[EMUOPLL_OUT_TOM] = calc_tom(o, t);
     if (!(mask & EMUOPLL_MASK_TC)) o->ch_out[EMUOPLL_OUT_TC] = calc_cymbal(o, t);
-    step_noise(o, 2);
+    step_noise(o, t, 1);
   }
   o->mix_out = mix(o);
 }

@@ -138,6 +138,20 @@ void build_pm(emuopll_tables& t) {
   }
 }
 
+// The 23-bit noise register: taps at bits 9 and 23 of the shifted-in value.
+uint32_t noise_step(uint32_t n) { return ((n & 1) ? n ^ 0x800200 : n) >> 1; }
+
+void build_noise(emuopll_tables& t) {
+  const int steps[2] = {14, 2};
+  for (int k = 0; k < 2; ++k)
+    for (int b = 0; b < 4; ++b)
+      for (uint32_t v = 0; v < 256; ++v) {
+        uint32_t n = v << (8 * b);
+        for (int i = 0; i < steps[k]; ++i) n = noise_step(n);
+        t.noise_after[k][b][v] = n;
+      }
+}
+
 emuopll_tables make_tables() {
   emuopll_tables t{};
   build_exponent(t);
@@ -145,6 +159,7 @@ emuopll_tables make_tables() {
   build_tll(t);
   build_rks(t);
   build_pm(t);
+  build_noise(t);
   return t;
 }
 

@@ -20,7 +20,8 @@ bool FileIO::Open(const std::string& path, unsigned flags) {
     if (auto found = plat::resolve_path_nocase(path)) name = *found;
   int mode = read_only ? O_RDONLY : O_RDWR;
   if (flags & kCreate) mode |= O_CREAT | O_TRUNC;
-  fd_ = ::open(name.c_str(), mode | O_CLOEXEC, 0644);
+  // Only a regular file: a FIFO in its place reads as a missing file.
+  fd_ = plat::open_regular_fd(name, mode, 0644);
   if (fd_ < 0) {
     error_ = errno == ENOENT ? int(kNotFound) : (errno == EBUSY || errno == ETXTBSY) ? int(kSharing) : int(kOther);
     flags_ = 0;

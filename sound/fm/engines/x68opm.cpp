@@ -5,22 +5,11 @@
 #include <cmath>
 #include <new>
 
+#include "classic/sound/ym2151.h"
 #include "sound/fm/engines/x68opm_engine.h"
 
 namespace x68opm {
 namespace {
-
-// Phase increments of one octave in 1/64-semitone steps, from C#: the first
-// entries rise by one unit each, the octave ends at 2593 (just short of
-// twice 1299), in between the curve is exponential.
-int32_t phase_increment(int k) {
-  if (k < 8) return 1299 + k;
-  const double x = double(k) / (kOctaveSteps - 1);
-  const double exact = 1299.0 * std::exp2(double(k) / kOctaveSteps);
-  const double top = 1299.0 * std::exp2(double(kOctaveSteps - 1) / kOctaveSteps);
-  const double bend = 1.0 - (1.0 - 2593.0 / top) * x * x * x * x;
-  return int32_t(std::lround(exact * bend));
-}
 
 EnvRate env_rate(int k) {
   static constexpr int kFast[12] = {10, 12, 14, 16, 20, 24, 28, 32, 40, 48, 56, 64};
@@ -71,7 +60,7 @@ Tables make_tables() {
     t.amp[i - kAmpLow] = audible ? int32_t(std::floor(std::exp2((i - 1024) / 64.0) * 1024.0)) : 0;
     t.noise_amp[i - kAmpLow] = audible ? i / 4 : 0;
   }
-  for (int k = 0; k < kOctaveSteps; ++k) t.base[k] = phase_increment(k);
+  for (int k = 0; k < kOctaveSteps; ++k) t.base[k] = ym2151_freq_rom[k];
   for (int k = 0; k < kRateIndices; ++k) t.env[k] = env_rate(k);
   build_lfo_waves(t);
   return t;

@@ -7,6 +7,7 @@
 #include "classic/sound/sound_core.h"
 #include "core/sound_task.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/sound/pitch/tone_set.h"
 
 namespace {
 
@@ -247,6 +248,21 @@ TEST_F(ClassicAY, MixedOutputRendersTheRecipeAsRecorded) {
   Regs(ay, {{1, 0}, {6, 9}, {12, 0}}), render(700);
   render(20000);
   EXPECT_EQ(h, 0xDE8A581971C6985Cull) << std::hex << "got 0x" << h;
+}
+
+// What the recipe above opens with: tones A, B and C at periods 253, 190
+// and 383 (clock / (16 P) each, within 0.05 %) at levels 15, 12 and 6, the
+// core's 3 dB steps putting B 9 dB and C 27 dB below A (within 1 dB).
+TEST_F(ClassicAY, MixedOutputRecipeOpeningPlaysItsTonesAtTheirLevels) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{7, 0x38}, {0, 253}, {2, 190}, {4, 0x7F}, {5, 1}, {8, 15}, {9, 12}, {10, 6}});
+  Mixed(ay, 2048);
+  const std::vector<double> tones = {kClock / (16.0 * 253), kClock / (16.0 * 190), kClock / (16.0 * 383)};
+  const auto heard = pitchtest::HearTones(Mixed(ay, 32768), kRate, 32768, tones);
+  for (size_t t = 0; t < tones.size(); ++t)
+    EXPECT_NEAR(heard[t].hz / tones[t] - 1, 0.0, 0.0005) << "tone " << t << ": " << heard[t].hz << " Hz";
+  EXPECT_NEAR(sigtest::Db(heard[1].amplitude / heard[0].amplitude), -9.0, 1.0);
+  EXPECT_NEAR(sigtest::Db(heard[2].amplitude / heard[0].amplitude), -27.0, 1.0);
 }
 
 // The mixed output through register writes, clock changes, mute masks and

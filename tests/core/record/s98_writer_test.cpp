@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/message_log.h"
 #include "tests/core/record/file_size_limit.h"
 
 namespace fs = std::filesystem;
@@ -209,18 +212,69 @@ TEST_F(S98WriterTest, DestructorEndsTheLog) {
     EXPECT_EQ(Dump(Read(name)), (Bytes{0, 1, 2, 0xFD}));
 }
 
-TEST_F(S98WriterTest, MissingFolderFailsOpenAndLaterWritesDoNothing) {
-    S98Writer w(4, 10, 1000);
-    options_.dir = (dir_ / "missing").string();
-    EXPECT_FALSE(w.Open("song", options_));
-    w.Write(0, 0, 1);
-    w.Write(0, 1, 2);
-    w.Close();
-    EXPECT_FALSE(fs::exists(dir_ / "missing"));
-}
-
 std::vector<std::string> g_stop_reports;
 void record_stop(const std::string& text) { g_stop_reports.push_back(text); }
+
+// A log that cannot start is said as a WAV recording's is, naming the file
+// and the cause; nothing of it is written. One that starts is named in the
+// message log.
+TEST_F(S98WriterTest, ALogThatCannotStartIsSaidAndOneThatStartsIsNamed) {
+    g_stop_reports.clear();
+    S98Writer::SetStopReport(&record_stop);
+    std::vector<std::string> logged;
+    ssSetMessageLog([&logged](const std::string& text) { logged.push_back(text); });
+    {
+        S98Writer w(4, 10, 1000);
+        S98LogOptions missing = options_;
+        missing.dir = (dir_ / "missing").string();
+        EXPECT_FALSE(w.Open("song", missing));
+        w.Write(0, 0, 1);
+        w.Write(0, 1, 2);
+        w.Close();
+        EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    }
+    {
+        FileSizeLimit limit(20);  // the header does not fit
+        S98Writer w(4, 10, 1000);
+        EXPECT_FALSE(w.Open("song", options_));
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_EQ(g_stop_reports,
+              (std::vector<std::string>{
+                  "S98 log " + (dir_ / "missing/song_0000.s98").string() + " could not start: " + std::strerror(ENOENT),
+                  "S98 log " + (dir_ / "song_0000.s98").string() + " could not start: " + std::strerror(EFBIG)}));
+    EXPECT_TRUE(logged.empty());
+    S98Writer w(4, 10, 1000);
+    ASSERT_TRUE(w.Open("song", options_));
+    EXPECT_EQ(logged, std::vector<std::string>{"S98 log to " + (dir_ / "song_0000.s98").string()});
+    EXPECT_EQ(g_stop_reports.size(), 2u);
+    ssSetMessageLog(nullptr);
+    S98Writer::SetStopReport(nullptr);
+}
+
+// The commands written so far reach the file every hundred ticks (a second
+// of the log's time) and once a second of wall time has passed, so that a
+// process killed outright leaves them; the pending wait stays for the next
+// command, and the end mark comes with the close.
+TEST_F(S98WriterTest, CommandsReachTheFileEverySecondOfTicksAndOfWallTime) {
+    S98Writer w(4, 10, 1000);
+    ASSERT_TRUE(w.Open("song", options_));
+    const std::string name = w.FileName();
+    w.Start();
+    w.Write(0, 0, 0x28);
+    w.Write(0, 1, 0x01);
+    for (int t = 0; t < 99; ++t) w.OnTick();
+    EXPECT_EQ(Dump(Read(name)), Bytes{});
+    w.OnTick();
+    EXPECT_EQ(Dump(Read(name)), (Bytes{0x00, 0x28, 0x01}));
+    w.Write(0, 0, 0x08);
+    w.Write(0, 1, 0x7F);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    w.OnTick();
+    EXPECT_EQ(Dump(Read(name)), (Bytes{0x00, 0x28, 0x01, 0xFE, 0x62, 0x00, 0x08, 0x7F}));  // 100 ticks: 0xFE, 98
+    w.Close();
+    EXPECT_EQ(Dump(Read(name)), (Bytes{0x00, 0x28, 0x01, 0xFE, 0x62, 0x00, 0x08, 0x7F, 0xFF, 0xFD}));
+}
 
 TEST_F(S98WriterTest, FullDiskEndsTheLogAtTheLastWholeCommandWithItsEndMarkWhereItFits) {
     // A limit inside the 51st three-byte command leaves room for the end

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "core/message_log.h"
 
 #include "tests/core/record/file_size_limit.h"
 
@@ -214,14 +220,65 @@ TEST_F(WaveTest, SwitchingOnWhilePlayingStartsAndOffEndsIt) {
     EXPECT_EQ(Le32(f, 40), 16u);
 }
 
-TEST_F(WaveTest, UncreatableFileRecordsNothing) {
+// A recording that cannot start says why (with the file's name) and turns
+// the switch off, so that the menu's check mark does not stay for nothing;
+// the started one is named in the message log.
+TEST_F(WaveTest, UncreatableFileIsSaidAndTurnsTheSwitchOff) {
     ssWaveRecorder rec;
-    rec.Configure((dir_ / "missing").string(), 44100);
-    rec.ToggleWaveOutput();
+    const std::string missing = (dir_ / "missing").string();
+    rec.Configure(missing, 44100);
+    rec.SetBaseName("song");
+    std::vector<std::string> said, logged;
+    rec.SetStopReport([&said](const std::string& text) { said.push_back(text); });
+    ssSetMessageLog([&logged](const std::string& text) { logged.push_back(text); });
+    EXPECT_TRUE(rec.ToggleWaveOutput());
     rec.SetWaveOutput(true, 1);
     EXPECT_FALSE(rec.IsRecording());
+    EXPECT_FALSE(rec.IsWaveOutputOn());
+    EXPECT_EQ(said, std::vector<std::string>{"WAV recording " + missing +
+                                             "/song_00000001.wav could not start: " + std::strerror(ENOENT)});
     const int16_t frame[2] = {};
     rec.Write(frame, 1);  // nothing to write to; no crash
+    rec.SetWaveOutput(true, 2);  // the switch is off: no second try, no second report
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_TRUE(logged.empty());
+
+    rec.Configure(dir_.string(), 44100);
+    EXPECT_TRUE(rec.ToggleWaveOutput());
+    EXPECT_TRUE(rec.IsRecording());
+    EXPECT_EQ(logged, std::vector<std::string>{"WAV recording to " + dir_.string() + "/song_00000002.wav"});
+    ssSetMessageLog(nullptr);
+}
+
+// The header on disk follows the data for every second of audio written,
+// and once a second of wall time has passed with data not yet counted: a
+// process killed at any moment leaves a file whose header is at most a
+// second of audio (and a block) behind it.
+TEST_F(WaveTest, HeaderFollowsTheDataEverySecondOfAudioAndOfWallTime) {
+    const fs::path path = dir_ / "long.wav";
+    constexpr int kRate = 1000;  // 4000 bytes a second
+    ssWaveFile wav;
+    ASSERT_TRUE(wav.Open(path.string(), kRate));
+    const std::vector<int16_t> block(2 * 300, 7);
+    struct { int blocks; uint32_t header; } steps[] = {
+        {3, 0},           // 900 frames: under a second
+        {1, 1200 * 4},    // 1200: past it, the header says so
+        {3, 1200 * 4},    // 2100: under a second since
+        {1, 2400 * 4},    // 2400: the next second
+    };
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.blocks; ++i) ASSERT_TRUE(wav.Write(block.data(), 300));
+        const Bytes f = ReadFile(path);
+        ASSERT_EQ(f.size(), 44 + wav.DataBytes());
+        EXPECT_EQ(Le32(f, 40), step.header) << wav.DataBytes();
+        EXPECT_EQ(Le32(f, 4), step.header + 36);
+    }
+    // A second of the clock with little written brings it up to date too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(wav.Write(block.data(), 10));
+    ExpectConsistent(ReadFile(path));
+    EXPECT_TRUE(wav.Close());
+    ExpectConsistent(ReadFile(path));
 }
 
 TEST(WaveFull, WriteErrorKeepsWhatReachedTheDisk) {

@@ -343,8 +343,8 @@ TEST_F(Server, EveryFailedCommandLeavesItsReasonForTheClientAndTheLog) {
         std::string reason;
         std::string logged;
     } cases[] = {
-        {hub::kCode, "no title is playing", "Command failed: code 0x05: no title is playing"},
-        {hub::kStop, "no title is playing", "Command failed: stop: no title is playing"},
+        {hub::kCode, "no title is open", "Command failed: code 0x05: no title is open"},
+        {hub::kStop, "no title is open", "Command failed: stop: no title is open"},
         {hub::kFile, "Unsupported file type: song.xyz",
          "Command failed: file /music/song.xyz: Unsupported file type: song.xyz"},
         {hub::kTitle, "no such title", "Command failed: title \"Nobody\" in \"testfam/a1\": no such title"},
@@ -371,6 +371,60 @@ TEST_F(Server, EveryFailedCommandLeavesItsReasonForTheClientAndTheLog) {
     EXPECT_EQ(Title("Alpha", "testfam", "a1"), 1);
     EXPECT_STREQ(last.text_out, "");
     EXPECT_TRUE(messages.empty());
+}
+
+// The volume stays where the mixer neither clips a title to a square nor
+// silences it; a value outside is set to the nearest end, and the client and
+// the message log are told.
+TEST_F(Server, VolumeOutsideItsRangeIsClampedAndSaidSo) {
+    UseCommandDriver();
+    const struct {
+        int32_t asked;
+        int32_t set;
+        const char* said;  // the client's text and the log line; empty: none
+    } cases[] = {
+        {256, 256, ""},
+        {16, 16, ""},
+        {15, 16, "Volume 15 is outside 16 to 1024: set to 16"},
+        {1024, 1024, ""},
+        {99999, 1024, "Volume 99999 is outside 16 to 1024: set to 1024"},
+        {0, 16, "Volume 0 is outside 16 to 1024: set to 16"},
+        {-5, 16, "Volume -5 is outside 16 to 1024: set to 16"},
+        {INT32_MIN, 16, "Volume -2147483648 is outside 16 to 1024: set to 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        messages.clear();
+        EXPECT_EQ(Exec(hub::kVolume, [&](CommandBlock& b) { b.volume = c.asked; }), 1);
+        EXPECT_EQ(task().GetTotalMix(), c.set);
+        EXPECT_STREQ(last.text_out, c.said);
+        EXPECT_EQ(messages, *c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    }
+}
+
+// A title request that opens nothing leaves nothing open: the codes sent
+// after it never play on the title that played before.
+TEST_F(Server, AFailedTitleClosesThePreviousOne) {
+    const struct {
+        const char* title;
+        const char* reason;       // the client's text and the title line
+        const char* code_reason;  // what a code answers afterwards
+    } cases[] = {
+        {"Nobody", "no such title", "no title is open"},
+        {"Beta", "Invalid file format: board.zip", "no title is open: Invalid file format: board.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_EQ(Title("Alpha", "testfam", "a1"), 1);
+        ASSERT_NE(task().GetReadyDriver(), nullptr);
+        titles.clear();
+        EXPECT_EQ(Title(c.title, "testfam", "a1"), 0);
+        EXPECT_STREQ(last.text_out, c.reason);
+        EXPECT_EQ(titles, std::vector<std::string>{c.reason});
+        EXPECT_EQ(task().GetReadyDriver(), nullptr);
+        EXPECT_EQ(Exec(hub::kCode, [](CommandBlock& b) { b.code = 1; }), 0);
+        EXPECT_STREQ(last.text_out, c.code_reason);
+    }
 }
 
 TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {
@@ -439,6 +493,14 @@ TEST_F(Server, OverrideReleaseAndFileGoToTheScreen) {
     EXPECT_EQ(modes, (std::vector<int>{2, 0}));
     EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/song.nsf"); }), 1);
     EXPECT_EQ(opened, std::vector<std::string>{"/music/song.nsf"});
+    EXPECT_STREQ(last.text_out, "");
+    // What the driver opened without goes back with the answer, as the
+    // title line shows it.
+    CommandDriver* driver = UseCommandDriver();
+    driver->AddWarning(ssSoundDriver::kErrorArchiveNotFound, "voice.bin");
+    driver->AddWarning(ssSoundDriver::kErrorFileRead, "song.bin (4 of 65536 bytes)");
+    EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/short.nsf"); }), 1);
+    EXPECT_STREQ(last.text_out, "Archive not found: voice.bin / File read error: song.bin (4 of 65536 bytes)");
     // A file the screen could not open answers 0.
     open_file_error = "File open error: /music/none.nsf";
     EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/none.nsf"); }), 0);
@@ -575,6 +637,37 @@ TEST_F(ServerStart, CommandsRaceTitleChangesAndReloads) {
     reloads.join();
     client->CloseClient();
     EXPECT_EQ(taken, 60 * 5 + 6 * 2);
+}
+
+// A command thread that does not end keeps no exit waiting: the shutdown
+// says so and goes on, and the server (with its library) is kept until the
+// thread has ended.
+TEST_F(ServerStart, AShutdownEndsWhenTheCommandThreadDoesNot) {
+    setenv(kHubLibraryVariable, MIRL_STUCK_HUB_PATH, 1);
+    ASSERT_TRUE(task().Init(nullptr));
+    ASSERT_TRUE(task().IsServingCommands());
+    ASSERT_TRUE(hub_test::eventually([] { return has_thread("mirl command"); }));
+    {
+        hub_test::StderrCapture err;
+        task().Shutdown();
+        EXPECT_EQ(err.Text(), "mirl: the command thread did not end within 2 s; the player quits without it\n");
+    }
+    EXPECT_FALSE(task().IsServingCommands());
+    EXPECT_FALSE(plat::NamedMutex::held(hub_names().starting_mutex));  // another player may serve
+    EXPECT_TRUE(has_thread("mirl command"));
+    // Its library is still loaded: the thread comes back into it.
+    plat::Library stuck(MIRL_STUCK_HUB_PATH);
+    auto release = stuck.function<void (*)()>("MirlTestRelease");
+    ASSERT_NE(release, nullptr);
+    release();
+    EXPECT_TRUE(hub_test::eventually([] { return !has_thread("mirl command"); }));
+
+    // The next start joins the thread that was left.
+    setenv(kHubLibraryVariable, MIRL_HUB_PATH, 1);
+    ASSERT_TRUE(task().Init(nullptr));
+    EXPECT_TRUE(task().IsServingCommands());
+    task().Shutdown();
+    EXPECT_FALSE(has_thread("mirl command"));
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "core/fft.h"
+#include "core/message_log.h"
 #include "core/wave_file.h"
 #include "test_support.h"
 
@@ -256,44 +260,82 @@ TEST_F(SliceTest, SquareWaveReachesTheRingAheadOfThePlayCursor) {
     EXPECT_EQ(ring->Left(kLead + 1411), 0);
 }
 
-TEST_F(SliceTest, AfterAStallTheBlockStartsAtTheWritePositionWithTheNewestFrames) {
-    driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kRamp, 0.0);
+TEST_F(SliceTest, AfterAStallTheLostTimeIsSkippedCountedAndSaidOncePerTitle) {
+    std::vector<std::string> log;
+    ssSetMessageLog([&log](const std::string& text) { log.push_back(text); });
+    struct Unset {
+        ~Unset() { ssSetMessageLog(nullptr); }
+    } unset;
+    auto* chip = driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kRamp, 0.0);
     task.ChangeDriver(driver, nullptr);
-    // The device played past the last write end by 100 frames.
+    EXPECT_EQ(task.GetUnderrunCount(), 0u);
+    // The device played past the last write end by 100 frames: the block
+    // starts at the write position and goes on where the sound stopped
+    // (chip frames kLead .. 2 kLead - 1); the 100 frames are not rendered.
     MovePlay(kLead + 100);
     Slice();
-    // 100 + kLead frames were generated (chip frames kLead .. 2 kLead + 99);
-    // the ring gets the last kLead of them from the write position on.
-    EXPECT_EQ(ring->Left(kLead + 100), kLead + 100);
-    EXPECT_EQ(ring->Left(2 * kLead + 99), (2 * kLead + 99) % 30000);
+    EXPECT_EQ(ring->Left(kLead + 100), kLead);
+    EXPECT_EQ(ring->Left(2 * kLead + 99), (2 * kLead - 1) % 30000);
+    EXPECT_EQ(chip->frames_rendered, 2u * kLead);
+    EXPECT_EQ(task.GetUnderrunCount(), 1u);
+    const std::vector<std::string> said = {
+        "Sound underrun: this title renders slower than real time here, and the lost time is skipped"};
+    EXPECT_EQ(log, said);
+
+    // Another stall is counted, not said again; the next title says it anew.
+    MovePlay(3 * kLead);
+    Slice();
+    EXPECT_EQ(task.GetUnderrunCount(), 2u);
+    EXPECT_EQ(log, said);
+    auto* next = new RecordingDriver;
+    next->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kRamp, 0.0);
+    task.ChangeDriver(next, nullptr);
+    MovePlay(kLead + 500);
+    Slice();
+    EXPECT_EQ(task.GetUnderrunCount(), 3u);
+    EXPECT_EQ(log.size(), 2u);
 }
 
-TEST_F(SliceTest, BlockWrappingTheRingGoesThroughDspAndWavInTwoParts) {
+TEST_F(SliceTest, ASliceGoesInPiecesAndOneWrappingTheRingThroughDspAndWavInTwoParts) {
     std::vector<unsigned> dsp_parts;
-    size_t wav_first = 0, wav_second = 0;
-    int16_t wav_second_sample = 0;
+    struct WavCall {
+        size_t first, second;
+        int16_t second_sample;
+    };
+    std::vector<WavCall> wav;
     ssSoundTaskHooks hooks;
     hooks.dsp_process = [&](int16_t* s, unsigned frames) {
         dsp_parts.push_back(frames);
         for (unsigned i = 0; i < 2 * frames; ++i) s[i] = static_cast<int16_t>(s[i] / 2);
     };
     hooks.wav_write = [&](const int16_t*, size_t a, const int16_t* second, size_t b) {
-        wav_first = a;
-        wav_second = b;
-        wav_second_sample = second ? second[0] : -1;
+        wav.push_back({a, b, second ? second[0] : int16_t{-1}});
     };
     task.SetHooks(hooks);
     driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kConstant, 1000.0);
     task.ChangeDriver(driver, nullptr);
+    // Pieces of 10 ms (441 frames) fill the lead.
+    EXPECT_EQ(dsp_parts.size(), (kLead + 440) / 441);
+    EXPECT_EQ(dsp_parts[0], 441u);
+    EXPECT_EQ(std::accumulate(dsp_parts.begin(), dsp_parts.end(), 0u), kLead);
     dsp_parts.clear();
+    wav.clear();
     MovePlay(kRingFrames - 100);
     Slice();
-    EXPECT_EQ(dsp_parts, (std::vector<unsigned>{100, kLead - 100}));
-    EXPECT_EQ(wav_first, 100u);
-    EXPECT_EQ(wav_second, kLead - 100);
-    EXPECT_EQ(wav_second_sample, 500);
+    // The piece that reaches the ring's end goes in two parts.
+    ASSERT_GE(dsp_parts.size(), 3u);
+    EXPECT_EQ(dsp_parts[0], 100u);
+    EXPECT_EQ(dsp_parts[1], 341u);
+    EXPECT_EQ(dsp_parts[2], 441u);
+    EXPECT_EQ(std::accumulate(dsp_parts.begin(), dsp_parts.end(), 0u), kLead);
+    ASSERT_FALSE(wav.empty());
+    EXPECT_EQ(wav[0].first, 100u);
+    EXPECT_EQ(wav[0].second, 341u);
+    EXPECT_EQ(wav[0].second_sample, 500);
+    EXPECT_EQ(wav[1].second, 0u);
     EXPECT_EQ(ring->Left(kRingFrames - 1), 500);
     EXPECT_EQ(ring->Left(0), 500);
+    EXPECT_EQ(ring->Left(kLead - 101), 500);
 }
 
 TEST_F(SliceTest, TimeLimitAndSilentModeWriteSilence) {

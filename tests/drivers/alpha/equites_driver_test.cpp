@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,61 @@ TEST_F(EquitesTest, MsmClockIsBoundedAndSaysSo) {
     }
     EXPECT_EQ(Render(0.1).size(), static_cast<size_t>(0.1 * Rate()));
   }
+}
+
+// The TRAP handler logs the main loop's count (register C, cleared at the
+// start) and re-arms the timer for 256 + C cycles; the main loop writes a command without the start
+// bits every 64 rounds while the timer runs.
+std::vector<uint8_t> TimerLogger() {
+  boardtest::Image p(0xC000);
+  p.emit({0xC3, 0x60, 0x00});
+  p.at(0x24).emit({0xF5, 0xE5, 0x2A, 0xF0, 0xE0, 0x7D, 0xFE, 0x80, 0xD2, 0x34, 0x00, 0x71, 0x23, 0x22, 0xF0, 0xE0});
+  p.emit({0x79, 0xD3, 0xE4, 0x3E, 0x01, 0xD3, 0xE5, 0x3E, 0xC0, 0xD3, 0xE0, 0x32, 0xF8, 0xC0, 0xE1, 0xF1, 0xC9});
+  p.at(0x60).emit({0x31, 0xE0, 0xE0, 0x21, 0x00, 0xE0, 0x22, 0xF0, 0xE0, 0x01, 0x00, 0x00});
+  p.emit({0x3E, 0x40, 0xD3, 0xE4, 0x3E, 0x01, 0xD3, 0xE5, 0x3E, 0xC0, 0xD3, 0xE0});
+  p.emit({0x03, 0x79, 0xE6, 0x3F, 0xC2, 0x83, 0x00, 0x3E, 0x02, 0xD3, 0xE0, 0xC3, 0x78, 0x00});
+  return p.bytes;
+}
+
+struct EquitesSliceTest : boardtest::BoardTest {
+  void SetUp() override { SetUpBoard(&ssRegisterFamily_alpha); }
+  // The log the program leaves after `cycles` cycles run in Updates of the
+  // lengths `next` gives.
+  template <typename Next>
+  std::vector<uint8_t> Log(int cycles, Next next) {
+    EquitesDriver* d = OpenTitle<EquitesDriver>("alpha", "equites", "equlog", {{"sound.bin", TimerLogger()}},
+                                                {{"code", "sound.bin"}});
+    if (!d) return {};
+    for (int done = 0; done < cycles;) {
+      const int n = next();
+      d->Update((n + 0.5) / EquitesDriver::kCpuClock, Rate());
+      done += n;
+    }
+    const int end = cpumem_read8(0xE0F0);
+    std::vector<uint8_t> log;
+    for (int a = 0; a < end; ++a) log.push_back(cpumem_read8(uint16_t(0xE000 + a)));
+    return log;
+  }
+};
+
+// Updates of one cycle run one instruction each, as the timer counts; long
+// Updates of any length must give every TRAP at the same instruction.
+TEST_F(EquitesSliceTest, LongSlicesRaiseEveryTrapWhereSingleInstructionsDo) {
+  const std::vector<uint8_t> single = Log(120000, [] { return 1; });
+  uint32_t seed = 5;
+  const std::vector<uint8_t> sliced = Log(120000, [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return 1 + int((seed >> 16) % 3000);
+  });
+  ASSERT_GE(single.size(), 100u);
+  // Where counting each instruction's T-states, the OUT that arms the timer
+  // among them, puts the first TRAPs.
+  const std::vector<uint8_t> first = {32, 39, 45, 52, 59, 66, 73, 80, 88, 96, 104, 113, 121, 130, 139, 148};
+  EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + 16), first);
+  ASSERT_GE(sliced.size(), 100u);
+  const size_t n = std::min(single.size(), sliced.size());
+  EXPECT_EQ(std::vector<uint8_t>(single.begin(), single.begin() + long(n)),
+            std::vector<uint8_t>(sliced.begin(), sliced.begin() + long(n)));
 }
 
 }  // namespace

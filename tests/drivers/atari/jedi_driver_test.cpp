@@ -141,4 +141,19 @@ TEST(JediCatalogue, PokeyToneKeepsItsPitchWhenTheRateSettingIsOutOfRange) {
   boardtest::ExpectTone(p, {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, jeditest::kDivider), .min_rms = 20.0});
 }
 
+// The catalogue play waits for the code's sound, however late the board
+// makes it: a program that keys its tone 1.7 s after the code, past the
+// 1.2 s the play listens for, still has its tone measured. (Silence taken
+// for the sound's start once stopped such a play before the tone began, as
+// a sound thread behind real time does to any title.)
+TEST(JediCatalogue, ToneThatStartsLateIsWaitedFor) {
+  const boardtest::CataloguePlay p =
+      boardtest::PlayThroughCatalogue({{.family = "atari", .type = "jedi", .archive = "jedilate",
+                                        .members = {{"code.bin", jeditest::ToneProgram(8)}},
+                                        .roms = {{"code", "code.bin", 0}}, .code = 0x10}})
+          .front();
+  EXPECT_GT(p.Onset(), size_t(p.rate)) << "the tone came before a second had passed";
+  boardtest::ExpectTone(p, {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, jeditest::kDivider), .min_rms = 20.0});
+}
+
 }  // namespace

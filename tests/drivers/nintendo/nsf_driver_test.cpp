@@ -19,11 +19,14 @@
 #include "sound/chips/dmg.h"
 #include "sound/chips/nes_apu.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/players/nesgb/expansion_fixture.h"
 #include "tests/players/nesgb/gbs_image.h"
 #include "tests/players/nesgb/nsf_image.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
 #include "titles/driver_config.h"
+#include "core/chip_level.h"
+#include "core/message_log.h"
 
 namespace {
 
@@ -242,6 +245,115 @@ TEST_F(NsfTest, LoadErrorsNameTheirKind) {
   Entry("nes", "nsf", "other", {{"code", "song.nsf", 0}});
   EXPECT_FALSE(Start());
   EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: song.nsf");
+}
+
+// Members of the title list that hold no program, or one their memory
+// cannot take, are refused by name instead of playing silence.
+TEST_F(NsfTest, ImagesWithoutAProgramOrAPlaceForItAreRefused) {
+  std::vector<uint8_t> nsf_header = PulseImage().bytes();
+  nsf_header.resize(128);
+  NsfImage low = PulseImage();
+  low.load = 0x0400;  // work RAM and registers: nothing holds the program
+  std::vector<uint8_t> gbs_header = gbstest::PulseImage().bytes();
+  gbs_header.resize(0x70);
+  gbstest::GbsImage in_vram = gbstest::PulseImage();
+  in_vram.load = in_vram.init = 0x8000;
+  in_vram.play = 0x8040;
+  const struct {
+    const char* family;
+    const char* type;
+    const char* member;
+    std::vector<uint8_t> image;
+  } cases[] = {
+      {"nes", "nsf", "alone.nsf", nsf_header},
+      {"nes", "nsf", "low.nsf", low.bytes()},
+      {"gb", "gbs", "alone.gbs", gbs_header},
+      {"gb", "gbs", "vram.gbs", in_vram.bytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    MakeArchive("damaged", {{c.member, c.image}});
+    Entry(c.family, c.type, "damaged", {{"code", c.member, 0}});
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(task().GetDriverErrorText(), std::string("Invalid file format: ") + c.member);
+  }
+}
+
+// Every mixing level of the NES side, from 0 to the largest a mixing level
+// takes: 0 is digital silence from the song's first sample, a level below
+// the default never peaks above the default's, and the largest is held to
+// the devices' own maximum (with a line saying so) and plays louder than the
+// default instead of wrapping. A level below 0 is brought to 0 by the
+// program's bound of every mixing level, and said in the message log.
+TEST_F(NsfTest, MixingLevelsFromSilenceToTheMaximum) {
+  const uint32_t n163_freq = 0x1480;
+  const struct {
+    const char* option;
+    int devices;
+    nsftest::WriteList init;
+  } devices[] = {
+      {"apu_mix", 0, nsftest::kApuPulse},
+      {"vrc6_mix", NSF_DEVICE_VRC6, nsftest::kVrc6Pulse},
+      {"vrc7_mix", NSF_DEVICE_VRC7, nsftest::Vrc7Sine(4, 0x120)},
+      {"fds_mix", NSF_DEVICE_FDS, nsftest::FdsSine(0x400)},
+      {"mmc5_mix", NSF_DEVICE_MMC5, nsftest::kMmc5Square},
+      {"n163_mix", NSF_DEVICE_N163, nsftest::N163Sine(n163_freq)},
+      {"sunsoft5b_mix", NSF_DEVICE_SUNSOFT5B, nsftest::kSunsoft5bTone},
+  };
+  const int levels[] = {0, 1, 128, NSFDriver::kDefaultMix, kMaxChipLevel};
+  constexpr size_t kUnity = 3, kTop = 4;
+  // The chip's 16-bit output at its unity level in the mix.
+  constexpr double kFullScale = 32768.0 * 256;
+  auto peak = [](const std::vector<double>& x) {
+    double p = 0;
+    for (double v : x) p = std::max(p, std::fabs(v));
+    return p;
+  };
+  std::vector<std::string> log;
+  ssSetMessageLog([&log](const std::string& text) { log.push_back(text); });
+  struct Unset {
+    ~Unset() { ssSetMessageLog(nullptr); }
+  } unset;
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.option);
+    NsfImage image;
+    image.devices = uint8_t(d.devices);
+    image.at(0x8000, nsftest::Writes(d.init)).at(0x8400, {nsftest::RTS});
+    image.play = 0x8400;
+    MakeArchive("mixes", {{"song.nsf", image.bytes()}});
+    double peaks[std::size(levels)] = {}, rms[std::size(levels)] = {};
+    for (size_t i = 0; i < std::size(levels); ++i) {
+      SCOPED_TRACE(levels[i]);
+      Entry("nes", "nsf", "mixes", {{"code", "song.nsf", 0}}, {{d.option, levels[i]}});
+      ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+      const std::vector<std::string> warnings = task().GetDriverWarnings();
+      if (i == kTop) {
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                            std::string("Option ") + d.option + "=32767 is outside 0..1024; 1024 is used"),
+                  warnings.end());
+      }
+      ASSERT_TRUE(nsf()->Play(0));
+      const std::vector<double> heard = Render(0.5);
+      peaks[i] = peak(heard);
+      rms[i] = sigtest::AcRms(heard);
+      if (levels[i] == 0) EXPECT_EQ(peaks[i], 0.0);
+    }
+    EXPECT_GT(rms[kUnity], 100.0);
+    for (size_t i = 1; i < kUnity; ++i) {
+      EXPECT_LE(peaks[i], peaks[kUnity] * 1.01) << levels[i];
+      EXPECT_LE(rms[i - 1], rms[i] * 1.01) << levels[i];
+    }
+    EXPECT_GT(rms[kTop], rms[kUnity] * 1.2);
+    EXPECT_LE(peaks[kTop], kFullScale);
+
+    log.clear();
+    Entry("nes", "nsf", "mixes", {{"code", "song.nsf", 0}}, {{d.option, -1}});
+    ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+    EXPECT_NE(std::find(log.begin(), log.end(), std::string("Option ") + d.option + "=-1 is outside 0..32767; 0 is used"),
+              log.end());
+    ASSERT_TRUE(nsf()->Play(0));
+    EXPECT_EQ(peak(Render(0.2)), 0.0);
+  }
 }
 
 // A Game Boy title: the LR35902 init keys square 1, the timer calls play.

@@ -152,6 +152,27 @@ TEST(MegaDrivePatches, RevisionChoiceFollowsTheHeader) {
   EXPECT_EQ(work[0xD012], 0xFF);
 }
 
+// The titles whose frame vector is pointed at another of the game's own
+// routines: the vector holds the routine's address, big-endian.
+TEST(MegaDrivePatches, FrameVectorOfTheTitlesThatMoveIt) {
+  const struct {
+    const char* title;
+    uint32_t target;
+  } cases[] = {
+      {"ps4", 0x00050A},       {"vectorman", 0x00080A}, {"vectorman2", 0x00080A},
+      {"coolspot", 0x0D30BA},  {"batrobin", 0x007734},  {"sonickukls", 0x0005E4},
+      {"crudebster", 0x000AD6}, {"mickmania", 0x005C80}, {"alien3", 0x011100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<uint8_t> main(Driver::kMainSize, 0), work(Driver::kWorkSize, 0);
+    ASSERT_NE(Driver::FindTitle(c.title), 0);
+    Driver::ApplyPatches(Driver::FindTitle(c.title), main.data(), work.data());
+    const uint32_t vector = uint32_t(main[0x78]) << 24 | uint32_t(main[0x79]) << 16 | uint32_t(main[0x7A]) << 8 | main[0x7B];
+    EXPECT_EQ(vector, c.target);
+  }
+}
+
 TEST_F(MegaDriveTest, ArchiveErrorsNameWhatIsMissing) {
   Entry("megadrive", "aburner", "nosuch", {{"code", "cart.bin"}});
   EXPECT_FALSE(Start());

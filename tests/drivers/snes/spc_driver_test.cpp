@@ -112,6 +112,25 @@ TEST_F(SpcDriverTest, DataItemsPlayTheSnapshotWhoseOffsetIsTheCode) {
   }
 }
 
+// Members are found as every other player's archive set finds them: letters
+// case-blind and names in UTF-8, in a 7z as in a zip.
+TEST_F(SpcDriverTest, MembersAreFoundAsTheZipSetFindsThem) {
+  for (bool seven : {false, true}) {
+    SCOPED_TRACE(seven ? "7z" : "zip");
+    fs::remove(Root() / "spcset.zip");
+    fs::remove(Root() / "spcset.7z");
+    Archive(seven, {{"A.SPC", snesfake::Snapshot(kPitchOne)}, {"\xC3\xA9.spc", snesfake::Snapshot(kPitchTwo)}});
+    Entry("snes", "spc", "spcset", {{"data", "a.spc", 1}, {"data", "\xC3\xA9.spc", 2}});
+    ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+    for (const auto& [code, pitch] : {std::pair{1, kPitchOne}, std::pair{2, kPitchTwo}}) {
+      SCOPED_TRACE(code);
+      EXPECT_TRUE(spc()->Play(code)) << spc()->GetErrorText();
+      EXPECT_NEAR(sigtest::Cents(Tone(), snesfake::ToneHz(pitch)), 0.0, 5.0);
+    }
+    task().OpenDriver(nullptr);
+  }
+}
+
 // Whatever keeps a code from starting a song fails its start (Open or
 // Play) with a text, so that neither the screen nor the renderer takes
 // silence for a song.

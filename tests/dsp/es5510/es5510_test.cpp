@@ -38,7 +38,7 @@ void HostSetRegister(ES5510& dsp, uint8_t reg, uint32_t value) {
 }
 
 void Load(ES5510& dsp, const std::vector<uint64_t>& program) {
-  for (size_t i = 0; i < program.size(); ++i) dsp.InstructionMemory[i] = program[i];
+  for (size_t i = 0; i < program.size(); ++i) dsp.WriteInstruction(uint32_t(i), program[i]);
 }
 
 // Runs the halted step that starts the program at PC 0.
@@ -81,7 +81,7 @@ TEST(ES5510Host, ControlClearsDelayMemoryAndSetsOnlyHoldBit) {
 
 TEST(ES5510Host, FetchLoadsInstructionAndRegisterLatches) {
   auto dsp = MakeDsp();
-  dsp->InstructionMemory[100] = 0x123456789ABCull;
+  dsp->WriteInstruction(100, 0x123456789ABCull);
   dsp->GeneralRegisters[100] = 0xFEDCBA;
   dsp->HostWrite(128, 100);
   const uint8_t expected_instr[6] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
@@ -159,7 +159,7 @@ TEST(ES5510Registers, ResetKeepsArithmeticStateAndClearsMemories) {
   dsp->WriteRegister(ES5510::kDbase, 0x100);
   dsp->WriteRegister(ES5510::kMacH, 0x123);
   dsp->GeneralRegisters[3] = 9;
-  dsp->InstructionMemory[3] = 9;
+  dsp->WriteInstruction(3, 9);
   dsp->DelayMemory[3] = 9;
   dsp->HostWrite(18, 1);
   Start(*dsp);

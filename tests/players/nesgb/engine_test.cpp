@@ -42,6 +42,12 @@ TEST(NsfLoad, BadImagesGiveFormatErrorAndLeaveTheEngineEmpty) {
   std::vector<uint8_t> wrong_marker = nesm;
   wrong_marker[4] = 0x1B;
   const std::vector<uint8_t> short_header(nesm.begin(), nesm.begin() + 127);
+  const std::vector<uint8_t> header_alone(nesm.begin(), nesm.begin() + 128);
+  // Unbanked, a program loaded below the cartridge RAM has nowhere to go.
+  nsftest::NsfImage low;
+  low.load = low.init = 0x5000;
+  low.play = 0x5080;
+  const std::vector<uint8_t> below_cartridge_ram = low.at(0x5000, {nsftest::RTS}).bytes();
   struct Case {
     const char* name;
     std::vector<uint8_t> image;
@@ -51,6 +57,8 @@ TEST(NsfLoad, BadImagesGiveFormatErrorAndLeaveTheEngineEmpty) {
       {"NESM without 0x1A", wrong_marker},
       {"unknown signature", {'X', 'Y', 'Z', 0, 0, 0, 0, 0, 0, 0}},
       {"shorter than the NSF header", short_header},
+      {"the NSF header alone", header_alone},
+      {"loaded at 0x5000 without banks", below_cartridge_ram},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +157,33 @@ TEST(NsfRender, ConstantInputDecaysTowardZero) {
 
   UseConstantHandler(0);
   for (int16_t s : Render(1000)) ASSERT_EQ(s, 0);
+}
+
+// A song starts from its own resting level: the estimate takes the first
+// frame's level, so a device whose silence is far from the middle gives 0
+// from the first sample, where a cut started at 0 steps to that level and
+// decays (4092, 4087, ...). What the song does later is cut as before: a
+// step of 0x100000 from the rest decays as one from silence.
+TEST(NsfRender, SongStartsFromTheRestingLevel) {
+  const NsfVolumes volumes{};
+  for (int32_t rest : {0x100000, -0x200000}) {
+    SCOPED_TRACE(rest);
+    nsf_clear_reset_handlers();
+    UseConstantHandler(rest);
+    nsf_render(nullptr, 10);  // a render without a buffer writes nothing and seeds nothing
+    nsf_begin_song(1, volumes, 1);
+    for (int16_t s : Render(2000)) ASSERT_EQ(s, 0);
+    constant_value = rest + 0x100000;
+    const std::vector<int16_t> step = Render(5);
+    const std::vector<int16_t> from_silence = {4092, 4087, 4083, 4078, 4074};
+    for (size_t i = 0; i < step.size(); ++i) EXPECT_NEAR(step[i], from_silence[i], 1) << i;
+  }
+  // Every song start seeds again, from wherever the estimate was.
+  UseConstantHandler(0x100000);
+  Render(100);
+  constant_value = -0x100000;
+  nsf_begin_song(1, volumes, 1);
+  EXPECT_EQ(Render(1)[0], 0);
 }
 
 TEST(NsfRender, SumsBeyondFullScaleClip) {

@@ -24,7 +24,10 @@ namespace {
 
 using nsftest::NsfImage;
 using nsftest::RTS;
-using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+using Writes = nsftest::WriteList;
+using nsftest::FdsSine;
+using nsftest::N163Sine;
+using nsftest::Vrc7Sine;
 
 constexpr double kCpu = 21477270.0 / 12;
 
@@ -46,49 +49,6 @@ std::vector<double> RenderSong(uint32_t rate, size_t frames) {
 // The strongest frequency between lo and hi Hz.
 double Peak(const std::vector<double>& x, double rate, double lo, double hi) {
   return sigtest::PeakFrequency(x, rate, 1 << 16, lo, hi);
-}
-
-// ---- register recipes ---------------------------------------------------------------
-
-// FDS: one period of a sine in the wave table, gain 32, modulation halted.
-Writes FdsSine(uint32_t freq) {
-  Writes w;
-  for (int i = 0; i < 64; ++i) {
-    w.push_back({uint16_t(0x4040 + i), uint8_t(32 + std::lround(31 * std::sin(2 * M_PI * i / 64)))});
-  }
-  for (auto p : Writes{{0x4089, 0x00}, {0x4080, 0xA0}, {0x4087, 0x80}, {0x4082, uint8_t(freq)},
-                       {0x4083, uint8_t(freq >> 8)}})
-    w.push_back(p);
-  return w;
-}
-
-// VRC7: the user instrument as one sine on channel 0.
-Writes Vrc7Sine(int block, int fnum) {
-  const uint8_t sine[8] = {0x21, 0x21, 0x3F, 0x00, 0x00, 0xF0, 0x00, 0x00};
-  Writes w;
-  auto reg = [&](uint8_t r, uint8_t v) {
-    w.push_back({0x9010, r});
-    w.push_back({0x9030, v});
-  };
-  for (uint8_t r = 0; r < 8; ++r) reg(r, sine[r]);
-  reg(0x30, 0x00);
-  reg(0x10, uint8_t(fnum));
-  reg(0x20, uint8_t(0x10 | (block << 1) | (fnum >> 8)));
-  return w;
-}
-
-// N163: a 16-sample sine in RAM 0-7 and channel 7 alone playing it.
-Writes N163Sine(uint32_t freq) {
-  Writes w = {{0xF800, 0x80}};
-  for (int k = 0; k < 8; ++k) {
-    auto nibble = [](int i) { return int(std::lround(7.5 + 7.5 * std::sin(2 * M_PI * i / 16))); };
-    w.push_back({0x4800, uint8_t(nibble(2 * k) | (nibble(2 * k + 1) << 4))});
-  }
-  w.push_back({0xF800, 0xF8});
-  for (uint8_t b : {uint8_t(freq), uint8_t(0), uint8_t(freq >> 8), uint8_t(0), uint8_t(0xF0 | ((freq >> 16) & 3)),
-                    uint8_t(0), uint8_t(0), uint8_t(0x0F)})
-    w.push_back({0x4800, b});
-  return w;
 }
 
 // ---- pitch of each device ---------------------------------------------------------

@@ -182,11 +182,19 @@ TEST_F(GbsPlayerTest, HeadersAreBounded) {
   EXPECT_EQ(Load(std::vector<uint8_t>(gbr.begin(), gbr.begin() + 0x1F)), NSF_LOAD_BAD_FORMAT);
   const std::vector<uint8_t> other = {'G', 'B', 'X', 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(Load(other), NSF_LOAD_BAD_FORMAT);
+  // A header with no program after it, and a load address past the ROM.
+  EXPECT_EQ(Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0x70)), NSF_LOAD_BAD_FORMAT);
+  EXPECT_EQ(Load(std::vector<uint8_t>(gbr.begin(), gbr.begin() + 0x20)), NSF_LOAD_BAD_FORMAT);
+  GbsImage in_vram = gbstest::PulseImage();
+  in_vram.load = in_vram.init = 0x8000;
+  in_vram.play = 0x8040;
+  EXPECT_EQ(Load(in_vram.bytes()), NSF_LOAD_BAD_FORMAT);
+  EXPECT_EQ(gbs_context(), nullptr);
   // An image needing more than 255 banks is clipped to them.
   GbsImage huge = gbstest::PulseImage();
-  huge.load = 0xF000;
-  huge.init = 0xF000;
-  huge.at(0xF000, {0xC9});
+  huge.load = 0x7000;
+  huge.init = 0x7000;
+  huge.at(0x7000, {0xC9});
   huge.data.resize(256 * 0x4000, 0x77);
   ASSERT_EQ(Start(huge.bytes()), NSF_LOAD_OK);
   EXPECT_EQ(gbs_context()->bank_count, 255u);

@@ -11,6 +11,8 @@
 
 #include "core/sound_task.h"
 #include "sound/chips/ay8910.h"
+#include "tests/sound/pitch/chip_render.h"
+#include "tests/sound/pitch/tone_set.h"
 
 namespace {
 
@@ -168,6 +170,35 @@ TEST(AY8910Golden, EveryEngineRendersItsRecipesAsRecorded) {
                            << " seed " << c.seed << std::hex << " got 0x" << got;
   }
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
+}
+
+// What the recipe's opening plays, on every engine and type: tone A at
+// period 253, B at 190, C at 383 (clock / (16 P) each, within 0.05 %), at
+// levels 15, 12 and 6. The AY-3-8910's own curve puts 12 about 5 dB and 6
+// about 21 dB below 15, the YM2149's 3 dB steps 9 and 27 dB: each level
+// within the band that holds both curves.
+TEST(AY8910Golden, RecipeOpeningPlaysItsTonesAtTheirLevels) {
+  const std::vector<double> tones = {kClock / (16.0 * 253), kClock / (16.0 * 190), kClock / (16.0 * 383)};
+  for (int engine : {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU})
+    for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)}) {
+      SCOPED_TRACE(testing::Message() << "engine " << engine << " type " << type);
+      ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
+      std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
+      ay->Init(kClock, 44100, 0, 0);
+      const std::vector<Step> recipe = Recipe();
+      for (size_t i = 0; recipe[i].kind == Step::kWrite; ++i) {
+        ay->Write(0, recipe[i].a);
+        ay->Write(1, recipe[i].b);
+      }
+      pitchtest::RenderMono(*ay, 2048);
+      const auto heard = pitchtest::HearTones(pitchtest::RenderMono(*ay, 32768), 44100, 32768, tones);
+      for (size_t t = 0; t < tones.size(); ++t)
+        EXPECT_NEAR(heard[t].hz / tones[t] - 1, 0.0, 0.0005) << "tone " << t << ": " << heard[t].hz << " Hz";
+      const double b = sigtest::Db(heard[1].amplitude / heard[0].amplitude);
+      const double c = sigtest::Db(heard[2].amplitude / heard[0].amplitude);
+      EXPECT_TRUE(b > -10.5 && b < -3.5) << "level 12 at " << b << " dB";
+      EXPECT_TRUE(c > -30.0 && c < -19.0) << "level 6 at " << c << " dB";
+    }
 }
 
 }  // namespace

@@ -133,12 +133,20 @@ TEST(EmuPsg, PeriodZeroOrOneHoldsTheEdgeHigh) {
 
 // A block of samples is exactly the samples one call at a time would give,
 // through random register writes, mute masks and block lengths (tones with
-// periods 0 and 1, noise periods 0, running and paused envelopes).
+// periods 0 and 1, noise periods 0, running and paused envelopes, envelope
+// periods 0 and 1 that step every tick), at the usual clock and rate, for a
+// fast chip at a low rate (over 16 ticks a sample) and at a rate above the
+// tick rate (samples without a tick).
 TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
   std::mt19937 rng(2024);
-  for (int mode : {0, 1}) {
-    emupsg* one = emupsg_new(2 * 1789772, 44100);
-    emupsg* block = emupsg_new(2 * 1789772, 44100);
+  struct Rates {
+    uint32_t clock, rate;
+    int mode;
+  } const rates[] = {{2 * 1789772, 44100, 0}, {2 * 1789772, 44100, 1}, {2 * 8000000, 11025, 1}, {2 * 1000000, 192000, 0}};
+  for (const Rates& r : rates) {
+    const int mode = r.mode;
+    emupsg* one = emupsg_new(r.clock, r.rate);
+    emupsg* block = emupsg_new(r.clock, r.rate);
     for (emupsg* p : {one, block}) {
       emupsg_set_volume_mode(p, mode);
       emupsg_set_quality(p, 1);
@@ -155,6 +163,10 @@ TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
         emupsg_write_reg(one, reg, data);
         emupsg_write_reg(block, reg, data);
       }
+      if (rng() % 10 == 0) {
+        const uint32_t shortest[][2] = {{12, 0}, {11, rng() % 2}};
+        for (const auto& w : shortest) emupsg_write_reg(one, w[0], w[1]), emupsg_write_reg(block, w[0], w[1]);
+      }
       if (rng() % 8 == 0) {
         const uint32_t mask = rng() & 7;
         emupsg_set_mask(one, mask);
@@ -165,7 +177,7 @@ TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
       b.resize(n);
       for (uint32_t i = 0; i < n; ++i) a[i] = emupsg_calc(one);
       emupsg_calc_block(block, b.data(), n);
-      ASSERT_EQ(a, b) << "mode " << mode << " round " << round;
+      ASSERT_EQ(a, b) << "clock " << r.clock << " rate " << r.rate << " mode " << mode << " round " << round;
     }
     emupsg_delete(one);
     emupsg_delete(block);
@@ -173,9 +185,9 @@ TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
 }
 
 // A channel with both its tone and its noise enabled hears the noise only
-// while the tone is high; the block render lets the noise wait through the
-// low halves and must still give every sample of the one-at-a-time render,
-// over long blocks and with a second channel on the noise or the envelope.
+// while the tone is high; the block render must give every sample of the
+// one-at-a-time render over long blocks, with a second channel on the noise
+// or the envelope.
 TEST(EmuPsg, NoiseGatedByAToneMatchesOneSampleAtATime) {
   struct Case {
     uint32_t tone_period, noise_period, mixer;

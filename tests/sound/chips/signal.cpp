@@ -75,6 +75,28 @@ double TransitionRate(const std::vector<double>& x, double rate) {
   return n * rate / double(x.size());
 }
 
+double HoldPeriod(const std::vector<double>& x) {
+  const double m = Mean(x);
+  std::vector<double> runs;
+  double last = -1;
+  for (size_t i = 1; i < x.size(); ++i) {
+    const double a = x[i - 1] - m, b = x[i] - m;
+    if ((a < 0) == (b < 0)) continue;
+    const double t = double(i - 1) + a / (a - b);
+    if (last >= 0) runs.push_back(t - last);
+    last = t;
+  }
+  if (runs.size() < 16) return 0;
+  std::vector<double> sorted = runs;
+  std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 4), sorted.end());
+  const double quartile = sorted[sorted.size() / 4];
+  double sum = 0;
+  int n = 0;
+  for (double r : runs)
+    if (r < 1.5 * quartile) sum += r, ++n;
+  return sum / n;
+}
+
 double ToneAmplitude(const std::vector<double>& x, double rate, double hz) {
   std::complex<double> acc = 0;
   double wsum = 0;

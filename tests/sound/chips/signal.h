@@ -23,6 +23,13 @@ double Frequency(const std::vector<double>& x, double rate);
 // Sign changes around the mean per second.
 double TransitionRate(const std::vector<double>& x, double rate);
 
+// Shift period, in samples, of a two-level signal that holds each bit of a
+// random sequence (a noise generator's shift register): runs between
+// crossings of the mean last whole numbers of periods and half of them one,
+// so the period is the mean of the runs shorter than 1.5 x the lower
+// quartile run. 0 when there are fewer than 16 runs.
+double HoldPeriod(const std::vector<double>& x);
+
 // Amplitude of the component at `hz` (single-bin DFT with a Hann window).
 double ToneAmplitude(const std::vector<double>& x, double rate, double hz);
 

@@ -36,9 +36,13 @@
 #include "tests/players/nesgb/nsf_image.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/pitch/chip_render.h"
+#include "tests/sound/pitch/fm_chips.h"
 
 namespace {
 
+using pitchtest::EngineName;
+using pitchtest::Fm;
+using pitchtest::SetCommonSettings;
 using Writes = std::vector<std::pair<int, int>>;
 
 // What a row keys and the frequency its registers give.
@@ -64,16 +68,6 @@ struct Row {
   double clock;
   int rate;
 };
-
-std::string EngineName(const std::string& chip, int engine) {
-  switch (engine) {
-    case SS_ENGINE_FMSYN: return chip == "YM2413" ? "emu" : "fmsyn";
-    case SS_ENGINE_CLASSIC: return "classic";
-    case SS_ENGINE_EMU: return chip == "YM2151" ? "x68opm" : "emu";
-    case SS_ENGINE_FMX: return "fmx";
-    default: return "only";
-  }
-}
 
 // ---- register recipes: the datasheet formulas ----------------------------------------
 
@@ -155,15 +149,6 @@ Tone PceTone(double clock) {
 
 // ---- the chips and the clocks their boards and machines give them --------------------
 
-void SetCommonSettings() {
-  ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  s.ym2203_volume_fm = s.ym2203_volume_psg = 0;
-  s.ym2608_volume_fm = s.ym2608_volume_psg = s.ym2608_volume_rhythmt = s.ym2608_volume_adpcm = 0;
-  s.ym2610_volume_fm = s.ym2610_volume_psg = s.ym2610_volume_adpcma = s.ym2610_volume_adpcmb = 0;
-  s.ym2151_volume = 0;
-  s.ym2203_interpolation = s.ym2151_interpolation = s.ym2608_interpolation = s.ym2610_interpolation = 1;
-}
-
 auto PortWrite(int port_offset = 0) {
   return [port_offset](ssSoundChip& chip, int reg, int value) {
     auto write = [&](int port, int data) {
@@ -194,18 +179,10 @@ const std::vector<Kind>& Kinds() {
     const std::vector<double> opn_clocks = {1228800, 1250000, 1500000, 3000000, 3579545, 3993600, 4000000};
     std::vector<Kind> k;
     k.push_back({"YM2203 FM", opn_engines, opn_clocks,
-                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
-                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2203, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OpnFm(clock, 72, 5, 0x400); }});
     k.push_back({"YM2203 SSG", opn_engines, opn_clocks,
-                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
-                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2203, engine, clock, rate).chip; },
                  PortWrite(),
                  [](double clock) { return SsgTone(clock, kOpnSsgDivider, SsgPeriod(clock, kOpnSsgDivider)); }});
     // PC-88 / PC-98 sound boards and the 8 MHz boards.
@@ -213,21 +190,13 @@ const std::vector<Kind>& Kinds() {
     for (const char* part : {"FM", "SSG"}) {
       const bool fm = part[0] == 'F';
       k.push_back({std::string("YM2608 ") + part, opn_engines, opna_clocks,
-                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, false, false, engine, ssTaskChipSettings()));
-                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                     return chip;
-                   },
+                   [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2608, engine, clock, rate).chip; },
                    PortWrite(), [fm](double clock) {
                      return fm ? OpnFm(clock, 144, 4, 0x400)
                                : SsgTone(clock, kOpnaSsgDivider, SsgPeriod(clock, kOpnaSsgDivider));
                    }});
       k.push_back({std::string("YM2610 ") + part, {SS_ENGINE_FMSYN, SS_ENGINE_FMX}, {8000000},
-                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, engine, ssTaskChipSettings()));
-                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                     return chip;
-                   },
+                   [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2610, engine, clock, rate).chip; },
                    PortWrite(), [fm](double clock) {
                      // Channel 0 of the YM2610 is silent: channel 1's registers.
                      Tone t = fm ? OpnFm(clock, 144, 4, 0x400)
@@ -241,78 +210,42 @@ const std::vector<Kind>& Kinds() {
                    }});
     }
     k.push_back({"YM2610B FM", {SS_ENGINE_FMSYN}, {8000000},
-                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssYM2610B>(1, 2, 0, ssTaskChipSettings());
-                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2610B, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OpnFm(clock, 144, 4, 0x400); }});
     // Mega Drive (NTSC and PAL) and the 8 MHz boards.
     k.push_back({"YM2612 FM", opn_engines, {7670453, 7600489, 8000000},
-                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, engine, ssTaskChipSettings()));
-                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2612, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OpnFm(clock, 144, 4, 0x400); }});
     // The colour-burst boards and X68000, the 4 MHz boards, 3.58 MHz.
     for (int kf : {0, 32}) {
       k.push_back({std::string("YM2151 KF ") + std::to_string(kf),
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU, SS_ENGINE_FMX}, {3579545, 3580000, 4000000},
-                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, engine, ssTaskChipSettings()));
-                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
-                     return chip;
-                   },
+                   [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2151, engine, clock, rate).chip; },
                    PortWrite(), [kf](double clock) { return OpmTone(clock, kf); }});
     }
     k.push_back({"YM2413", {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC}, {3579545, 3600000, 4000000},
-                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine, ssChipSettings{}));
-                   chip->Init(clock, rate, false);
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM2413, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OpllTone(clock, 4, 290); }});
     // PC-AT sound cards, the colour-burst and 3 and 4 MHz boards.
     const std::vector<double> opl_clocks = {3000000, 3579545, 4000000};
     k.push_back({"YM3526", {-1}, opl_clocks,
-                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssYM3526>(1, 2);
-                   chip->Init(clock, rate);
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM3526, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"YM3812", {-1}, opl_clocks,
-                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssYM3812>(1, 2, 0);
-                   chip->Init(clock, rate, 0);
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYM3812, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"Y8950", {-1}, {3579545, 4000000},
-                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssY8950>(1, 2, 0);
-                   chip->Init(clock, rate, nullptr, 0);
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kY8950, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"YMF262", {-1}, {14318180, 16934400},
-                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssYMF262>(1, 2);
-                   chip->Init(clock, rate);
-                   return chip;
-                 },
+                 [](int engine, uint32_t clock, int rate) { return pitchtest::MakeFm(Fm::kYMF262, engine, clock, rate).chip; },
                  PortWrite(), [](double clock) { return OplTone(clock, 288, 4, 512); }});
     // The AY-3-8910 and YM2149 of the boards, MSX, PC-88's PSG clock.
     for (int type : {int(ssAY8910::kAY8910), int(ssAY8910::kYM2149)}) {
       k.push_back({type == ssAY8910::kAY8910 ? "AY-3-8910" : "YM2149",
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU},
                    {1250000, 1500000, 1536000, 1789772, 1996800, 2000000, 3000000},
-                   [type](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssAY8910> chip(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
-                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
-                     return chip;
-                   },
+                   [type](int engine, uint32_t clock, int rate) { return pitchtest::MakeAy(type, engine, clock, rate); },
                    PortWrite(), [](double clock) { return SsgTone(clock, 16, SsgPeriod(clock, 16)); }});
     }
     // The colour-burst boards and Tandy, the 4 MHz boards and PS/1, 2 MHz.

@@ -235,10 +235,19 @@ TEST(RenderTable, WhatCannotPlayIsAnErrorWithItsReason) {
   const ErrorRow rows[] = {
       {"a strict board's archive that is not there", with(cps1, {"--archive", "nosuch", "--rom", "code:0:sound.bin"}),
        "Archive open error: nosuch"},
+      {"a member item without any --archive", with(cps1, {"--rom", "code:0:sound.bin"}),
+       "Archive open error:  (no --archive given: name the archive that holds the title's files)"},
       {"a strict board's member that is not there",
        with(cps1, {"--archive", "cps1demo", "--rom", "code:0:missing.bin"}), "Archive not found: missing.bin"},
       {"a subtype no driver plays", {"--family", "capcom", "--type", "nosuch", "--archive", "cps1demo", "--code", "1"},
-       "no driver for capcom/nosuch"},
+       "no driver for capcom/nosuch: the families and types are listed by `mirl -list` (in drivers.xml) and in "
+       "docs/systems.md"},
+      // The board would open without its program and play silence.
+      {"a title that gives none of the items its driver reads", with(cps1, {"--archive", "cps1demo"}),
+       "the title gives no item for capcom/cps1, which reads code (program code), pcm (ADPCM data): give at least "
+       "one as --rom REGION:OFFSET:FILE"},
+      {"items only of regions the driver does not read", with(cps1, {"--archive", "cps1demo", "--rom", "prog:0:sound.bin"}),
+       "the title gives no item for capcom/cps1"},
       {"a lenient board's archive that is not there", with(kchamp, {"--archive", "nosuch", "--rom", "code:0:code.bin"}),
        "Archive open error: nosuch"},
       {"a lenient board's member that is not there", with(kchamp, {"--archive", "kc", "--rom", "code:0:missing.bin"}),

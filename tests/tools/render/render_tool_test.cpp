@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -191,6 +192,71 @@ TEST(RenderTool, FullDiskIsReportedAndTheWavMatchesWhatWasWritten) {
   }
   ::umount2(dir.c_str(), MNT_DETACH);
   fs::remove_all(dir);
+}
+
+// A wrong command line names what is wrong and the range of a bad value,
+// then gives the usage; it ends with status 2 and writes nothing. So does an
+// option that the driver neither lists nor reads: misspelt, it would render
+// at the driver's default without a word.
+TEST(RenderTool, AWrongCommandLineNamesTheFaultAndTheRange) {
+  const fs::path out = TempWav("wrong");
+  const std::vector<std::string> title = {"--dir", std::string(MIRL_FIXTURES_DIR) + "/cps1", "--archive", "cps1demo",
+                                          "--family", "capcom", "--type", "cps1", "--rom", "code:0:sound.bin"};
+  const struct {
+    std::vector<std::string> args;  // after the title
+    const char* said;
+  } cases[] = {
+      {{"--code", "0x10", "--seconds", "abc"}, "bad --seconds abc: give a length above 0 and at most 3600"},
+      {{"--code", "0x10", "--seconds", "0"}, "bad --seconds 0: give a length above 0 and at most 3600"},
+      {{"--code", "0x10", "--seconds", "-3"}, "bad --seconds -3: give a length above 0 and at most 3600"},
+      {{"--code", "0x10", "--seconds", "100000"}, "bad --seconds 100000: give a length above 0 and at most 3600"},
+      {{"--code", "0x10", "--seconds", "inf"}, "bad --seconds inf"},
+      {{"--code", "zz"}, "bad --code zz: give a number from 0 to 0x7FFFFFFF"},
+      {{"--code", "0x80000000"}, "bad --code 0x80000000: give a number from 0 to 0x7FFFFFFF"},
+      {{"--code", "1", "--option", "opm_mix=4294967296"},
+       "bad --option opm_mix=4294967296: give NAME=VALUE, VALUE from -2147483648 to 2147483647"},
+      {{"--code", "1", "--rom", "pcm:x:phrases.bin"}, "bad --rom pcm:x:phrases.bin: give REGION:OFFSET:FILE"},
+      {{"--code", "1", "--nosuch", "1"}, "unknown flag --nosuch"},
+      {{"--code"}, "--code needs a value"},
+      {{"--seconds", "1"}, "missing --code N"},
+      {{"--code", "1", "--option", "nosuch=1"},
+       "unknown option nosuch for capcom/cps1, which reads opm_lpf_freq, opm_mix, pcm_lpf_freq, pcm_mix, "
+       "romeo_ym2151_gain_fm, total_mix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args = title;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(args.begin(), args.end(), "--code") != args.end() && args.back() != "--code")
+      args.insert(args.end(), {"--out", out.string()});
+    rendertest::RenderProcess run({.args = args});
+    EXPECT_EQ(run.ExitStatus(), 2);
+    const std::string errors = run.Errors();
+    EXPECT_NE(errors.find(std::string("mirl-render: ") + c.said), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// --help gives the usage and a line for every flag on standard output, and
+// ends with status 0.
+TEST(RenderTool, HelpListsEveryFlag) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  rendertest::RenderProcess run({.args = {"--help"}, .stdout_fd = fds[1]});
+  ::close(fds[1]);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.Errors(), "");
+  EXPECT_EQ(text.rfind("usage: mirl-render", 0), 0u) << text;
+  for (const char* flag : {"--ini FILE", "--dir DIR", "--archive NAME", "--family F", "--type T",
+                           "--rom REGION:OFFSET:FILE", "--option NAME=VALUE", "--code N", "--seconds S",
+                           "--out FILE.wav", "--help"})
+    EXPECT_NE(text.find(std::string("\n  ") + flag), std::string::npos) << flag;
+  EXPECT_NE(text.find("at most 3600"), std::string::npos);
+  EXPECT_NE(text.find("mirl -list"), std::string::npos);
 }
 
 TEST(RenderTool, PipeOutputGetsAStreamingHeader) {

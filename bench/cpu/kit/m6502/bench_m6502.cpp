@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_run.h"
 #include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
@@ -27,7 +28,7 @@ std::vector<uint8_t> load_image(const char* name) {
 void run_6502(benchmark::State& state, cpu_info_fn core, const char* file) {
   const std::vector<uint8_t> image = load_image(file);
   if (image.size() != 0x10000) {
-    state.SkipWithError("test program missing");
+    mirl_bench::SkipForMissingTestData(state, (std::string("cpu/6502/") + file).c_str());
     return;
   }
   std::vector<uint8_t> ram = image;

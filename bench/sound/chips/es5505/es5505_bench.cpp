@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench/dsp/es5510_program.h"
 #include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "dsp/es5510/es5510.h"
@@ -15,34 +16,11 @@ namespace {
 
 constexpr uint32_t kClock = 15238095;  // 30.476 MHz / 2, as on the F3 boards
 
-void LoadProgram(ES5510& dsp) {
-  using namespace es5510;
-  dsp.Reset();
-  // 64 K words of delay ring.
-  dsp.WriteRegister(ES5510::kDil, 0x0F);
-  dsp.WriteRegister(ES5510::kDlength, 0xFFFF0);
-  for (int i = 0; i < 159; ++i) {
-    const uint8_t r = uint8_t(i % 64);
-    const uint8_t ser = uint8_t(ES5510::kSer0R + i % 6);
-    uint64_t w;
-    switch (i % 4) {
-      case 0: w = word(r, ser, uint8_t(r + 64), uint8_t(r + 64), ADD, 3, false, true, 0); break;
-      case 1: w = word(uint8_t(r + 1), r, ser, uint8_t(r + 128), SUB, 2, false, true, 1); break;
-      case 2: w = word(r, uint8_t(r + 2), ES5510::kMacH, uint8_t(r + 64), MOV, 9, false, false, 2); break;
-      default: w = word(uint8_t(r + 3), r, uint8_t(r + 1), ES5510::kSer0R + 6 + (i & 1), ASR, 5, true, true, 5); break;
-    }
-    dsp.InstructionMemory[i] = w;
-    dsp.GeneralRegisters[i] = uint32_t(i * 0x3F1) & 0xFFFF0;
-  }
-  dsp.InstructionMemory[159] = word(255, 255, 255, 255, END);
-  for (int r = 0; r < 64; ++r) dsp.GeneralRegisters[r] |= 0x100000;
-}
-
 void BM_ES5505WithES5510(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const std::vector<uint8_t> bytes = chipbench::RandomBytes(0x100000);
   auto dsp = std::make_unique<ES5510>();
-  LoadProgram(*dsp);
+  es5510bench::LoadProgram(*dsp);
   ssES5505 chip;
   chip.Init(kClock, 44100, bytes.data(), uint32_t(bytes.size()), dsp.get());
   for (int v = 0; v < 32; ++v) {

@@ -32,6 +32,30 @@ void opn_voice(W&& w, uint32_t ch, uint8_t algorithm, uint8_t feedback, uint8_t 
     w(bank + 0xA0 + c, uint8_t(0x31 + 0x29 * ch));
 }
 
+// The YM2612 recipe's voice: every operator sounding with its own multiple
+// and detune, SSG-EG mode `ssg` on the third operator, pan bits `pan` with
+// AMS 2 and PMS 3.
+template <class W>
+void opn2_voice(W&& w, uint32_t ch, uint8_t algorithm, uint8_t feedback, uint8_t pan, uint8_t ssg)
+{
+    const uint16_t bank = uint16_t((ch / 3) * 0x100);
+    const uint16_t c = uint16_t(ch % 3);
+    for (uint16_t o : {0, 4, 8, 12}) {
+        const uint8_t n = uint8_t(o >> 2);
+        w(bank + 0x30 + o + c, uint8_t(((ch + n) & 7) << 4 | (n + 1 + ch) % 16)); // DT, MUL
+        w(bank + 0x40 + o + c, uint8_t(n == 3 ? 0x04 : 0x18 + 4 * n));             // TL
+        w(bank + 0x50 + o + c, uint8_t(0x1C + n + (ch & 1) * 0x40));               // KS, AR
+        w(bank + 0x60 + o + c, uint8_t(0x08 + ch + (n == 1 ? 0x80 : 0)));          // AM, D1R
+        w(bank + 0x70 + o + c, uint8_t(0x03 + n));                                 // D2R
+        w(bank + 0x80 + o + c, uint8_t(0x47 + 0x10 * n));                          // D1L, RR
+        w(bank + 0x90 + o + c, n == 2 ? ssg : 0);                                  // SSG-EG
+    }
+    w(bank + 0xB0 + c, uint8_t(feedback << 3 | algorithm));
+    w(bank + 0xB4 + c, uint8_t(pan | 0x23)); // AMS 2, PMS 3
+    w(bank + 0xA4 + c, uint8_t(0x18 + ch));
+    w(bank + 0xA0 + c, uint8_t(0x40 + 0x17 * ch));
+}
+
 template <class W>
 void opn_key(W&& w, uint32_t ch, uint8_t slots)
 {

@@ -11,6 +11,7 @@
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/golden_recipes.h"
 #include "tests/sound/fm/fmx_opn/golden_recorder.h"
 
 namespace {
@@ -31,22 +32,7 @@ void reg(Host& host, uint16_t r, uint8_t data)
 
 void voice(Host& host, uint32_t ch, uint8_t algorithm, uint8_t feedback, uint8_t pan, uint8_t ssg)
 {
-    const uint16_t bank = uint16_t((ch / 3) * 0x100);
-    const uint16_t c = uint16_t(ch % 3);
-    for (uint16_t o : {0, 4, 8, 12}) {
-        const uint8_t n = uint8_t(o >> 2);
-        reg(host, bank + 0x30 + o + c, uint8_t(((ch + n) & 7) << 4 | (n + 1 + ch) % 16)); // DT, MUL
-        reg(host, bank + 0x40 + o + c, uint8_t(n == 3 ? 0x04 : 0x18 + 4 * n));             // TL
-        reg(host, bank + 0x50 + o + c, uint8_t(0x1C + n + (ch & 1) * 0x40));               // KS, AR
-        reg(host, bank + 0x60 + o + c, uint8_t(0x08 + ch + (n == 1 ? 0x80 : 0)));          // AM, D1R
-        reg(host, bank + 0x70 + o + c, uint8_t(0x03 + n));                                 // D2R
-        reg(host, bank + 0x80 + o + c, uint8_t(0x47 + 0x10 * n));                          // D1L, RR
-        reg(host, bank + 0x90 + o + c, n == 2 ? ssg : 0);                                  // SSG-EG
-    }
-    reg(host, bank + 0xB0 + c, uint8_t(feedback << 3 | algorithm));
-    reg(host, bank + 0xB4 + c, uint8_t(pan | 0x23)); // AMS 2, PMS 3
-    reg(host, bank + 0xA4 + c, uint8_t(0x18 + ch));
-    reg(host, bank + 0xA0 + c, uint8_t(0x40 + 0x17 * ch));
+    fmx_test::opn2_voice([&host](uint16_t r, uint8_t d) { reg(host, r, d); }, ch, algorithm, feedback, pan, ssg);
 }
 
 void key(Host& host, uint32_t ch, uint8_t slots)

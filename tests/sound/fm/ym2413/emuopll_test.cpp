@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sound/fm/engines/emuopll.h"
@@ -149,6 +150,41 @@ TEST(EmuOpllRegisters, InstrumentSetsDecodeAsTheRomGives) {
   EXPECT_TRUE(same(o->patch[1], emuopll_patch{}));
   emuopll_reset(o.get());
   EXPECT_TRUE(same(o->patch[2 * 13], cases[5].mod));
+}
+
+// The slots' phase steps are taken once per write and vibrato step: after
+// each kind of change the next sample's step is the one a chip given the
+// same registers from reset takes.
+TEST(EmuOpllRegisters, PhaseStepsFollowEveryChangeAtTheNextSample) {
+  struct Case {
+    const char* what;
+    void (*change)(emuopll*);
+  } cases[] = {
+      {"F-number", [](emuopll* o) { emuopll_write_reg(o, 0x10, 0x61); }},
+      {"block", [](emuopll* o) { emuopll_write_reg(o, 0x20, 0x10 | (5 << 1) | 1); }},
+      {"instrument", [](emuopll* o) { emuopll_write_reg(o, 0x30, 0x70); }},
+      {"user multiplier", [](emuopll* o) { emuopll_write_reg(o, 0x01, 0x0B); }},
+      {"rhythm mode", [](emuopll* o) { emuopll_write_reg(o, 0x0E, 0x20); }},
+      {"instrument set", [](emuopll* o) { emuopll_reset_patch(o, 2); }},
+  };
+  for (const Case& c : cases) {
+    Engine a = MakeEngine();
+    KeyChannel(EngineWriter(a.get()), 0, 0, 3, 0x120);
+    KeyChannel(EngineWriter(a.get()), 7, 0, 4, 0x150);
+    for (int i = 0; i < 100; ++i) emuopll_update_output(a.get());
+    c.change(a.get());
+    Engine b = MakeEngine();
+    if (std::string(c.what) == "instrument set") emuopll_reset_patch(b.get(), 2);
+    for (uint32_t r = 0; r < 64; ++r) emuopll_write_reg(b.get(), r, a->reg[r]);
+    std::vector<uint32_t> before(kEmuopllSlots);
+    for (int i = 0; i < kEmuopllSlots; ++i) before[size_t(i)] = a->slot[i].phase;
+    emuopll_update_output(a.get());
+    emuopll_update_output(b.get());
+    for (int i = 0; i < kEmuopllSlots; ++i) {
+      if (a->slot[i].phase == 0 || b->slot[i].phase == 0) continue;  // restarted by a key-on
+      EXPECT_EQ((a->slot[i].phase - before[size_t(i)]) & 0x7FFFF, b->slot[i].phase) << c.what << " slot " << i;
+    }
+  }
 }
 
 // ---- envelope ------------------------------------------------------------------------
