@@ -58,6 +58,28 @@ boardtest::CatalogueTitle KarnovBoard(uint16_t latch, const Writes& writes, uint
           .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
 }
 
+// Every chip of a Karnov-family board at once, through its own window: the
+// YM2203's tone at `opn`, the OPL's sine an octave up (block 5) at `opl`
+// and, on the MSM6295 boards, the phrase started at 3800h.
+Writes OplToneOctaveUp() {
+  Writes w = boardtest::OplToneWrites();
+  w.back().second = 0x36;  // key on, block 5, F-number 512
+  return w;
+}
+boardtest::CatalogueTitle KarnovChips(uint16_t latch, uint16_t opn, uint16_t opl, bool oki = false,
+                                      uint16_t start = 0x8000, int32_t offset = 0) {
+  std::vector<uint8_t> tone = chipvoice::Cat(m6502test::WritesStore(boardtest::OpnToneWrites(), opn, uint16_t(opn + 1)),
+                                             m6502test::WritesStore(OplToneOctaveUp(), opl, uint16_t(opl + 1)));
+  if (oki) tone = chipvoice::Cat(tone, m6502test::Stores({{0x3800, 0x81}, {0x3800, 0x80}}));
+  boardtest::CatalogueTitle t{.members = {{"sound.bin", karnovtest::NmiCodeProgram(latch, tone, start)}},
+                              .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
+  return oki ? chipvoice::WithOkiRom(t) : t;
+}
+const boardtest::ToneCheck kKarnovOpn =
+    chipvoice::Band({.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}, 290, 360);
+const boardtest::ToneCheck kKarnovOpl =
+    chipvoice::Band({.hz = 2 * boardtest::OplToneHz(KarnovDriver::kOplClock)}, 600, 700);
+
 // A 6809 program that polls `latch` for code 10h and writes the tone at
 // `reg` and the address above it, from `start` (8000h or a board's ROM
 // page; the image is 64 KB):
@@ -182,6 +204,21 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
       {"dataeast", "csilver", [] { return KarnovBoard(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x8000, 0x8000); },
        {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
+      // Each chip of the two-FM boards sounded at once: Karnov (latch 0800h,
+      // YM2203 at 1000h, YM3526 at 1800h), Last Mission (3000h, 0800h,
+      // 1000h), Cobra Command and Makyou Senshi (6000h, 2000h, 4000h), Side
+      // Pocket (3000h, 1000h, 2000h), Bandit with its MSM6295 and Captain
+      // Silver with its ROM from image 8000h (3000h, 0800h, 1000h).
+      {"dataeast", "karnov", [] { return KarnovChips(0x0800, 0x1000, 0x1800); }, kKarnovOpn, "chips", 0, {kKarnovOpl}},
+      {"dataeast", "lastmisn", [] { return KarnovChips(0x3000, 0x0800, 0x1000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
+      {"dataeast", "cobracom", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kKarnovOpn, "chips", 0,
+       {kKarnovOpl}},
+      {"dataeast", "makyosen", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
+      {"dataeast", "sidepckt", [] { return KarnovChips(0x3000, 0x1000, 0x2000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
+      {"dataeast", "bandit", [] { return KarnovChips(0x3000, 0x0800, 0x1000, true); }, kKarnovOpn, "", 0,
+       {kKarnovOpl, chipvoice::OkiTone(7492)}},
+      {"dataeast", "csilver", [] { return KarnovChips(0x3000, 0x0800, 0x1000, false, 0x8000, 0x8000); }, kKarnovOpn,
+       "chips", 0, {kKarnovOpl}},
       // Break Thru's 6809 reads the latch at 4000h and keys the YM2203 at
       // 6000h (Express Raider's path).
       {"dataeast", "brkthru",
