@@ -284,6 +284,18 @@ std::vector<Row> RowsTaito() {
       // Bubble Bobble (its YM3526 beside) and Tokio: the latch with the NMI.
       {"taito", "bubblebobble", [] { return Z80Title(taitotest::LatchProgram(0xB000, 0x9000, 0xA000)); },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Bubble Bobble's YM3526 sounded with its YM2203: the OPN's tone at
+      // 9000h, the OPL's sine (an octave under it on the shared 3 MHz) at
+      // A000h, on the latch's NMI.
+      {"taito", "bubblebobble",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x8F00, true, {0x3A, 0x00, 0xB0}, 0x10,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001),
+                 boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xA000, 0xA001))));
+       },
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "chips", 0,
+       {chipvoice::Band({.hz = boardtest::OplToneHz(3000000.0)}, 290, 360)}},
       {"taito", "tokio", [] { return Z80Title(taitotest::LatchProgram(0x9000, 0xB000, 0)); },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
       // Daisenpuu polls C000h; the YM2151 at E000h/E001h.
@@ -338,13 +350,17 @@ std::vector<Row> RowsTaito() {
        {.hz = 1500000.0 / (16 * 213)}},
       {"taito", "ssrj", [] { return Z80Title(SsrjTone()); }, {.hz = 1600000.0 / (16 * 227)}},
       // Riku Kai Kuu: the NMI with the code at D000h, the YM2203 at A000h.
+      // Land Sea Air Squad: the YM2203 at A000h, the AY-3-8910 (1.5 MHz) at
+      // C000h.
       {"taito", "lsasquad",
        [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0x3A, 0x00, 0xD0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xA000,
-                                                                                0xA001)));
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x8800, true, {0x3A, 0x00, 0xD0}, 0x10,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xA000, 0xA001),
+                 boardtest::Z80WritesStore(boardtest::AyToneWrites(213), 0xC000, 0xC001))));
        },
-       {.hz = boardtest::OpnToneHz(3000000.0)}},
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0,
+       {chipvoice::Band({.hz = 1500000.0 / (16.0 * 213)}, 400, 480)}},
       {"taito", "cyclemb", [] { return Z80Title(CycleMaabouTone()); }, {.hz = boardtest::OpnToneHz(1500000.0)}},
       // Speed Heat: the code in latch 0 (D800h), the first YM2203 at D000h.
       {"taito", "spdheat",
