@@ -164,6 +164,14 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin", 0x8000}}, .code = 0x0210};
        },
        {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      // ... and with the YM2203's FM tone at 6000h beside it.
+      {"jaleco", "citycon",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", jalecopsgtest::CityConnectionProgram(true)}},
+                                          .roms = {{"code", "prog.bin", 0x8000}}, .code = 0x0210};
+       },
+       {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod), .lo_hz = 290, .hi_hz = 330}, "chips", 0,
+       {{.hz = boardtest::OpnToneHz(1250000.0), .lo_hz = 250, .hi_hz = 288}}},
       {"jaleco", "ginganin", [] { return Z80Title(jalecopsgtest::GinganinProgram()); },
        {.hz = 1789772.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
       {"jaleco", "tetrisp2",

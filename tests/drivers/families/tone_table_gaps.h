@@ -67,7 +67,6 @@ inline constexpr Gap kGaps[] = {
     {"jaleco", "ginganin", "Y8950"},
     {"jaleco", "cybattlr", "MSM6295"},
     {"jaleco", "bigrun", "MSM6295"},
-    {"jaleco", "citycon", "YM2203"},
     {"konami", "gx400", "005289"},
     {"konami", "gyruss", "[ssDAC]"},
     {"konami", "megazone", "[ssDAC]"},
