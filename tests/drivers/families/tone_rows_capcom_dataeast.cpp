@@ -288,13 +288,21 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(3579545.0)}},
       // Exed Exes polls 6000h and keys SN76489 #1 (8002h); Vulgus's code
       // lasts one interrupt, whose handler keys the AY at 8000h.
+      // Exed Exes: the first SN76489 at 8002h, the AY-3-8910 at 8000h and the
+      // second SN76489 at 8003h, the top of the chips' window, each at a
+      // pitch of its own.
       {"capcom", "exedexes",
        [] {
          return Z80Title(boardtest::Z80PollProgram(
              0x4800, 0x47F0, {0x3A, 0x00, 0x60}, 0x10,
-             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002)));
+             chipvoice::Cat(chipvoice::Cat(boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002),
+                                           boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy2Period), 0x8000,
+                                                                     0x8001)),
+                            boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x180), 0x8003))));
        },
-       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .lo_hz = 400, .hi_hz = 480}, "", 0,
+       {{.hz = ExedexesDriver::kPsgClock / (16.0 * kAy2Period), .lo_hz = 310, .hi_hz = 350},
+        {.hz = ExedexesDriver::kSnClock / (32.0 * 0x180), .lo_hz = 225, .hi_hz = 265}}},
       {"capcom", "vulgus",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(

@@ -39,7 +39,6 @@ inline constexpr Gap kGaps[] = {
     {"bootleg", "outrun", "YM2151"},
     {"bootleg", "combatscb", "MSM5205"},
     {"capcom", "slipstrm", "RF5C68"},
-    {"capcom", "exedexes", "AY-3-8910"},
     {"capcom", "tigerroad", "MSM5205"},
     {"cave", "korokoro", ""},
     {"cave", "crusherm", ""},
