@@ -100,6 +100,16 @@ inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const c
   t.roms.push_back({region, "oki.bin"});
   return t;
 }
+// A board with two MSM6295s: phrase ROMs of periods 8 and 12 as its two
+// regions, so that each chip sounds a pitch of its own.
+inline boardtest::CatalogueTitle WithTwoOkiRoms(boardtest::CatalogueTitle t, const char* first = "pcm1",
+                                                const char* second = "pcm2") {
+  t.members.push_back({"oki1.bin", OkiPhraseRom(0x10000, 8)});
+  t.members.push_back({"oki2.bin", OkiPhraseRom(0x10000, 12)});
+  t.roms.push_back({first, "oki1.bin"});
+  t.roms.push_back({second, "oki2.bin"});
+  return t;
+}
 
 // Z80: a square on a DAC written at `dac` for ever, 78h and 88h, each held
 // by a DJNZ of `n` rounds: one period in 54 + 26 n clocks.
@@ -120,12 +130,12 @@ inline std::vector<uint8_t> Z80Placed(std::vector<uint8_t> program, uint16_t at,
 }
 // A uPD7759 ROM of `size` bytes (master mode): the table (the last sample
 // number at 0, the word address of sample s at 2s + 5) and `sample` at
-// 400h: a dummy byte, then blocks of 256 nibbles at divider 8 (20,000
-// nibbles a second at 640 kHz) of a sine of `period` nibbles (32: 625 Hz),
-// then the end mark. Each block's header takes the chip 36 cycles more than
+// 400h: a dummy byte, then `blocks` blocks (as many as fit) of 256 nibbles
+// at divider 8 (20,000 nibbles a second at 640 kHz) of a sine of `period`
+// nibbles (32: 625 Hz), then the end mark. Each block's header takes the chip 36 cycles more than
 // its nibbles, so the sine sounds 256 x 32 / (256 x 32 + 36) of that.
 inline double Upd7759Hz(int period = 32) { return 640000.0 / 32.0 / period * 8192.0 / (8192.0 + 36.0); }
-inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0, int period = 32) {
+inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0, int period = 32, int blocks = 64) {
   std::vector<uint8_t> rom(size, 0);
   constexpr uint32_t kOffset = 0x400;
   rom[0] = uint8_t(sample);
@@ -133,7 +143,7 @@ inline std::vector<uint8_t> Upd7759SineRom(size_t size = 0x20000, int sample = 0
   rom[size_t(2 * sample + 6)] = uint8_t((kOffset >> 1) & 0xFF);
   size_t at = kOffset + 1;
   int value = 0, index = 0;
-  for (int block = 0; at + 130 < size && block < 64; ++block) {
+  for (int block = 0; at + 130 < size && block < blocks; ++block) {
     rom[at++] = 0x40 | 7;
     for (int i = 0; i < 256; i += 2) {
       uint8_t byte = 0;

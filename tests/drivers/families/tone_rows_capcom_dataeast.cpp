@@ -250,11 +250,7 @@ std::vector<Row> RowsCapcomDataEast() {
              chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
                             chipvoice::Cat(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB000),
                                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xC000)))));
-         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
-         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
-         t.roms.push_back({"pcm1", "oki1.bin"});
-         t.roms.push_back({"pcm2", "oki2.bin"});
-         return t;
+         return chipvoice::WithTwoOkiRoms(t);
        },
        {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock), .hi_hz = 800}, "", 0,
        {chipvoice::OkiTone(7628.0, 8), chipvoice::OkiTone(15256.0, 12)}},
@@ -431,11 +427,7 @@ std::vector<Row> RowsCapcomDataEast() {
                                            chipvoice::Cat(chipvoice::Z80Out({0x10}, 0xC0),
                                                           chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x60),
                                                                          chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80)))))));
-         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
-         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
-         t.roms.push_back({"pcm1", "oki1.bin"});
-         t.roms.push_back({"pcm2", "oki2.bin"});
-         return t;
+         return chipvoice::WithTwoOkiRoms(t);
        },
        {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock), .hi_hz = 800}, "", 0,
        {chipvoice::OkiTone(16000.0, 8), chipvoice::OkiTone(16000.0, 12)}},
@@ -451,11 +443,7 @@ std::vector<Row> RowsCapcomDataEast() {
              chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
                             chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80),
                                            chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x88)))));
-         t.members.push_back({"oki1.bin", chipvoice::OkiPhraseRom(0x10000, 8)});
-         t.members.push_back({"oki2.bin", chipvoice::OkiPhraseRom(0x10000, 12)});
-         t.roms.push_back({"pcm1", "oki1.bin"});
-         t.roms.push_back({"pcm2", "oki2.bin"});
-         return t;
+         return chipvoice::WithTwoOkiRoms(t);
        },
        {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock), .hi_hz = 1000}, "", 0,
        {OkiNarrow(24242.0, 8), OkiNarrow(24242.0, 12)}},
