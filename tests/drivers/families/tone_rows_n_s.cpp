@@ -400,12 +400,15 @@ std::vector<Row> RowsNToS() {
       // Dragon Bowl's interrupt reads the code at port C0h and keys the
       // YM2151 at ports 0/1; Ikki's reads CEADh and keys the SN76489 at
       // D801h.
+      // Dragon Bowl: the YM2151 at ports 0/1, the MSM6295 at port 80h.
       {"nics", "drgnbowl",
        [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
-                                                      boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                            chipvoice::Z80Out(chipvoice::OkiStartBytes(), NicsDriver::kOkiPort)))));
        },
-       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575)}},
       {"sunsoft", "ikki",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(

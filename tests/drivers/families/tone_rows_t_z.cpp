@@ -192,12 +192,21 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::kYmz280bSquareHz, .skip = 0.2}},
+      // Yunsung's Z80: the OPL at ports 10h/11h, then the MSM6295 at port
+      // 1Ch.
       {"yunsung", "nmg5",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", yunsungtest::ToneProgram()}},
-                                          .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin",
+                          boardtest::Z80NmiProgram(
+                              0xE000, 0xE700, {0xDB, 0x18}, yunsungtest::kToneCode,
+                              chipvoice::Cat(boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x10, 0x11),
+                                             chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x1C)))}},
+             .roms = {{"code", "prog.bin", 0}},
+             .code = yunsungtest::kToneCode});
        },
-       {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2}},
+       {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2, .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(Yunsun16Driver::kPcmRate)}},
       // Double Dragon's 6809 keys the YM2151 at A4 for code 10h; Mr. Do's
       // Castle's NMI checks the message's sum and keys the first SN76489.
       {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},

@@ -2,6 +2,7 @@
 #include "drivers/taito/galastrm_driver.h"
 #include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/taito/viofight_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -445,12 +446,17 @@ std::vector<Row> RowsTaito() {
                                  boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xF000, 0xF001));
        },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Violence Fight: the YM2203 at 9000h and the MSM6295 at the top of
+      // its window, B001h.
       {"taito", "viofight",
        [] {
-         return CommPollingBoard(0x20000, 0x8F00, 0xA000,
-                                 boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001));
+         return chipvoice::WithOkiRom(CommPollingBoard(
+             0x20000, 0x8F00, 0xA000,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001),
+                 chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB001))));
        },
-       {.hz = boardtest::OpnToneHz(3000000.0)}},
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0,
+       {chipvoice::OkiTone(ViolenceFightDriver::kPcmRate)}},
       {"taito", "masterw",
        [] {
          return CommPollingBoard(0x20000, 0x8F00, 0xA000,

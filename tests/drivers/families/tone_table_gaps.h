@@ -94,7 +94,6 @@ inline constexpr Gap kGaps[] = {
     {"nichibutsu", "terracra", "[ssDAC]"},
     {"nichibutsu", "terracre", "[ssDAC]"},
     {"nichibutsu", "cclimbr2", "[ssDAC]"},
-    {"nics", "drgnbowl", "MSM6295"},
     {"nmk", "nmk004", "MSM6295"},
     {"nmk", "quizpani", ""},
     {"nmk", "tdragon2", "MSM6295"},
@@ -166,7 +165,6 @@ inline constexpr Gap kGaps[] = {
     {"taito", "volfied", ""},
     {"taito", "ashnojoe", "MSM5205"},
     {"taito", "fullt", "MSM5205"},
-    {"taito", "viofight", "MSM6295"},
     {"taito", "mlanding", "MSM5205"},
     {"taito", "spdheat", "YM2149"},
     {"tatsumi", "apache3", "MSM6295"},
@@ -202,7 +200,6 @@ inline constexpr Gap kGaps[] = {
     {"x1", "opn", "AY-3-8910"},
     {"x1", "opm", "YM2149"},
     {"x68k", "generic", "MSM6258V"},
-    {"yunsung", "nmg5", "MSM6295"},
 };
 
 }  // namespace tonetable
