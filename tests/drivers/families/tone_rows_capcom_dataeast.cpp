@@ -28,6 +28,7 @@
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "drivers/tehkan/swimmer_driver.h"
+#include "drivers/upl/tharrier_driver.h"
 #include "drivers/tehkan/worldcup_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/banpresto/utoukon_fixture.h"
@@ -458,8 +459,19 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(1500000.0)}},
       {"upl", "robokid", [] { return Z80Title(upltest::OpnProgram(0xF000, 0xE000, 0x80)); },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
-      {"upl", "tharrier", [] { return Z80Title(upltest::OpnProgram(0xC700, 0xF000, 0x00)); },
-       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Task Force Harrier: the YM2203 at ports 0/1 and each MSM6295 at the
+      // top of its window (F4FFh, F5FFh), each heard in a narrow band (the
+      // YM2203's tone has odd harmonics near the MSM6295s' pitches).
+      {"upl", "tharrier",
+       [] {
+         return chipvoice::WithTwoOkiRoms(Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0xC700, {0x3A, 0x00, 0xF0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            chipvoice::Cat(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF4FF),
+                                           chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF5FF))))));
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0), .hi_hz = 800}, "", 0,
+       {OkiNarrow(TaskForceHarrierDriver::kOkiRate, 8), OkiNarrow(TaskForceHarrierDriver::kOkiRate, 12)}},
       // Nostradamus's NMI takes the code at port 80h and keys the YMF286's FM
       // tone at ports 0/1.
       {"face", "nost",

@@ -193,7 +193,6 @@ inline constexpr Gap kGaps[] = {
     {"toaplan", "tp", "MSM6295"},
     {"upl", "ninjakid2", "[ssSamples]"},
     {"upl", "raiders5", ""},
-    {"upl", "tharrier", "MSM6295"},
     {"videosystem", "turbofrc", ""},
     {"videosystem", "rabiolep", "uPD7759"},
     {"woodplace", "firetrap", "MSM5205"},
