@@ -17,6 +17,7 @@
 #include "drivers/technos/maniach_driver.h"
 #include "tests/drivers/alpha/kyros_fixture.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/irem/irem_m92_fixture.h"
 #include "tests/drivers/sunsoft/markham_fixture.h"
@@ -88,13 +89,27 @@ std::vector<Row> RowsTechnosMisc() {
       // Double Dragon II: the NMI with the code at A000h, the YM2151 at
       // 8800h past the RAM. The Combatribes, Double Dragon 3 and Shadow
       // Force are the same path.
+      // The Double Dragon 2 board: the code's NMI reads the latch (A000h),
+      // the YM2151 at 8800h and the MSM6295 at 9800h (The Combatribes' map);
+      // Double Dragon 3's RAM, chips and latch sit 4000h higher.
       {"technos", "ddragon2",
        [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x8800,
-                                                                                0x8801)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x8800, 0x8801),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0x9800)))));
        },
-       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon2].oki_rate)}},
+      {"technos", "ddragon3",
+       [] {
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+             0xC000, 0xC800, true, {0x3A, 0x00, 0xE0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC800, 0xC801),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xD800)))));
+       },
+       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon3].oki_rate)}},
       // Super Stingray polls its latch (C100h) and keys the YM2203 at ports
       // 10h/11h; Kyros is the same board with another map.
       {"alpha", "sstingry",

@@ -173,8 +173,6 @@ inline constexpr Gap kGaps[] = {
     {"technos", "nkdodge", "MSM5205"},
     {"technos", "bigprowr", "[ssDAC]"},
     {"technos", "ddragon", "MSM5205"},
-    {"technos", "ctribe", "MSM6295"},
-    {"technos", "ddragon3", ""},
     {"technos", "maniach", "[ssDAC]"},
     {"technosoft", "hyperduel", "MSM6295"},
     {"technosoft", "magerror", "MSM6295"},
