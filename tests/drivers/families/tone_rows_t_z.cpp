@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/tehkan/starforce_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/upl/mouser_driver.h"
 #include "drivers/videosystem/videosystem_opna.h"
@@ -234,13 +235,18 @@ std::vector<Row> RowsTToZ() {
        {.hz = boardtest::OpmToneHz(4000000.0)}},
       // Star Force's custom tone loops the whole waveform at 125 kHz / (32 x
       // the time constant).
+      // Star Force: the tone generator, and the third SN76489 at A000h, the
+      // top of the chips' window.
       {"tehkan", "starforce",
        [] {
          return boardtest::CatalogueTitle{
-             .members = {{"prog.bin", tehkantest::TonerProgram(0x10)}, {"dac.bin", tehkantest::SquareWave()}},
+             .members = {{"prog.bin", tehkantest::TonerProgram(
+                                          0x10, boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x8E), 0xA000))},
+                         {"dac.bin", tehkantest::SquareWave()}},
              .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
        },
-       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
+       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0, .hi_hz = 340}, "", 0,
+       {{.hz = StarforceDriver::kPsgClock / (32.0 * 0x8E), .lo_hz = 400, .hi_hz = 480}}},
       // Mouser's IRQ reads the latch and sets PSG 1's tone.
       {"upl", "mouser", [] { return Z80Title(upltest::MouserProgram()); },
        {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}},

@@ -182,7 +182,6 @@ inline constexpr Gap kGaps[] = {
     {"tehkan", "au", ""},
     {"tehkan", "pbaction", ""},
     {"tehkan", "worldcup", "MSM5205"},
-    {"tehkan", "starforce", "SN76489"},
     {"toaplan", "pipibibs", ""},
     {"toaplan", "tekipaki", ""},
     {"toaplan", "vimana", ""},
