@@ -93,6 +93,14 @@ inline std::vector<uint8_t> Z80Extended(std::vector<uint8_t> program, size_t at,
   return program;
 }
 
+// The YM3812 sine of boardtest::OplToneWrites an octave up (block 5), for a
+// second OPL beside the first: 2 x 512 x (clock / 72) / 2^16 Hz.
+inline std::vector<std::pair<uint8_t, uint8_t>> OplToneOctaveUp() {
+  std::vector<std::pair<uint8_t, uint8_t>> w = boardtest::OplToneWrites();
+  w.back().second = 0x36;  // key on, block 5, F-number 512
+  return w;
+}
+
 // A title's program member, the phrase ROM added as `region`.
 inline boardtest::CatalogueTitle WithOkiRom(boardtest::CatalogueTitle t, const char* region = "pcm",
                                             size_t size = 0x10000, int period = 8) {

@@ -62,15 +62,10 @@ boardtest::CatalogueTitle KarnovBoard(uint16_t latch, const Writes& writes, uint
 // Every chip of a Karnov-family board at once, through its own window: the
 // YM2203's tone at `opn`, the OPL's sine an octave up (block 5) at `opl`
 // and, on the MSM6295 boards, the phrase started at 3800h.
-Writes OplToneOctaveUp() {
-  Writes w = boardtest::OplToneWrites();
-  w.back().second = 0x36;  // key on, block 5, F-number 512
-  return w;
-}
 boardtest::CatalogueTitle KarnovChips(uint16_t latch, uint16_t opn, uint16_t opl, bool oki = false,
                                       uint16_t start = 0x8000, int32_t offset = 0) {
   std::vector<uint8_t> tone = chipvoice::Cat(m6502test::WritesStore(boardtest::OpnToneWrites(), opn, uint16_t(opn + 1)),
-                                             m6502test::WritesStore(OplToneOctaveUp(), opl, uint16_t(opl + 1)));
+                                             m6502test::WritesStore(chipvoice::OplToneOctaveUp(), opl, uint16_t(opl + 1)));
   if (oki) tone = chipvoice::Cat(tone, m6502test::Stores({{0x3800, 0x81}, {0x3800, 0x80}}));
   boardtest::CatalogueTitle t{.members = {{"sound.bin", karnovtest::NmiCodeProgram(latch, tone, start)}},
                               .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};

@@ -123,13 +123,17 @@ constexpr double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 
 
 // The SNK dual-OPL board: the interrupt clears the status at F800h and takes
 // the code at E000h; the tone goes to the chip whose address port is
-// `chip` (E800h or F000h, its data port 400h above).
-boardtest::CatalogueTitle SnkOplBoard(uint16_t chip) {
-  return Z80Title(boardtest::Z80HandlerProgram(0xC000, 0xD000, false, {0x3A, 0x00, 0xE0}, 0x10,
-                                               boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip,
-                                                                         uint16_t(chip + 0x400)),
+// `chip` (E800h or F000h, its data port 400h above) and, with `second`, the
+// tone an octave up to the other.
+boardtest::CatalogueTitle SnkOplBoard(uint16_t chip, uint16_t second = 0) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 0x400));
+  if (second)
+    body = chipvoice::Cat(body, boardtest::Z80WritesStore(chipvoice::OplToneOctaveUp(), second, uint16_t(second + 0x400)));
+  return Z80Title(boardtest::Z80HandlerProgram(0xC000, 0xD000, false, {0x3A, 0x00, 0xE0}, 0x10, body,
                                                {0xAF, 0x32, 0x00, 0xF8}));
 }
+const boardtest::ToneCheck kSnkOpl = chipvoice::Band({.hz = boardtest::OplToneHz(4000000.0)}, 380, 500);
+const boardtest::ToneCheck kSnkOplUp = chipvoice::Band({.hz = 2 * boardtest::OplToneHz(4000000.0)}, 780, 960);
 
 // The Neo Geo's sound program keys the YM2610's FM tone and, for a while,
 // an ADPCM-A sample (tests/drivers/snk/neogeo_fixture.h).
@@ -300,6 +304,10 @@ std::vector<Row> RowsNToS() {
       {"snk", "tdfever2", [] { return SnkOplBoard(0xF000); }, {.hz = boardtest::OplToneHz(4000000.0)}},
       {"snk", "fitegolf", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
       {"snk", "chopper", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      // Both chips at once: the YM3526 (YM3812 on Chopper I) at E800h, the
+      // Y8950 at F000h.
+      {"snk", "3526_8950", [] { return SnkOplBoard(0xE800, 0xF000); }, kSnkOpl, "both", 0, {kSnkOplUp}},
+      {"snk", "chopper", [] { return SnkOplBoard(0xE800, 0xF000); }, kSnkOpl, "both", 0, {kSnkOplUp}},
       {"snk", "tnk3",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xA0}, 0x10,

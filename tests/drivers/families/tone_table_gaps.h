@@ -148,8 +148,6 @@ inline constexpr Gap kGaps[] = {
     {"snk", "3812", "uPD7759"},
     {"snk", "marvins", "SNKWave"},
     {"snk", "paddlema", ""},
-    {"snk", "3526_8950", "YM3526"},
-    {"snk", "chopper", "Y8950"},
     {"success", "kothello", "MSM5205"},
     {"suna", "bestbest", "AY-3-8910"},
     {"sunsoft", "guiness", ""},
