@@ -143,11 +143,13 @@ boardtest::CatalogueTitle NeoGeoBoard() {
 }
 
 // The Semicom boards poll F008h, where the code comes a byte at a time, and
-// key the YM2151 at F000h/F001h. Puzzle King swaps the 16 KB blocks in
-// pairs, so its program is in both of the first two.
-std::vector<uint8_t> SemicomPoller() {
-  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
-                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
+// key the YM2151 at F000h/F001h (and, with `oki`, start the MSM6295 at
+// F002h). Puzzle King swaps the 16 KB blocks in pairs, so its program is in
+// both of the first two.
+std::vector<uint8_t> SemicomPoller(bool oki = false) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001);
+  if (oki) body = chipvoice::Cat(body, chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF002));
+  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10, body);
 }
 
 
@@ -220,14 +222,15 @@ std::vector<Row> RowsNToS() {
       {"neogeo", "generic", &NeoGeoBoard,
        {.hz = neogeotest::AdpcmAHz(), .min_rms = 20.0, .lo_hz = 540, .hi_hz = 620}, "adpcma"},
       {"semicom", "hyperpac", [] { return Z80Title(SemicomPoller()); }, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // ... and with the MSM6295 at F002h (7,575 samples a second) after the
+      // YM2151.
+      {"semicom", "hyperpac", [] { return chipvoice::WithOkiRom(Z80Title(SemicomPoller(true))); },
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "oki", 0, {chipvoice::OkiTone(7575.0)}},
       // 4 in 1's poller also starts the MSM6295 at F002h (7,575 samples a
       // second).
       {"k1soft", "4in1boot",
        [] {
-         std::vector<uint8_t> code = boardtest::Z80PollProgram(
-             0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
-             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001),
-                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF002)));
+         std::vector<uint8_t> code = SemicomPoller(true);
          code.insert(code.end(), code.begin(), code.end());
          return chipvoice::WithOkiRom(Z80Title(code));
        },

@@ -142,7 +142,6 @@ inline constexpr Gap kGaps[] = {
     {"sega", "ufo21", "uPD7759"},
     {"seibu", "deadang", "MSM5205"},
     {"seibu", "stinger", ""},
-    {"semicom", "cookbib3", "MSM6295"},
     {"sigma", "sub", ""},
     {"snk", "meijinsn", "[ssDAC]"},
     {"snk", "3812", "uPD7759"},
