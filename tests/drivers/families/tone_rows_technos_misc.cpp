@@ -48,13 +48,15 @@ std::vector<uint8_t> WrestlingProgram() {
 
 // Apache 3's V20 (its program from F0000h, the reset at FFFF0h jumping to
 // its start): DS and SS at 0, the stack in RAM; it polls the code's low
-// byte at 1A15h and for 10h keys the YM2151 (08000h/08001h).
+// byte at 1A15h and for 10h keys the YM2151 (08000h/08001h), then starts
+// the MSM6295 (0A000h).
 std::vector<uint8_t> Apache3Program() {
   Image p(0x10000);
   p.emit({0xFA, 0x31, 0xC0, 0x8E, 0xD8, 0x8E, 0xD0, 0xBC, 0x00, 0x10});  // CLI / DS = SS = 0 / SP = 1000h
   p.emit({0xA0, 0x15, 0x1A, 0x3C, 0x10, 0x75, 0xF9});                    // poll: MOV AL,[1A15h] / CMP AL,10h / JNZ
   for (const auto& [reg, value] : boardtest::OpmToneWrites())
     p.emit({0xC6, 0x06, 0x00, 0x80, reg, 0xC6, 0x06, 0x01, 0x80, value});  // MOV BYTE [8000h],reg / [8001h],value
+  for (uint8_t b : chipvoice::OkiStartBytes()) p.emit({0xC6, 0x06, 0x00, 0xA0, b});  // MOV BYTE [A000h],b
   p.emit({0xEB, 0xFE});
   p.at(0xFFF0).emit({0xEA, 0x00, 0x00, 0x00, 0xF0});  // JMP FAR F000:0000
   return p.bytes;
@@ -145,10 +147,11 @@ std::vector<Row> RowsTechnosMisc() {
        {.hz = boardtest::OpnToneHz(LockOnDriver::kOpnClock)}},
       {"tatsumi", "apache3",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", Apache3Program()}},
-                                          .roms = {{"code", "prog.bin", 0xF0000}}, .code = 0x10};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin", Apache3Program()}}, .roms = {{"code", "prog.bin", 0xF0000}}, .code = 0x10});
        },
-       {.hz = boardtest::OpmToneHz(Apache3Driver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(Apache3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(Apache3Driver::kOkiRate), 2300, 2440)}},
   };
 }
 
