@@ -226,13 +226,17 @@ std::vector<Row> RowsTToZ() {
        },
        {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
       // Round Up 5's Z80 polls its mailbox at F58Ch and keys the YM2151 at
-      // FFF0h.
+      // FFF0h, then starts the MSM6295 at FFF4h, the top of the chips'
+      // window (15,151 samples a second; Big Fight's path).
       {"tatsumi", "roundup5",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
-                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(
+             0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xFFF4)))));
        },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(15151), 1830, 1960)}},
       // Star Force's custom tone loops the whole waveform at 125 kHz / (32 x
       // the time constant).
       // Star Force: the tone generator, and the third SN76489 at A000h, the

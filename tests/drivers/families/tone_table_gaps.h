@@ -164,7 +164,6 @@ inline constexpr Gap kGaps[] = {
     {"taito", "fullt", "MSM5205"},
     {"taito", "mlanding", "MSM5205"},
     {"taito", "spdheat", "YM2149"},
-    {"tatsumi", "bigfight", "MSM6295"},
     {"technos", "kuniokun", "CUSTOM ADPCM"},
     {"technos", "nkdodge", "MSM5205"},
     {"technos", "bigprowr", "[ssDAC]"},
