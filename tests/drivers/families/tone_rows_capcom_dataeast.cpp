@@ -71,9 +71,10 @@ boardtest::CatalogueTitle KarnovChips(uint16_t latch, uint16_t opn, uint16_t opl
                               .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
   return oki ? chipvoice::WithOkiRom(t) : t;
 }
-const boardtest::ToneCheck kKarnovOpn =
+// The Data East boards' YM2203 at 1.5 MHz and OPL (3 MHz) an octave up.
+const boardtest::ToneCheck kDecoOpn =
     chipvoice::Band({.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}, 290, 360);
-const boardtest::ToneCheck kKarnovOpl =
+const boardtest::ToneCheck kDecoOplUp =
     chipvoice::Band({.hz = 2 * boardtest::OplToneHz(KarnovDriver::kOplClock)}, 600, 700);
 
 // A 6809 program that polls `latch` for code 10h and writes the tone at
@@ -98,17 +99,21 @@ std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint
 
 // A HuC6280 program in the first 8 KB of the image (logical E000h at
 // reset): it maps RAM at 2000h, the I/O page at 0000h and the physical
-// pages `page2` and `page3` at 4000h and 6000h, polls `latch` (a logical
-// address) for code 10h and writes the tone at `reg` and the address above
-// it; every interrupt returns.
+// pages `page2` and `page3` at 4000h and 6000h (and, when given, `page4`
+// and `page5` at 8000h and A000h), polls `latch` (a logical address) for
+// code 10h and writes the tone at `reg` and the address above it, then runs
+// `more`; every interrupt returns.
 std::vector<uint8_t> Hu6280PollProgram(uint8_t page2, uint8_t page3, uint16_t latch, const Writes& writes,
-                                       uint16_t reg) {
+                                       uint16_t reg, const std::vector<uint8_t>& more = {}, uint8_t page4 = 0,
+                                       uint8_t page5 = 0) {
   boardtest::Image p(0x10000);
   p.at(0x0000).emit({0xD4, 0xA9, 0xF8, 0x53, 0x02, 0xA9, 0xFF, 0x53, 0x01});  // CSH, MPR1 RAM, MPR0 I/O
   p.emit({0xA9, page2, 0x53, 0x04, 0xA9, page3, 0x53, 0x08});               // MPR2, MPR3
+  if (page4) p.emit({0xA9, page4, 0x53, 0x10});                             // MPR4
+  if (page5) p.emit({0xA9, page5, 0x53, 0x20});                             // MPR5
   p.emit({0xA2, 0xFF, 0x9A});                                               // LDX #FFh / TXS
   p.emit({0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xD0, 0xF9});  // poll
-  p.emit(m6502test::WritesStore(writes, reg, uint16_t(reg + 1))).emit({0x80, 0xFE});
+  p.emit(m6502test::WritesStore(writes, reg, uint16_t(reg + 1))).emit(more).emit({0x80, 0xFE});
   p.at(0x0100).emit({0x40});
   p.at(0x1FF6).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE000);
   return p.bytes;
@@ -205,16 +210,16 @@ std::vector<Row> RowsCapcomDataEast() {
       // 1000h), Cobra Command and Makyou Senshi (6000h, 2000h, 4000h), Side
       // Pocket (3000h, 1000h, 2000h), Bandit with its MSM6295 and Captain
       // Silver with its ROM from image 8000h (3000h, 0800h, 1000h).
-      {"dataeast", "karnov", [] { return KarnovChips(0x0800, 0x1000, 0x1800); }, kKarnovOpn, "chips", 0, {kKarnovOpl}},
-      {"dataeast", "lastmisn", [] { return KarnovChips(0x3000, 0x0800, 0x1000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
-      {"dataeast", "cobracom", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kKarnovOpn, "chips", 0,
-       {kKarnovOpl}},
-      {"dataeast", "makyosen", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
-      {"dataeast", "sidepckt", [] { return KarnovChips(0x3000, 0x1000, 0x2000); }, kKarnovOpn, "", 0, {kKarnovOpl}},
-      {"dataeast", "bandit", [] { return KarnovChips(0x3000, 0x0800, 0x1000, true); }, kKarnovOpn, "", 0,
-       {kKarnovOpl, chipvoice::OkiTone(7492)}},
-      {"dataeast", "csilver", [] { return KarnovChips(0x3000, 0x0800, 0x1000, false, 0x8000, 0x8000); }, kKarnovOpn,
-       "chips", 0, {kKarnovOpl}},
+      {"dataeast", "karnov", [] { return KarnovChips(0x0800, 0x1000, 0x1800); }, kDecoOpn, "chips", 0, {kDecoOplUp}},
+      {"dataeast", "lastmisn", [] { return KarnovChips(0x3000, 0x0800, 0x1000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "cobracom", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kDecoOpn, "chips", 0,
+       {kDecoOplUp}},
+      {"dataeast", "makyosen", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "sidepckt", [] { return KarnovChips(0x3000, 0x1000, 0x2000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "bandit", [] { return KarnovChips(0x3000, 0x0800, 0x1000, true); }, kDecoOpn, "", 0,
+       {kDecoOplUp, chipvoice::OkiTone(7492)}},
+      {"dataeast", "csilver", [] { return KarnovChips(0x3000, 0x0800, 0x1000, false, 0x8000, 0x8000); }, kDecoOpn,
+       "chips", 0, {kDecoOplUp}},
       // Break Thru's 6809 reads the latch at 4000h and keys the YM2203 at
       // 6000h (Express Raider's path).
       {"dataeast", "brkthru",
@@ -226,16 +231,17 @@ std::vector<Row> RowsCapcomDataEast() {
        [] { return Z80Title(Hu6280PollProgram(0x20, 0x00, 0x1000, boardtest::OpnToneWrites(), 0x4000)); },
        {.hz = boardtest::OpnToneHz(BattleraDriver::kOpnClock)}},
       // Midnight Resistance's YM2203 at 118000h and latch at 138000h (Sly
-      // Spy's path).
+      // Spy's path), then its YM3812 (108000h, the tone an octave up) and
+      // MSM6295 (130000h).
       {"dataeast", "midres",
        [] {
-         boardtest::CatalogueTitle t =
-             Z80Title(Hu6280PollProgram(0x8C, 0x9C, 0x6000, boardtest::OpnToneWrites(), 0x4000));
-         t.members.push_back({"pcm.bin", std::vector<uint8_t>(0x20000, 0x80)});
-         t.roms.push_back({"pcm", "pcm.bin"});
-         return t;
+         return chipvoice::WithOkiRom(Z80Title(Hu6280PollProgram(
+             0x8C, 0x9C, 0x6000, boardtest::OpnToneWrites(), 0x4000,
+             chipvoice::Cat(m6502test::WritesStore(chipvoice::OplToneOctaveUp(), 0x8000, 0x8001),
+                            m6502test::Stores({{0xA000, 0x81}, {0xA000, 0x80}})),
+             0x84, 0x98)));
        },
-       {.hz = boardtest::OpnToneHz(1500000.0)}},
+       kDecoOpn, "", 0, {kDecoOplUp, chipvoice::OkiTone(7628)}},
       // Night Slashers' Z80 polls D000h, keys the YM2151 at A000h and starts
       // both MSM6295s (B000h at 7,628 and C000h at 15,256 samples a second,
       // on phrase ROMs of periods 8 and 12).

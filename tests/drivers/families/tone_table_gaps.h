@@ -55,8 +55,6 @@ inline constexpr Gap kGaps[] = {
     {"dataeast", "deco32", "MSM6295"},
     {"dataeast", "thndzone", "MSM6295"},
     {"dataeast", "thndzone", "YM2203"},
-    {"dataeast", "midres", "MSM6295"},
-    {"dataeast", "midres", "YM3812"},
     {"dynax", "mjflove", ""},
     {"dynax", "akamaru", "YMZ284"},
     {"fuuki", "fg2", "MSM6295"},
