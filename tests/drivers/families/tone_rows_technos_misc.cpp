@@ -46,6 +46,17 @@ std::vector<uint8_t> WrestlingProgram() {
   return p.bytes;
 }
 
+// A Double Dragon 3 board whose 2 KB of RAM start at `ram` (the program
+// below it): the code's NMI reads the latch (ram + 2000h), keys the YM2151
+// (ram + 800h) and starts the MSM6295 (ram + 1800h).
+boardtest::CatalogueTitle DoubleDragon3Board(uint16_t ram) {
+  const uint16_t chips = uint16_t(ram + 0x800), latch = uint16_t(ram + 0x2000);
+  return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+      ram, chips, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+      chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), chips, uint16_t(chips + 1)),
+                     chipvoice::Z80Store(chipvoice::OkiStartBytes(), uint16_t(chips + 0x1000))))));
+}
+
 // Apache 3's V20 (its program from F0000h, the reset at FFFF0h jumping to
 // its start): DS and SS at 0, the stack in RAM; it polls the code's low
 // byte at 1A15h and for 10h keys the YM2151 (08000h/08001h), then starts
@@ -91,25 +102,12 @@ std::vector<Row> RowsTechnosMisc() {
       // Double Dragon II: the NMI with the code at A000h, the YM2151 at
       // 8800h past the RAM. The Combatribes, Double Dragon 3 and Shadow
       // Force are the same path.
-      // The Double Dragon 2 board: the code's NMI reads the latch (A000h),
-      // the YM2151 at 8800h and the MSM6295 at 9800h (The Combatribes' map);
-      // Double Dragon 3's RAM, chips and latch sit 4000h higher.
-      {"technos", "ddragon2",
-       [] {
-         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
-             0x8000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
-             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x8800, 0x8801),
-                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0x9800)))));
-       },
+      // The Double Dragon 2 board (The Combatribes' map) and Double Dragon
+      // 3's, whose RAM, chips and latch sit 4000h higher.
+      {"technos", "ddragon2", [] { return DoubleDragon3Board(0x8000); },
        {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
        {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon2].oki_rate)}},
-      {"technos", "ddragon3",
-       [] {
-         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
-             0xC000, 0xC800, true, {0x3A, 0x00, 0xE0}, 0x10,
-             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC800, 0xC801),
-                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xD800)))));
-       },
+      {"technos", "ddragon3", [] { return DoubleDragon3Board(0xC000); },
        {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
        {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon3].oki_rate)}},
       // Super Stingray polls its latch (C100h) and keys the YM2203 at ports
