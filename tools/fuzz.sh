@@ -19,7 +19,9 @@ jobs=${JOBS:-3}
 timeout=${TIMEOUT:-5}
 # (clang nests fold expressions only 256 deep and evaluates a constant
 # expression in at most 2^20 steps by default; decoder and flag tables need more)
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024 -fconstexpr-steps=100000000"
+# (tests/fuzz/coverage_ignore.txt: the processor and sound cores go without
+# coverage feedback)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fsanitize-coverage-ignorelist=$root/tests/fuzz/coverage_ignore.txt -fno-omit-frame-pointer -fbracket-depth=1024 -fconstexpr-steps=100000000"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMIRL_BENCH=OFF -DMIRL_PCH=OFF \
@@ -67,6 +69,12 @@ run() {
   found=$(ls "$work" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | tr '\n' ' ' || true)
   printf '%-14s executions %-10s coverage %-7s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${found:-no crash}"
 }
+
+# The targets write each input to a file and open it: on a memory file
+# system that costs a tenth of what a disk's does.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 running=0
 for entry in $targets; do

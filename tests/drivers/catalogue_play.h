@@ -274,6 +274,9 @@ struct ToneCheck {
   size_t fft = 16384;
   double lo_hz = 50.0;
   double hi_hz = 0.0;
+  // The pitch's tolerance, a fraction (a chip whose rate steps in whole
+  // fractions of an output frame is off its formula by up to one step).
+  double error = kTonePitchError;
 };
 
 // The tone of a recording played from the catalogue.
@@ -284,7 +287,7 @@ inline void ExpectTone(const CataloguePlay& p, const ToneCheck& c) {
   const std::vector<double> tone = p.From(c.skip);
   ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames, sound from frame " << p.Onset();
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * kTonePitchError);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * c.error);
 }
 
 // Plays the title from the catalogue and checks the tone that comes out.

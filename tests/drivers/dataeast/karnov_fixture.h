@@ -35,20 +35,23 @@ inline std::vector<uint8_t> KarnovProgram() {
 }
 
 // A Karnov-family board's tone program: the NMI reads the latch and, for
-// code 10h, writes the tone to the chip at `reg`/`data` (PHA / LDA latch /
-// CMP #10h / BEQ tone / JMP done / tone: writes / done: PLA / RTI); the IRQ
-// stays masked. It runs from `start`, in the board's ROM.
-inline std::vector<uint8_t> NmiToneProgram(uint16_t latch, const std::vector<std::pair<uint8_t, uint8_t>>& writes,
-                                           uint16_t reg, uint16_t data, uint16_t start = 0x8000) {
+// code 10h, runs `tone` (PHA / LDA latch / CMP #10h / BEQ tone / JMP done /
+// tone / done: PLA / RTI); the IRQ stays masked. It runs from `start`, in
+// the board's ROM; `tone` fits in the 300h bytes before the IRQ.
+inline std::vector<uint8_t> NmiCodeProgram(uint16_t latch, const std::vector<uint8_t>& tone, uint16_t start = 0x8000) {
   const uint16_t nmi = static_cast<uint16_t>(start + 0x100), irq = static_cast<uint16_t>(start + 0x400);
   boardtest::Image p = m6502test::Program(start, nmi, irq, false);
-  const std::vector<uint8_t> tone = m6502test::WritesStore(writes, reg, data);
   const uint16_t done = static_cast<uint16_t>(nmi + 11 + tone.size());
   p.at(nmi).emit({0x48, 0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, kToneCode, 0xF0, 0x03, 0x4C, uint8_t(done),
                   uint8_t(done >> 8)});
   p.emit(tone).emit({0x68, 0x40});
   p.at(irq).emit({0x40});
   return p.bytes;
+}
+// The same with the tone's writes to the chip at `reg`/`data`.
+inline std::vector<uint8_t> NmiToneProgram(uint16_t latch, const std::vector<std::pair<uint8_t, uint8_t>>& writes,
+                                           uint16_t reg, uint16_t data, uint16_t start = 0x8000) {
+  return NmiCodeProgram(latch, m6502test::WritesStore(writes, reg, data), start);
 }
 
 }  // namespace karnovtest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/families/tempo.h"
 
 namespace tonetable {
 
@@ -22,9 +23,26 @@ struct Row {
   // Tells two rows of one subtype apart (another code, another chip).
   const char* variant = "";
   // How long the code plays before the stop key; 0: as long as its check
-  // listens (ListenMs).
+  // listens (ListenMs of the longest tone).
   int play_ms = 0;
+  // More tones the same code sounds at once, each from another chip of the
+  // board (each in a band of its own: lo_hz to hi_hz).
+  std::vector<boardtest::ToneCheck> also = {};
+  // A tempo row's tick: its code plays a note, a rest and a note of
+  // tempo.ticks ticks each (tempotest::Z80TempoProgram), and the onsets'
+  // distance is held to the rate; none when rate_hz is 0.
+  tempotest::Tempo tempo = {};
 };
+
+// A tempo row (variant "tempo"): the tone of `hz` checked within the first
+// note (a short FFT from its start), played for the notes and a margin.
+inline Row TempoRow(const char* family, const char* type, std::function<boardtest::CatalogueTitle()> fixture,
+                    boardtest::ToneCheck tone, tempotest::Tempo tempo) {
+  tone.skip = 0.01;
+  tone.fft = 2048;
+  const int play_ms = static_cast<int>(1000.0 * 3.5 * tempo.ticks / tempo.rate_hz) + 200;
+  return {family, type, std::move(fixture), tone, "tempo", play_ms, {}, tempo};
+}
 
 // The play a tone check needs: `skip` seconds and the FFT's samples after
 // the sound starts, at the highest rate the player records (48 kHz), in the
@@ -67,6 +85,9 @@ std::vector<Row> RowsPcConsoles();
 std::vector<Row> RowsSega();
 std::vector<Row> RowsTaito();
 std::vector<Row> RowsTechnosMisc();
+// The tempo table (tone_rows_tempo.cpp): one row per board whose tick is
+// measured.
+std::vector<Row> RowsTempo();
 std::vector<Row> RowsTToZ();
 
 }  // namespace tonetable

@@ -32,6 +32,7 @@
 #include "tests/drivers/dooyong/gundealr_fixture.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/eighting/bbakraid_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
@@ -46,9 +47,33 @@ boardtest::CatalogueTitle BlazeOnBoard() {
   return {.members = {{"sound.bin", atlustest::Program()}, {"pcm.bin", atlustest::Pcm()}},
           .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10};
 }
+// Wing Force's: the tone routine (0200h, 11 calls of 6 bytes) also starts
+// the MSM6295 at port 0Ah.
+boardtest::CatalogueTitle WingForceBoard() {
+  return chipvoice::WithOkiRom(Z80Title(chipvoice::Z80Extended(atlustest::Program(), 0x0200 + 11 * 6,
+                                                                chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x0A))));
+}
 
-boardtest::CatalogueTitle HeberekeBoard() {
-  return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
+// The Mad Gear board's design with its latch, chips and stack elsewhere:
+// the NMI calls the routine that keys both YM2203.
+std::vector<uint8_t> MadGearBoth(uint16_t latch, uint16_t opn1, uint16_t opn2, uint16_t stack) {
+  boardtest::Image p(0x10000);
+  p.bytes = boardtest::Z80NmiProgram(0x10000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                     {0xCD, 0x00, 0x02});
+  p.at(0x0200)
+      .emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), opn1, uint16_t(opn1 + 1)))
+      .emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), opn2, uint16_t(opn2 + 1)))
+      .emit({0xC9});
+  return p.bytes;
+}
+
+// The Hebereke board whose tone routine also starts the MSM6295 (port 80h)
+// on the phrase ROM.
+boardtest::CatalogueTitle HeberekeBoardAndOki() {
+  const size_t end = 0x0100 + boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01).size();
+  return {.members = {{"snd.bin", chipvoice::Z80Extended(heberekefix::Program(), end,
+                                                         chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80))},
+                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
           .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
 }
 
@@ -113,17 +138,21 @@ std::vector<Row> RowsAToF() {
                                           .roms = {{"code", "game.bin", 0}}, .code = 0x10};
        },
        {.hz = m6502test::PokeyToneHz(1789772.0, tetristest::kDivider), .min_rms = 20.0}},
-      // Mazinger's NMI takes the code from port 30h and keys the SSG.
+      // Mazinger's NMI takes the code from port 30h, keys the SSG and starts
+      // the MSM6295 (port 70h; banks 0 and 1 into its window at 74h first).
       {"banpresto", "mazinger",
        [] {
          boardtest::Image p(0x10000);
          p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
-         const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51);
+         const std::vector<uint8_t> tone =
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51),
+                            chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x74),
+                                           chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x70)));
          p.at(0x0066).emit({0xF5, 0xDB, 0x30}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xF1, 0xED, 0x45});
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
-                                          .code = 0x10};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = 0x10});
        },
-       {.hz = 4000000.0 / 32 / 0x40}},
+       {.hz = 4000000.0 / 32 / 0x40, .lo_hz = 1700, .hi_hz = 2300}, "", 0, {chipvoice::OkiTone(8000.0)}},
       // The Combat School bootleg's code comes at A000h, its YM2203 at
       // 9000h (tests/drivers/konami).
       {"bootleg", "combatscb",
@@ -154,13 +183,18 @@ std::vector<Row> RowsAToF() {
        {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
       // The YM2151 boards poll F800h and key the tone at F808h, at each
       // board's clock.
+      // Blue Hawk's MSM6295 is at F80Ah, the last of its write window.
       {"dooyong", "bluehawk",
        [] {
-         return boardtest::CatalogueTitle{
-             .members = {{"prog.bin", dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites())}},
-             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+         const size_t end = 0x0100 + boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF808, 0xF809).size();
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin",
+                          chipvoice::Z80Extended(
+                              dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites()), end,
+                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF80A))}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode});
        },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
       {"dooyong", "superx",
        [] {
          return boardtest::CatalogueTitle{
@@ -174,6 +208,19 @@ std::vector<Row> RowsAToF() {
                                           .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
        },
        {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      // Pollux: the latch at F800h, RAM below, both YM2203 (1.5 MHz) in the
+      // handler window at F802h and F804h.
+      {"dooyong", "pollux",
+       [] {
+         const std::vector<uint8_t> second = boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), 0xF804, 0xF805);
+         const size_t end = 0x0100 + second.size();
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", chipvoice::Z80Extended(dooyongtest::PollingProgram(0xF800, 0xF804, 0xF7F0), end,
+                                                             boardtest::Z80WritesStore(capcomtest::OpnToneWrites(),
+                                                                                       0xF802, 0xF803))}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
       {"dooyong", "gundealr",
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", gundealrtest::GunDealerProgram()}},
@@ -183,16 +230,34 @@ std::vector<Row> RowsAToF() {
       // Blaze On's NMI with the code at port 06h, with and without Wing
       // Force's MSM6295; Power Instinct polls E000h.
       {"atlus", "blazeon", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
-      {"atlus", "wingforc", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "wingforc", &WingForceBoard, {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(7575.0)}},
+      // Power Instinct's second MSM6295 at port 88h (24,242 samples a
+      // second); Power Instinct 2 takes the code with an NMI at port 70h,
+      // its YM2203 at 40h/41h, the second MSM6295 at 08h (18,181).
       {"atlus", "pwrinst1",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01)));
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x88);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10, body)),
+                                      "pcm2");
        },
-       {.hz = 1500000.0 / 32 / 0x40}},
+       {.hz = 1500000.0 / 32 / 0x40, .hi_hz = 1500}, "", 0, {chipvoice::OkiTone(24242.0)}},
+      {"atlus", "pwrinst2",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x40, 0x41);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x08);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(0x10000, 0xFFF0, {0xDB, 0x70}, 0x10, body)),
+                                      "pcm2");
+       },
+       {.hz = 4000000.0 / 32 / 0x40, .lo_hz = 1700, .hi_hz = 2100}, "", 0, {chipvoice::OkiTone(18181.0)}},
       // The Hebereke board's YM3438 under both its families.
-      {"atlus", "heberpop", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
-      {"visco", "blocken", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      {"atlus", "heberpop", &HeberekeBoardAndOki, {.hz = neogeotest::FmHz(), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(8000.0)}},
+      {"visco", "blocken", &HeberekeBoardAndOki, {.hz = neogeotest::FmHz(), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(8000.0)}},
       // The code comes with an NMI and is read at port 01h; the YM3812 is at
       // ports 02h and 03h.
       {"deniam", "deniam16b",
@@ -203,6 +268,15 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "snd.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+      // Its MSM6295 at port 05h, 7,891 samples a second.
+      {"deniam", "deniam16b",
+       [] {
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
+                                                              chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x05))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10});
+       },
+       chipvoice::Band(chipvoice::OkiTone(7891.0), 50, 0), "oki"},
       // Hanakanzashi keys the YM2413 for the code it keeps; the FG-3's Z80
       // keys the sine wave of the YMF278B for code 23h.
       {"dynax", "hanakanz",
@@ -228,10 +302,12 @@ std::vector<Row> RowsAToF() {
       // Cross Pang's Z80 polls port 06h and keys the YM3812 at ports 0/1.
       {"f2system", "crospang",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01);
+         const std::vector<uint8_t> oki = chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x02);
+         body.insert(body.end(), oki.begin(), oki.end());
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10, body)));
        },
-       {.hz = boardtest::OplToneHz(4000000.0)}},
+       {.hz = boardtest::OplToneHz(4000000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(8000.0)}},
       // Gigandes's NMI reads the code swapped from slot 1 (10h comes as
       // 01h) and keys the YM2610's FM tone at E000h.
       {"easttechnology", "gigandes",
@@ -246,27 +322,31 @@ std::vector<Row> RowsAToF() {
                                           .code = 0x10};
        },
        {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600}},
-      // Aquarium's NMI reads the latch at port 04h and keys the YM2151 at
-      // ports 0/1.
+      // Aquarium's NMI reads the latch at port 04h, keys the YM2151 at ports
+      // 0/1 and starts the MSM6295 at port 02h, whose bits the board
+      // reverses (81h, 01h reach it as 81h, 80h); 8,500 samples a second.
       {"excellentsystem", "aquarium",
        [] {
-         return boardtest::CatalogueTitle{
-             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
-                                                                boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
-                                                                                        0x00, 0x01))},
-                         {"pcm.bin", std::vector<uint8_t>(0x2000, 0x80)}},
-             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                            chipvoice::Z80Out({0x81, 0x01}, 0x02)))));
        },
-       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(8500.0)}},
       // Sand Scorpion's deferred start boots on the sound thread; its NMI
-      // reads port 07h and keys the YM2203 at ports 02h/03h.
+      // reads port 07h, keys the YM2203 at ports 02h/03h and starts the
+      // MSM6295 at port 04h (15,151 samples a second).
       {"face", "sandscrp",
        [] {
-         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
-                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03)),
-                         0x21);
+         return chipvoice::WithOkiRom(
+             Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
+                                               chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03),
+                                                              chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x04))),
+                      0x21),
+             "adpcm");
        },
-       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock)}},
+       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock), .hi_hz = 1400}, "", 0,
+       {chipvoice::OkiTone(15151.0)}},
       // Battle Bakraid's program plays its sound 10h on the YMZ280B.
       {"eighting", "bbakraid",
        [] {
@@ -316,6 +396,24 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "ultraman.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock)}},
+      // Its MSM6295 at E000h, 7,939 samples a second.
+      {"banpresto", "ultraman",
+       [] {
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10, chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xE000))));
+       },
+       chipvoice::Band(chipvoice::OkiTone(7939.0), 50, 0), "oki"},
+      // Dragonball Z moves the chips: the YM2151 to C000h, the MSM6295 to
+      // D000h-D001h (the phrase started at the window's last address), the
+      // code to E000h.
+      {"banpresto", "dbz",
+       [] {
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+             0x8000, 0xBFF0, {0x3A, 0x00, 0xE0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xD001)))));
+       },
+       {.hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7939.0)}},
       {"capcom", "cps1",
        [] {
          return boardtest::CatalogueTitle{
@@ -323,6 +421,15 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10};
        },
        {.hz = cps1test::kToneHz}},
+      // Code 11h starts phrase 1 on the MSM6295 (F002h; 7,575 samples a
+      // second, a triangle of 16).
+      {"capcom", "cps1",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x11};
+       },
+       chipvoice::OkiTone(7575.0, 16), "oki"},
       // The QSound boards' program polls the shared RAM and loops the sine of
       // the sample ROM (a CPS-2 ROM holds its words the other way round);
       // the DSP program comes in an archive of its own.
@@ -349,9 +456,24 @@ std::vector<Row> RowsAToF() {
        },
        {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
-      // Mad Gear's NMI calls the routine that keys YM2203 #1.
+      // Mad Gear's NMI calls the routine that keys YM2203 #1; the whole
+      // board's keys both YM2203 and starts the MSM6295 (F004h, 7,518
+      // samples a second, a triangle of 16).
       {"capcom", "madgear", [] { return Z80Title(madgeartest::MadGearProgram()); },
        {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      {"capcom", "madgear",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", madgeartest::AllChipsProgram()}, {"pcm.bin", madgeartest::PhraseRom()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = madgeartest::kAllChipsCode};
+       },
+       {.hz = capcomtest::OpnToneHz(3579545.0), .lo_hz = 600}, "all", 0, {chipvoice::OkiTone(7518.0, 16)}},
+      // Last Duel and Rush & Crash move the chips and the latch: both
+      // YM2203 keyed, #2 at the top of the chip window.
+      {"capcom", "lastduel", [] { return Z80Title(MadGearBoth(0xF800, 0xE800, 0xF000, 0xE7F0)); },
+       {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      {"capcom", "rushcrsh", [] { return Z80Title(MadGearBoth(0xE000, 0x8000, 0xA000, 0xFFF0)); },
+       {.hz = capcomtest::OpnToneHz(4000000.0)}},
       // The JSA board's tone program on the JSA-II and Bad Lands.
       {"atari", "jsa2",
        [] {

@@ -28,6 +28,7 @@
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "drivers/tehkan/swimmer_driver.h"
+#include "drivers/upl/tharrier_driver.h"
 #include "drivers/tehkan/worldcup_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/banpresto/utoukon_fixture.h"
@@ -35,6 +36,7 @@
 #include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
@@ -56,6 +58,24 @@ boardtest::CatalogueTitle KarnovBoard(uint16_t latch, const Writes& writes, uint
   return {.members = {{"sound.bin", karnovtest::NmiToneProgram(latch, writes, reg, uint16_t(reg + 1), start)}},
           .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
 }
+
+// Every chip of a Karnov-family board at once, through its own window: the
+// YM2203's tone at `opn`, the OPL's sine an octave up (block 5) at `opl`
+// and, on the MSM6295 boards, the phrase started at 3800h.
+boardtest::CatalogueTitle KarnovChips(uint16_t latch, uint16_t opn, uint16_t opl, bool oki = false,
+                                      uint16_t start = 0x8000, int32_t offset = 0) {
+  std::vector<uint8_t> tone = chipvoice::Cat(m6502test::WritesStore(boardtest::OpnToneWrites(), opn, uint16_t(opn + 1)),
+                                             m6502test::WritesStore(chipvoice::OplToneOctaveUp(), opl, uint16_t(opl + 1)));
+  if (oki) tone = chipvoice::Cat(tone, m6502test::Stores({{0x3800, 0x81}, {0x3800, 0x80}}));
+  boardtest::CatalogueTitle t{.members = {{"sound.bin", karnovtest::NmiCodeProgram(latch, tone, start)}},
+                              .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
+  return oki ? chipvoice::WithOkiRom(t) : t;
+}
+// The Data East boards' YM2203 at 1.5 MHz and OPL (3 MHz) an octave up.
+const boardtest::ToneCheck kDecoOpn =
+    chipvoice::Band({.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}, 290, 360);
+const boardtest::ToneCheck kDecoOplUp =
+    chipvoice::Band({.hz = 2 * boardtest::OplToneHz(KarnovDriver::kOplClock)}, 600, 700);
 
 // A 6809 program that polls `latch` for code 10h and writes the tone at
 // `reg` and the address above it, from `start` (8000h or a board's ROM
@@ -79,17 +99,21 @@ std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint
 
 // A HuC6280 program in the first 8 KB of the image (logical E000h at
 // reset): it maps RAM at 2000h, the I/O page at 0000h and the physical
-// pages `page2` and `page3` at 4000h and 6000h, polls `latch` (a logical
-// address) for code 10h and writes the tone at `reg` and the address above
-// it; every interrupt returns.
+// pages `page2` and `page3` at 4000h and 6000h (and, when given, `page4`
+// and `page5` at 8000h and A000h), polls `latch` (a logical address) for
+// code 10h and writes the tone at `reg` and the address above it, then runs
+// `more`; every interrupt returns.
 std::vector<uint8_t> Hu6280PollProgram(uint8_t page2, uint8_t page3, uint16_t latch, const Writes& writes,
-                                       uint16_t reg) {
+                                       uint16_t reg, const std::vector<uint8_t>& more = {}, uint8_t page4 = 0,
+                                       uint8_t page5 = 0) {
   boardtest::Image p(0x10000);
   p.at(0x0000).emit({0xD4, 0xA9, 0xF8, 0x53, 0x02, 0xA9, 0xFF, 0x53, 0x01});  // CSH, MPR1 RAM, MPR0 I/O
   p.emit({0xA9, page2, 0x53, 0x04, 0xA9, page3, 0x53, 0x08});               // MPR2, MPR3
+  if (page4) p.emit({0xA9, page4, 0x53, 0x10});                             // MPR4
+  if (page5) p.emit({0xA9, page5, 0x53, 0x20});                             // MPR5
   p.emit({0xA2, 0xFF, 0x9A});                                               // LDX #FFh / TXS
   p.emit({0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xD0, 0xF9});  // poll
-  p.emit(m6502test::WritesStore(writes, reg, uint16_t(reg + 1))).emit({0x80, 0xFE});
+  p.emit(m6502test::WritesStore(writes, reg, uint16_t(reg + 1))).emit(more).emit({0x80, 0xFE});
   p.at(0x0100).emit({0x40});
   p.at(0x1FF6).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE000);
   return p.bytes;
@@ -103,6 +127,12 @@ std::vector<uint8_t> Z80NmiCallProgram(size_t size, uint16_t stack, const std::v
   p.bytes = boardtest::Z80NmiProgram(size, stack, read, 0x10, {0xCD, 0x00, 0x02});
   p.at(0x0200).emit(tone).emit({0xC9});
   return p.bytes;
+}
+
+// An MSM6295 tone heard within 3 % of its pitch.
+boardtest::ToneCheck OkiNarrow(double rate, int period) {
+  const boardtest::ToneCheck c = chipvoice::OkiTone(rate, period);
+  return chipvoice::Band(c, c.hz * 0.97, c.hz * 1.03);
 }
 
 // An AY-3-8910 period near 440 Hz on a 1.5 MHz clock: 1,500,000 / (16 x 213).
@@ -175,6 +205,21 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
       {"dataeast", "csilver", [] { return KarnovBoard(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x8000, 0x8000); },
        {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
+      // Each chip of the two-FM boards sounded at once: Karnov (latch 0800h,
+      // YM2203 at 1000h, YM3526 at 1800h), Last Mission (3000h, 0800h,
+      // 1000h), Cobra Command and Makyou Senshi (6000h, 2000h, 4000h), Side
+      // Pocket (3000h, 1000h, 2000h), Bandit with its MSM6295 and Captain
+      // Silver with its ROM from image 8000h (3000h, 0800h, 1000h).
+      {"dataeast", "karnov", [] { return KarnovChips(0x0800, 0x1000, 0x1800); }, kDecoOpn, "chips", 0, {kDecoOplUp}},
+      {"dataeast", "lastmisn", [] { return KarnovChips(0x3000, 0x0800, 0x1000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "cobracom", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kDecoOpn, "chips", 0,
+       {kDecoOplUp}},
+      {"dataeast", "makyosen", [] { return KarnovChips(0x6000, 0x2000, 0x4000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "sidepckt", [] { return KarnovChips(0x3000, 0x1000, 0x2000); }, kDecoOpn, "", 0, {kDecoOplUp}},
+      {"dataeast", "bandit", [] { return KarnovChips(0x3000, 0x0800, 0x1000, true); }, kDecoOpn, "", 0,
+       {kDecoOplUp, chipvoice::OkiTone(7492)}},
+      {"dataeast", "csilver", [] { return KarnovChips(0x3000, 0x0800, 0x1000, false, 0x8000, 0x8000); }, kDecoOpn,
+       "chips", 0, {kDecoOplUp}},
       // Break Thru's 6809 reads the latch at 4000h and keys the YM2203 at
       // 6000h (Express Raider's path).
       {"dataeast", "brkthru",
@@ -186,24 +231,31 @@ std::vector<Row> RowsCapcomDataEast() {
        [] { return Z80Title(Hu6280PollProgram(0x20, 0x00, 0x1000, boardtest::OpnToneWrites(), 0x4000)); },
        {.hz = boardtest::OpnToneHz(BattleraDriver::kOpnClock)}},
       // Midnight Resistance's YM2203 at 118000h and latch at 138000h (Sly
-      // Spy's path).
+      // Spy's path), then its YM3812 (108000h, the tone an octave up) and
+      // MSM6295 (130000h).
       {"dataeast", "midres",
        [] {
-         boardtest::CatalogueTitle t =
-             Z80Title(Hu6280PollProgram(0x8C, 0x9C, 0x6000, boardtest::OpnToneWrites(), 0x4000));
-         t.members.push_back({"pcm.bin", std::vector<uint8_t>(0x20000, 0x80)});
-         t.roms.push_back({"pcm", "pcm.bin"});
-         return t;
+         return chipvoice::WithOkiRom(Z80Title(Hu6280PollProgram(
+             0x8C, 0x9C, 0x6000, boardtest::OpnToneWrites(), 0x4000,
+             chipvoice::Cat(m6502test::WritesStore(chipvoice::OplToneOctaveUp(), 0x8000, 0x8001),
+                            m6502test::Stores({{0xA000, 0x81}, {0xA000, 0x80}})),
+             0x84, 0x98)));
        },
-       {.hz = boardtest::OpnToneHz(1500000.0)}},
-      // Night Slashers' Z80 polls D000h and keys the YM2151 at A000h.
+       kDecoOpn, "", 0, {kDecoOplUp, chipvoice::OkiTone(7628)}},
+      // Night Slashers' Z80 polls D000h, keys the YM2151 at A000h and starts
+      // both MSM6295s (B000h at 7,628 and C000h at 15,256 samples a second,
+      // on phrase ROMs of periods 8 and 12).
       {"dataeast", "nslasher",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0x87F0, {0x3A, 0x00, 0xD0}, 0x10,
-                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000,
-                                                                             0xA001)));
+         boardtest::CatalogueTitle t = Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0x87F0, {0x3A, 0x00, 0xD0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
+                            chipvoice::Cat(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB000),
+                                           chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xC000)))));
+         return chipvoice::WithTwoOkiRoms(t);
        },
-       {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(7628.0, 8), chipvoice::OkiTone(15256.0, 12)}},
       // Counter Steer runs BurgerTime's program: the latch at A000h, AY 1 at
       // 4000h/2000h, the ROM's top page at F000h.
       {"dataeast", "cntsteer",
@@ -234,13 +286,21 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(3579545.0)}},
       // Exed Exes polls 6000h and keys SN76489 #1 (8002h); Vulgus's code
       // lasts one interrupt, whose handler keys the AY at 8000h.
+      // Exed Exes: the first SN76489 at 8002h, the AY-3-8910 at 8000h and the
+      // second SN76489 at 8003h, the top of the chips' window, each at a
+      // pitch of its own.
       {"capcom", "exedexes",
        [] {
          return Z80Title(boardtest::Z80PollProgram(
              0x4800, 0x47F0, {0x3A, 0x00, 0x60}, 0x10,
-             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002)));
+             chipvoice::Cat(chipvoice::Cat(boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002),
+                                           boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy2Period), 0x8000,
+                                                                     0x8001)),
+                            boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x180), 0x8003))));
        },
-       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .lo_hz = 400, .hi_hz = 480}, "", 0,
+       {{.hz = ExedexesDriver::kPsgClock / (16.0 * kAy2Period), .lo_hz = 310, .hi_hz = 350},
+        {.hz = ExedexesDriver::kSnClock / (32.0 * 0x180), .lo_hz = 225, .hi_hz = 265}}},
       {"capcom", "vulgus",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(
@@ -357,18 +417,38 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .lo_hz = 100, .hi_hz = 4000}},
       // Air Gallet's NMI takes the code's low byte at port 30h and keys the
       // YM2151 at ports 50h/51h (Metamoqester's path).
+      // Its MSM6295s at ports 60h and 80h (16,000 samples a second), each
+      // on a phrase ROM of its own period (2,000 and 1,333 Hz), banks 0
+      // and 1 selected first (ports 70h and C0h) to fill their windows.
       {"banpresto", "agallet",
-       [] { return Z80Title(Z80NmiCallProgram(0x8000, 0xFFF0, {0xDB, 0x30},
-                                              boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x50, 0x51))); },
-       {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock)}},
+       [] {
+         boardtest::CatalogueTitle t = Z80Title(Z80NmiCallProgram(
+             0x8000, 0xFFF0, {0xDB, 0x30},
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x50, 0x51),
+                            chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x70),
+                                           chipvoice::Cat(chipvoice::Z80Out({0x10}, 0xC0),
+                                                          chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x60),
+                                                                         chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80)))))));
+         return chipvoice::WithTwoOkiRoms(t);
+       },
+       {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(16000.0, 8), chipvoice::OkiTone(16000.0, 12)}},
       // Macross II restarts its program for the code, which polls F000h and
       // keys the YM2203 at ports 0/1.
+      // Its MSM6295s at ports 80h and 88h (24,242 samples a second), on
+      // phrase ROMs of periods 8 and 12, each heard in a band narrow enough
+      // to pass over the YM2203 tone's harmonics.
       {"banpresto", "macross2",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xDFF0, {0x3A, 0x00, 0xF0}, 0x10,
-                                                   boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01)));
+         boardtest::CatalogueTitle t = Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0xDFF0, {0x3A, 0x00, 0xF0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            chipvoice::Cat(chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x80),
+                                           chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x88)))));
+         return chipvoice::WithTwoOkiRoms(t);
        },
-       {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock)}},
+       {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock), .hi_hz = 1000}, "", 0,
+       {OkiNarrow(24242.0, 8), OkiNarrow(24242.0, 12)}},
       // Ultra Toukon's interrupt takes the code at port C0h and keys the
       // YM3438.
       {"banpresto", "utoukond", [] { return Z80Title(utoukontest::Program(), utoukontest::kToneCode); },
@@ -380,8 +460,19 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(1500000.0)}},
       {"upl", "robokid", [] { return Z80Title(upltest::OpnProgram(0xF000, 0xE000, 0x80)); },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
-      {"upl", "tharrier", [] { return Z80Title(upltest::OpnProgram(0xC700, 0xF000, 0x00)); },
-       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Task Force Harrier: the YM2203 at ports 0/1 and each MSM6295 at the
+      // top of its window (F4FFh, F5FFh), each heard in a narrow band (the
+      // YM2203's tone has odd harmonics near the MSM6295s' pitches).
+      {"upl", "tharrier",
+       [] {
+         return chipvoice::WithTwoOkiRoms(Z80Title(boardtest::Z80PollProgram(
+             0x8000, 0xC700, {0x3A, 0x00, 0xF0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            chipvoice::Cat(chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF4FF),
+                                           chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF5FF))))));
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0), .hi_hz = 800}, "", 0,
+       {OkiNarrow(TaskForceHarrierDriver::kOkiRate, 8), OkiNarrow(TaskForceHarrierDriver::kOkiRate, 12)}},
       // Nostradamus's NMI takes the code at port 80h and keys the YMF286's FM
       // tone at ports 0/1.
       {"face", "nost",

@@ -7,6 +7,7 @@
 #include "drivers/kaneko/kaneko16_driver.h"
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
@@ -55,6 +56,19 @@ boardtest::CatalogueTitle JalecoGame(uint32_t latch, size_t half) {
   return {.members = members, .roms = jalecotest::Items(half), .code = 0x10};
 }
 
+// A Kyugo board's program: IM 1; the interrupt reads the request byte at
+// `request` and, for 10h, sets a tone on the AY at `ay` (data at the next
+// port).
+std::vector<uint8_t> KyugoProgram(uint16_t stack, uint16_t request, uint8_t ay) {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xF5, 0x3A, uint8_t(request), uint8_t(request >> 8)});
+  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::AyToneWrites(kyugotest::kTonePeriod), ay,
+                                                         uint8_t(ay + 1))));
+  p.emit({0xF1, 0xFB, 0xED, 0x4D});
+  return p.bytes;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGToM() {
@@ -66,6 +80,18 @@ std::vector<Row> RowsGToM() {
              .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin", 0x10}}, .code = 0x110};
        },
        {.hz = boardtest::OpnToneHz(SshanghaiDriver::kOpnClock), .skip = 0.2}},
+      // Its tone routine (0100h, 16 writes of 10 bytes) also starts the
+      // MSM6295 at C201h, the top of its window (7,757 samples a second),
+      // heard in a band narrow enough to leave out the louder YM2203 tone.
+      {"hotb", "sshangha",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", chipvoice::Z80Extended(sshtest::Program(), 0x0100 + 16 * 10,
+                                                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xC201))},
+                         {"pcm.bin", chipvoice::OkiPhraseRom()}},
+             .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin"}}, .code = 0x110};
+       },
+       chipvoice::Band(chipvoice::OkiTone(SshanghaiDriver::kOkiRate), 950, 990), "oki"},
       {"human", "blzntrnd",
        [] {
          return boardtest::CatalogueTitle{
@@ -102,6 +128,22 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Argus and Valtric: the code at C000h, RAM at 8000h, the chips at
+      // 1,475,000 Hz on ports 0/1 and (Valtric's second) 80h/81h.
+      {"jaleco", "argus",
+       [] {
+         return Z80Title(jaleco2203test::PollThen(0x8000, 0x8700, jaleco2203test::LoadA(0xC000),
+                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OpnToneHz(1475000.0)}},
+      {"jaleco", "valtric",
+       [] {
+         return Z80Title(jaleco2203test::PollThen(
+             0x8000, 0x8700, jaleco2203test::LoadA(0xC000),
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                            boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x80, 0x81))));
+       },
+       {.hz = boardtest::OpnToneHz(1475000.0)}},
       {"jaleco", "exerizer", [] { return Z80Title(jaleco2203test::ExerizerProgram()); },
        {.hz = boardtest::OpnToneHz(1789772.0)}},
       {"jaleco", "lomakai", [] { return Z80Title(jaleco2203test::MakaiDensetsuProgram()); },
@@ -122,6 +164,14 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin", 0x8000}}, .code = 0x0210};
        },
        {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      // ... and with the YM2203's FM tone at 6000h beside it.
+      {"jaleco", "citycon",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", jalecopsgtest::CityConnectionProgram(true)}},
+                                          .roms = {{"code", "prog.bin", 0x8000}}, .code = 0x0210};
+       },
+       {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod), .lo_hz = 290, .hi_hz = 330}, "chips", 0,
+       {{.hz = boardtest::OpnToneHz(1250000.0), .lo_hz = 250, .hi_hz = 288}}},
       {"jaleco", "ginganin", [] { return Z80Title(jalecopsgtest::GinganinProgram()); },
        {.hz = 1789772.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
       {"jaleco", "tetrisp2",
@@ -135,9 +185,16 @@ std::vector<Row> RowsGToM() {
        {.hz = boardtest::kYmz280bSquareHz}},
       // The Z80 boards take the code with an NMI, from port 06h on Air
       // Buster and 04h on the others.
+      // Air Buster's tone routine (0100h, 16 writes of 8 bytes) also starts
+      // its MSM6295 at port 04h (18,000 samples a second).
       {"kaneko", "airbuster",
-       [] { return Z80Title(airbustertest::NmiToneProgram(6), airbustertest::kToneCode); },
-       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
+       [] {
+         return chipvoice::WithOkiRom(
+             Z80Title(chipvoice::Z80Extended(airbustertest::NmiToneProgram(6), airbustertest::kToneRoutine + 16 * 8,
+                                             chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x04)),
+                      airbustertest::kToneCode));
+       },
+       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock), .hi_hz = 1500}, "", 0, {chipvoice::OkiTone(18000.0)}},
       {"kaneko", "djboy",
        [] { return Z80Title(airbustertest::NmiToneProgram(4), airbustertest::kToneCode); },
        {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
@@ -184,20 +241,41 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin", 0}}, .code = metro7810test::kToneCode};
        },
        {.hz = 440.0}},
+      // Double Wings' interrupt keys the YM2151 (A000h) and starts the
+      // MSM6295 (B000h, 7,575 samples a second).
       {"mitchell", "dblewing",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"sound.bin", dblwingstest::LatchProgram()}},
-                                          .roms = {{"code", "sound.bin"}}, .code = dblwingstest::kToneCode};
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0xF0, 0x87, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+         p.at(0x38).emit({0xF5, 0x3A, 0x00, 0xC0});
+         p.emit(boardtest::Z80IfA(dblwingstest::kToneCode,
+                                  chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001),
+                                                 chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB000))));
+         p.emit({0xF1, 0xFB, 0xED, 0x4D});
+         return chipvoice::WithOkiRom(Z80Title(p.bytes, dblwingstest::kToneCode));
        },
-       {.hz = boardtest::OpmToneHz(3580000.0)}},
-      // Pang's YM2413 runs at 4 MHz.
+       {.hz = boardtest::OpmToneHz(3580000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
+      // Pang's YM2413 runs at 4 MHz; its tone routine (7820h: 10 bytes, 11
+      // writes of 8) also starts the MSM6295 at port 05h (8,000 samples a
+      // second), heard between the YM2413 tone's second and third
+      // harmonics.
       {"mitchell", "pang",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"code.bin", pangtest::PangProgram()}},
-                                          .roms = {{"code", "code.bin"}}, .options = {{"subtype", 1}},
-                                          .code = pangtest::kToneCode};
+         const std::vector<uint8_t> code = chipvoice::Z80Extended(
+             pangtest::PangProgram(), 0x7820 + 10 + 11 * 8, chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x05));
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"code.bin", code}},
+                                                                .roms = {{"code", "code.bin"}},
+                                                                .options = {{"subtype", 1}},
+                                                                .code = pangtest::kToneCode});
        },
-       {.hz = 440.0 * 4000000.0 / 3579545.0}},
+       {.hz = 440.0 * 4000000.0 / 3579545.0, .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(8000.0), 988, 1012)}},
+      // Flash Gal and Legend move the RAM window, the request and the AYs;
+      // their 240 Hz interrupt keys AY #2.
+      {"kyugo", "flashgala", [] { return Z80Title(KyugoProgram(0xE800, 0xE023, 0x80)); },
+       {.hz = 1536000.0 / (16 * kyugotest::kTonePeriod), .skip = 0.2}},
+      {"kyugo", "legend", [] { return Z80Title(KyugoProgram(0xC800, 0xC023, 0x84)); },
+       {.hz = 1536000.0 / (16 * kyugotest::kTonePeriod), .skip = 0.2}},
       {"kyugo", "repulse",
        [] {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", kyugotest::RepulseProgram()}},

@@ -13,6 +13,7 @@
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/suna/suna16_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
@@ -46,6 +47,18 @@ boardtest::CatalogueTitle SeibuSound(const seibutest::Writes& tone, int code = s
   return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002)}},
           .roms = {{"code", "sound.bin"}}, .code = code};
 }
+// The same with the MSM6295 at `oki` (Raiden II's second at 6002h, its
+// last) starting its phrase from `region` after the FM tone.
+boardtest::CatalogueTitle SeibuSoundAndOki(const seibutest::Writes& tone, int code = seibutest::kToneCode,
+                                           uint16_t oki = 0x6000, const char* region = "pcm") {
+  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002,
+                                                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki))},
+                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
+          .roms = {{"code", "sound.bin"}, {region, "pcm.bin"}}, .code = code};
+}
+// The Seibu boards' MSM6295 plays 8,000 samples a second: its triangle at
+// 1 kHz, above the FM tones.
+const boardtest::ToneCheck kSeibuOki = chipvoice::OkiTone(8000.0);
 
 // A Seta X1-010 board: the driver patches the game's idle loop, its vertical
 // blank and the command page (level 5, the code in D0), whose routine calls
@@ -110,13 +123,17 @@ constexpr double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 
 
 // The SNK dual-OPL board: the interrupt clears the status at F800h and takes
 // the code at E000h; the tone goes to the chip whose address port is
-// `chip` (E800h or F000h, its data port 400h above).
-boardtest::CatalogueTitle SnkOplBoard(uint16_t chip) {
-  return Z80Title(boardtest::Z80HandlerProgram(0xC000, 0xD000, false, {0x3A, 0x00, 0xE0}, 0x10,
-                                               boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip,
-                                                                         uint16_t(chip + 0x400)),
+// `chip` (E800h or F000h, its data port 400h above) and, with `second`, the
+// tone an octave up to the other.
+boardtest::CatalogueTitle SnkOplBoard(uint16_t chip, uint16_t second = 0) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 0x400));
+  if (second)
+    body = chipvoice::Cat(body, boardtest::Z80WritesStore(chipvoice::OplToneOctaveUp(), second, uint16_t(second + 0x400)));
+  return Z80Title(boardtest::Z80HandlerProgram(0xC000, 0xD000, false, {0x3A, 0x00, 0xE0}, 0x10, body,
                                                {0xAF, 0x32, 0x00, 0xF8}));
 }
+const boardtest::ToneCheck kSnkOpl = chipvoice::Band({.hz = boardtest::OplToneHz(4000000.0)}, 380, 500);
+const boardtest::ToneCheck kSnkOplUp = chipvoice::Band({.hz = 2 * boardtest::OplToneHz(4000000.0)}, 780, 960);
 
 // The Neo Geo's sound program keys the YM2610's FM tone and, for a while,
 // an ADPCM-A sample (tests/drivers/snk/neogeo_fixture.h).
@@ -126,11 +143,13 @@ boardtest::CatalogueTitle NeoGeoBoard() {
 }
 
 // The Semicom boards poll F008h, where the code comes a byte at a time, and
-// key the YM2151 at F000h/F001h. Puzzle King swaps the 16 KB blocks in
-// pairs, so its program is in both of the first two.
-std::vector<uint8_t> SemicomPoller() {
-  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
-                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
+// key the YM2151 at F000h/F001h (and, with `oki`, start the MSM6295 at
+// F002h). Puzzle King swaps the 16 KB blocks in pairs, so its program is in
+// both of the first two.
+std::vector<uint8_t> SemicomPoller(bool oki = false) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001);
+  if (oki) body = chipvoice::Cat(body, chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xF002));
+  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10, body);
 }
 
 
@@ -168,6 +187,33 @@ boardtest::CatalogueTitle NouryokuTitle() {
                       {"pcm1.bin", nmktest::PhraseBlock()}},
           .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10};
 }
+// A Namco WSG game board's program: DI / LD SP,stack; then it ORs the
+// `count` request bytes from `request` until one is set, and sets the WSG
+// at `wsg` (register r at wsg + r) to the square of wave 0 on voice 0 at
+// frequency 4806 (440 Hz at 96 kHz), full volume.
+boardtest::CatalogueTitle WsgGameTitle(uint16_t stack, uint16_t request, int count, uint16_t wsg, int code) {
+  boardtest::Image p(0x10000);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
+  const size_t loop = p.pc;
+  p.emit({0xAF, 0x47});  // XOR A / LD B,A
+  for (int i = 0; i < count; ++i) {
+    const uint16_t at = uint16_t(request + i);
+    p.emit({0x3A, uint8_t(at), uint8_t(at >> 8), 0xB0, 0x47});  // LD A,(at) / OR B / LD B,A
+  }
+  p.emit({0xB7, 0xCA, uint8_t(loop), uint8_t(loop >> 8)});  // OR A / JP Z,loop
+  const std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x05, 0}, {0x10, 0x6}, {0x11, 0xC}, {0x12, 0x2},
+                                                           {0x13, 0x1}, {0x14, 0x0}, {0x15, 0xF}};
+  for (const auto& [reg, value] : writes) {
+    const uint16_t at = uint16_t(wsg + reg);
+    p.emit({0x3E, value, 0x32, uint8_t(at), uint8_t(at >> 8)});
+  }
+  p.emit({0x18, 0xFE});
+  std::vector<uint8_t> wave(512, 0);
+  std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+  return {.members = {{"code.bin", p.bytes}, {"wave.bin", wave}}, .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}},
+          .code = code};
+}
+
 }  // namespace
 
 std::vector<Row> RowsNToS() {
@@ -176,31 +222,37 @@ std::vector<Row> RowsNToS() {
       {"neogeo", "generic", &NeoGeoBoard,
        {.hz = neogeotest::AdpcmAHz(), .min_rms = 20.0, .lo_hz = 540, .hi_hz = 620}, "adpcma"},
       {"semicom", "hyperpac", [] { return Z80Title(SemicomPoller()); }, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // ... and with the MSM6295 at F002h (7,575 samples a second) after the
+      // YM2151.
+      {"semicom", "hyperpac", [] { return chipvoice::WithOkiRom(Z80Title(SemicomPoller(true))); },
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "oki", 0, {chipvoice::OkiTone(7575.0)}},
+      // 4 in 1's poller also starts the MSM6295 at F002h (7,575 samples a
+      // second).
       {"k1soft", "4in1boot",
        [] {
-         std::vector<uint8_t> code = SemicomPoller();
+         std::vector<uint8_t> code = SemicomPoller(true);
          code.insert(code.end(), code.begin(), code.end());
-         return Z80Title(code);
+         return chipvoice::WithOkiRom(Z80Title(code));
        },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575.0)}},
       // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
       // Sengoku Mahjong latches the code's high byte first.
-      {"seibu", "raiden", [] { return SeibuSound(boardtest::OplToneWrites()); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
-      {"seibu", "raiden2", [] { return SeibuSound(boardtest::OpmToneWrites()); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"seibu", "raiden", [] { return SeibuSoundAndOki(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
+      {"seibu", "raiden2", [] { return SeibuSoundAndOki(boardtest::OpmToneWrites(), seibutest::kToneCode, 0x6002, "pcm2"); },
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"seibu", "deadang", [] { return SeibuSound(boardtest::OpnToneWrites()); },
        {.hz = boardtest::OpnToneHz(3579545.0)}},
       {"seibu", "popnrun", [] { return SeibuSound(boardtest::OpmToneWrites()); },
        {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"banpresto", "godzilla", [] { return SeibuSound(boardtest::OpmToneWrites()); },
-       {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"tad", "toki", [] { return SeibuSound(boardtest::OplToneWrites()); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"banpresto", "godzilla", [] { return SeibuSoundAndOki(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
+      {"tad", "toki", [] { return SeibuSoundAndOki(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"tad", "cabal", [] { return SeibuSound(boardtest::OpmToneWrites()); },
        {.hz = boardtest::OpmToneHz(3579545.0)}},
-      {"sigma", "sengokmj", [] { return SeibuSound(boardtest::OplToneWrites(), 0x1000); },
-       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"sigma", "sengokmj", [] { return SeibuSoundAndOki(boardtest::OplToneWrites(), 0x1000); },
+       {.hz = boardtest::OplToneHz(3579545.0), .hi_hz = 800}, "", 0, {kSeibuOki}},
       {"success", "kothello", [] { return SeibuSound(boardtest::OpnToneWrites()); },
        {.hz = boardtest::OpnToneHz(4000000.0)}},
       // Wiz: the 240 Hz NMI reads the latch at 3000h; AY #0 at 5000h/5001h.
@@ -255,6 +307,10 @@ std::vector<Row> RowsNToS() {
       {"snk", "tdfever2", [] { return SnkOplBoard(0xF000); }, {.hz = boardtest::OplToneHz(4000000.0)}},
       {"snk", "fitegolf", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
       {"snk", "chopper", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      // Both chips at once: the YM3526 (YM3812 on Chopper I) at E800h, the
+      // Y8950 at F000h.
+      {"snk", "3526_8950", [] { return SnkOplBoard(0xE800, 0xF000); }, kSnkOpl, "both", 0, {kSnkOplUp}},
+      {"snk", "chopper", [] { return SnkOplBoard(0xE800, 0xF000); }, kSnkOpl, "both", 0, {kSnkOplUp}},
       {"snk", "tnk3",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xA0}, 0x10,
@@ -355,12 +411,15 @@ std::vector<Row> RowsNToS() {
       // Dragon Bowl's interrupt reads the code at port C0h and keys the
       // YM2151 at ports 0/1; Ikki's reads CEADh and keys the SN76489 at
       // D801h.
+      // Dragon Bowl: the YM2151 at ports 0/1, the MSM6295 at port 80h.
       {"nics", "drgnbowl",
        [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
-                                                      boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                            chipvoice::Z80Out(chipvoice::OkiStartBytes(), NicsDriver::kOkiPort)))));
        },
-       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock), .hi_hz = 800}, "", 0, {chipvoice::OkiTone(7575)}},
       {"sunsoft", "ikki",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(
@@ -476,6 +535,14 @@ std::vector<Row> RowsNToS() {
          return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
                                           .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
        },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      // The game boards of the same driver: New Rally X (the WSG at
+      // A100h, the requests from 89F4h in work RAM, code 1) and Jr. Pac-Man (the
+      // WSG at 5040h, the request at 4E9Ch for code 8); each program polls
+      // its request and sets voice 0 as above.
+      {"namco", "nrallyx", [] { return WsgGameTitle(0x8800, 0x89F4, 8, 0xA100, 0x01); },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      {"namco", "jrpacman", [] { return WsgGameTitle(0x4800, 0x4E9C, 1, 0x5040, 0x08); },
        {.hz = 4806.0 * 96000.0 / 1048576.0}},
       {"sigma", "akazukin", [] { return Z80Title(AkazukinToneProgram()); },
        {.hz = AkazukinDriver::kPsgClock / (16.0 * kAkazukinAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,

@@ -19,6 +19,7 @@
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/cave/donpachi_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/pcengine/hes_fixture.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
@@ -177,6 +178,12 @@ const PairsChip kPc98Beep = {0x35, 0x3FDB, {}, {{0x00, 0xE8}, {0x00, 0x03}}, {{0
 const std::vector<std::pair<std::string, int>> kPc98BeepClock = {{"cpuclock", 2457600}};
 constexpr double kPc98BeepHz = 2457600.0 / 1000;
 
+// The AMD-98's PSG B (address latch D9h, data DBh, the board's last port):
+// tone 3, which plays on the left, alone at full level and period 100h of
+// the board's 2 MHz: 2,000,000 / (16 x 256) Hz.
+const PairsChip kAmd98 = {0xD9, 0xDB, {{0x07, 0x3B}, {0x0A, 0x0F}}, {{0x04, 0x00}, {0x05, 0x01}}, {{0x0A, 0x00}}};
+constexpr double kAmd98Hz = 2000000.0 / (16 * 0x100);
+
 // The PC/AT's speaker: port 61h's gate and data bits on, 8253 counter 2
 // (42h) dividing 1,193,182 Hz by 1193.
 const PairsChip kPcAtBeep = {0x61, 0x42, {}, {{0x03, 0xA9}, {0x03, 0x04}}, {{0x01, 0x00}}};
@@ -218,12 +225,18 @@ std::vector<Row> RowsPcConsoles() {
       {"cave", "donpachi", &DonPachiTitle, {.hz = 8007.0 / 16, .hi_hz = 2000}},
       // Hotdog Storm's NMI takes the code's low byte from port 40h and keys
       // the YM2203 at ports 50h/51h.
+      // Hotdog Storm's MSM6295 at port 60h, 15,151 samples a second, its
+      // window filled from banks 0 and 1 (port 70h) first.
       {"marble", "hotdogst",
        [] {
-         return Z80Title(boardtest::Z80NmiProgram(0x10000, 0xFFF0, {0xDB, 0x40}, 0x10,
-                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80NmiProgram(
+                                          0x10000, 0xFFF0, {0xDB, 0x40}, 0x10,
+                                          chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51),
+                                                         chipvoice::Cat(chipvoice::Z80Out({0x10}, 0x70),
+                                                                        chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x60))))),
+                                      "pcm");
        },
-       {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock)}},
+       {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock), .hi_hz = 1200}, "", 0, {chipvoice::OkiTone(15151.0)}},
       // Jantotsu's command loop hands the effect code to the game's effect
       // routine, which starts the long sample: ADPCM steps up and down in
       // turn, a square at half the MSM5205's 6 kHz.
@@ -282,6 +295,7 @@ std::vector<Row> RowsPcConsoles() {
       {"pc98vx", "soundblaster16", [] { return PlayerTitle("opl_player_98sb", true); }, kPlayerOpl},
       {"pc98vx", "beep", [] { return PairsPlayerTitle("pairs_player", kPc98Beep, kPc98BeepClock); },
        {.hz = kPc98BeepHz}},
+      {"pc98vx", "amd", [] { return PairsPlayerTitle("pairs_player", kAmd98); }, {.hz = kAmd98Hz}},
       // The PC-9821 runs the same programs on the IA-32 core, on its own
       // boards.
       {"pc9821", "opn", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
@@ -322,6 +336,7 @@ std::vector<Row> RowsPcConsoles() {
        {.hz = dostone::OplHz(5, kY8950Clock), .skip = 0.3, .hi_hz = 4000}},
       {"pc98dos", "soundblaster16", [] { return DosOplTitle(0x20D2, 0x21D2); }, kDosOpl},
       {"pc98dos", "beep", [] { return DosPairsTitle(kPc98Beep, kPc98BeepClock); }, {.hz = kPc98BeepHz, .skip = 0.3}},
+      {"pc98dos", "amd", [] { return DosPairsTitle(kAmd98); }, {.hz = kAmd98Hz, .skip = 0.3}},
       {"pc9821dos", "opn", [] { return DosOpnTitle(); }, kDosOpn},
       {"pc9821dos", "opna", [] { return DosOpnTitle(); }, kDosOpn},
       {"pc9821dos", "86", [] { return DosOpnTitle(); }, kDosOpn},

@@ -1,6 +1,7 @@
 // Tone rows of the boards in drivers/sega.
 #include "drivers/sega/sega_smgp_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/sega/angelkids_fixture.h"
 #include "tests/drivers/sega/ay_boards_fixture.h"
@@ -38,6 +39,97 @@ boardtest::CatalogueTitle SoundTitle(const std::vector<uint8_t>& program, int co
   return {.members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = code};
 }
 
+// A SEGAPCM voice looping the sine samples (xboardtest::SineRom: 256
+// bytes, 32 a period) at `pitch` / 256 bytes a chip sample, at full volume:
+// its registers in the window at `window`, voice `voice`'s block (the
+// 8-voice chip of the YM2203 boards has its blocks from 40h). The rows
+// sound each board's last voice, whose flags register (FEh) is the top of
+// the window.
+std::vector<std::pair<uint16_t, uint8_t>> SegaPcmVoice(uint16_t window, bool eight_voices, int voice, uint8_t pitch) {
+  const uint16_t low = uint16_t(window + (eight_voices ? 0x40 : 0) + 8 * voice), high = uint16_t(low | 0x80);
+  return {{uint16_t(high + 6), 0x01}, {uint16_t(high + 4), 0x00}, {uint16_t(high + 5), 0x00},
+          {uint16_t(low + 4), 0x00},  {uint16_t(low + 5), 0x00},  {uint16_t(low + 6), 0x00},
+          {uint16_t(low + 7), pitch}, {uint16_t(low + 2), 0x7F},  {uint16_t(low + 3), 0x7F},
+          {uint16_t(high + 6), 0x00}};
+}
+constexpr double SegaPcmHz(double chip_rate, uint8_t pitch) { return chip_rate * pitch / 256.0 / 32.0; }
+boardtest::ToneCheck SegaPcmTone(double chip_rate, uint8_t pitch) {
+  const double hz = SegaPcmHz(chip_rate, pitch);
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.1};
+}
+// A title of `program` with the sine samples as "pcm".
+boardtest::CatalogueTitle WithSine(boardtest::CatalogueTitle t) {
+  t.members.push_back({"pcm.bin", xboardtest::SineRom()});
+  t.roms.push_back({"pcm", "pcm.bin"});
+  return t;
+}
+// The Hang On family's YM2203 boards: the YM2203 tone (4 MHz, 868 Hz) and
+// SEGAPCM voice 7 at pitch 40h (8 MHz / 128: 488 Hz).
+const boardtest::ToneCheck kHangOnOpn = chipvoice::Band({.hz = hangontest::ToneHz()}, 800, 940);
+constexpr double kHangOnPcmRate = 8000000.0 / 128;
+std::vector<uint8_t> HangOnBody(uint16_t pcm_window) {
+  return chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xD000, 0xD001),
+                        chipvoice::Z80Stores(SegaPcmVoice(pcm_window, true, 7, 0x40)));
+}
+// The X board's program with its YM2151 (ports 00h/01h, 4 MHz: 492 Hz)
+// and 315-5218 voice 15 at pitch 40h (16 MHz / 512: 244 Hz): code 1,
+// polled at `poll` (or, on the NMI boards, read from port 40h by the NMI),
+// keys both once.
+boardtest::CatalogueTitle XBoardBothTitle(uint16_t poll = 0xF800, bool nmi = false) {
+  const std::vector<uint8_t> body =
+      chipvoice::Z80Once(0xF200, chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                                                chipvoice::Z80Stores(SegaPcmVoice(0xF000, false, 15, 0x40))));
+  const std::vector<uint8_t> program =
+      nmi ? boardtest::Z80HandlerProgram(0x10000, 0x0000, true, {0xDB, 0x40}, xboardtest::kToneCode, body)
+          : boardtest::Z80PollProgram(0x10000, 0x0000, {0x3A, uint8_t(poll), uint8_t(poll >> 8)}, xboardtest::kToneCode,
+                                      body);
+  return WithSine(SoundTitle(program, xboardtest::kToneCode));
+}
+const boardtest::ToneCheck kXBoardOpm = chipvoice::Band({.hz = boardtest::OpmToneHz(4000000.0)}, 450, 540);
+const boardtest::ToneCheck kXBoardPcm = SegaPcmTone(16000000.0 / 512, 0x40);
+
+// The System 16B program (s16btest::Z80Program) whose code 1 also keys the
+// YM2151 (ports 00h/01h) with the uPD7759's stream.
+std::vector<uint8_t> S16BBothProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0x00, 0x00, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  const std::vector<uint8_t> body =
+      chipvoice::Cat({0x21, 0x00, 0x80, 0x22, 0x00, 0xF8, 0x3E, 0x40, 0xD3, 0x40, 0x3E, 0xC0, 0xD3, 0x40},
+                     boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01));
+  // 0038: PUSH AF / IN A,(C0h) / LD (F804h),A / CP 01h / CALL Z,0100h /
+  // POP AF / EI / RETI; the body at 0100h.
+  p.at(0x0038).emit({0xF5, 0xDB, 0xC0, 0x32, 0x04, 0xF8, 0xFE, s16btest::kStartCode, 0xCC, 0x00, 0x01});
+  p.emit({0xF1, 0xFB, 0xED, 0x4D});
+  p.at(0x0100).emit(body).emit({0xC9});
+  p.at(0x0066).emit({0xF5, 0xE5, 0x2A, 0x00, 0xF8, 0x7E, 0xD3, 0x80, 0x23, 0x22, 0x00, 0xF8});
+  p.emit({0x2A, 0x02, 0xF8, 0x23, 0x22, 0x02, 0xF8, 0xE1, 0xF1, 0xED, 0x45});
+  return p.bytes;
+}
+
+// Bingo Circus: the NMI (0066h) takes the code from port C0h and, for 10h,
+// calls 0100h, which keys the YM2151 (ports 00h/01h) and starts uPD7759
+// sample 0 once.
+std::vector<uint8_t> BingoBothProgram() {
+  boardtest::Image p(0x200);
+  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
+  p.at(0x0066).emit({0xF5, 0xDB, 0xC0, 0xFE, 0x10, 0xCC, 0x00, 0x01, 0xF1, 0xED, 0x45});
+  p.at(0x0100)
+      .emit(chipvoice::Z80Once(0xFF00, chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01),
+                                                      chipvoice::Cat(chipvoice::Z80Out({0x01}, 0x40),
+                                                                     chipvoice::Z80Out({0x00}, 0x80)))))
+      .emit({0xC9});
+  return p.bytes;
+}
+
+// Its sample ROM: the port 40h write copies the low bank (20000h) over the
+// first 128 KB, so the sine sits in both.
+std::vector<uint8_t> BingoSamples() {
+  const std::vector<uint8_t> bank = chipvoice::Upd7759SineRom(0x20000);
+  std::vector<uint8_t> rom = bank;
+  rom.insert(rom.end(), bank.begin(), bank.end());
+  return rom;
+}
+
 // The X board's program, polling its code at `poll`, with the sine samples.
 boardtest::CatalogueTitle XBoardTitle(uint16_t poll = 0xF800) {
   return {.members = {{"main.bin", xboardtest::Z80Program(poll)}, {"pcm.bin", xboardtest::SineRom()}},
@@ -60,21 +152,54 @@ std::vector<Row> RowsSega() {
       // The X board's Z80 loops a sine on the SegaPCM; System 16A's keys
       // the YM2151; System 16B's streams a 1 kHz sine through the uPD7759.
       {"sega", "aburner", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      // The X board's YM2151 with its 315-5218's last voice.
+      {"sega", "aburner", [] { return XBoardBothTitle(0xF800, true); }, kXBoardOpm, "both", 0, {kXBoardPcm}},
       // The same program on the Enduro Racer board's SEGAPCM, the Out Run
       // bootleg set's mirrored sample banks and Super Monaco GP, which
       // leaves its code at F810h.
       {"sega", "eropm", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      {"sega", "eropm", [] { return XBoardBothTitle(); }, kXBoardOpm, "both", 0, {kXBoardPcm}},
       {"bootleg", "outrun", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
       {"sega", "spmonaco", [] { return XBoardTitle(SuperMonacoGPDriver::kCodeAddress); },
        {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      {"sega", "spmonaco", [] { return XBoardBothTitle(SuperMonacoGPDriver::kCodeAddress); }, kXBoardOpm, "both", 0,
+       {kXBoardPcm}},
       // The Hang On family's YM2203 boards: Hang On's NMI reads C000h, Space
       // Harrier's port 40h; Enduro Racer polls C000h.
-      {"sega", "hangon", [] { return SoundTitle(hangontest::HangOnToneProgram(), hangontest::kToneCode); },
-       {.hz = hangontest::ToneHz()}},
-      {"sega", "sharrier", [] { return SoundTitle(hangontest::SpaceHarrierToneProgram(), hangontest::kToneCode); },
-       {.hz = hangontest::ToneHz()}},
-      {"sega", "eropn", [] { return SoundTitle(hangontest::EnduroRacerToneProgram(), hangontest::kToneCode); },
-       {.hz = hangontest::ToneHz()}},
+      // Each with its SEGAPCM's last voice: Hang On's and Space Harrier's
+      // window at E000h, Enduro Racer's at E000h (one YM2203, written at
+      // D000h here) or F000h (two, the 16-voice chip at 16 MHz, the code at
+      // F800h).
+      {"sega", "hangon",
+       [] {
+         return WithSine(SoundTitle(boardtest::Z80HandlerProgram(0x4000, 0x0000, true, {0x3A, 0x00, 0xC0},
+                                                                 hangontest::kToneCode, HangOnBody(0xE000)),
+                                    hangontest::kToneCode));
+       },
+       kHangOnOpn, "", 0, {SegaPcmTone(kHangOnPcmRate, 0x40)}},
+      {"sega", "sharrier",
+       [] {
+         return WithSine(SoundTitle(
+             boardtest::Z80HandlerProgram(0x4000, 0x0000, true, {0xDB, 0x40}, hangontest::kToneCode, HangOnBody(0xE000)),
+             hangontest::kToneCode));
+       },
+       kHangOnOpn, "", 0, {SegaPcmTone(kHangOnPcmRate, 0x40)}},
+      {"sega", "eropn",
+       [] {
+         return WithSine(SoundTitle(boardtest::Z80PollProgram(0x4000, 0xF000, {0x3A, 0x00, 0xC0}, hangontest::kToneCode,
+                                                              HangOnBody(0xE000)),
+                                    hangontest::kToneCode));
+       },
+       kHangOnOpn, "", 0, {SegaPcmTone(kHangOnPcmRate, 0x40)}},
+      {"sega", "eropnx2",
+       [] {
+         return WithSine(SoundTitle(
+             boardtest::Z80PollProgram(0x4000, 0x0000, {0x3A, 0x00, 0xF8}, hangontest::kToneCode,
+                                       chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01),
+                                                      chipvoice::Z80Stores(SegaPcmVoice(0xF000, false, 15, 0x40)))),
+             hangontest::kToneCode));
+       },
+       kHangOnOpn, "", 0, {SegaPcmTone(16000000.0 / 512, 0x40)}},
       {"sega", "system16a",
        [] {
          return boardtest::CatalogueTitle{.members = s16atest::Members(),
@@ -89,6 +214,13 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode};
        },
        {.hz = 1000.0, .lo_hz = 200.0}},
+      {"sega", "system16b",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", S16BBothProgram()}, {"adpcm.bin", s16btest::SineStream(1000.0, 60)}},
+             .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode};
+       },
+       {.hz = 1000.0, .lo_hz = 900.0, .hi_hz = 1100.0}, "both", 0, {kXBoardOpm}},
       // The Mega Drive's After Burner II cartridge boots through its patch
       // and keys the PSG.
       {"megadrive", "aburner",
@@ -125,6 +257,16 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "sound.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Bingo Circus's uPD7759 (ROM mode): reset high at port 40h (which
+      // also banks the ROM), the number at port 80h starts it.
+      {"sega", "bingoc",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", BingoBothProgram()},
+                         {"adpcm.bin", BingoSamples()}},
+             .roms = {{"code", "sound.bin"}, {"adpcm", "adpcm.bin"}}, .code = 0x10};
+       },
+       chipvoice::Band({.hz = boardtest::OpmToneHz(4000000.0)}, 450, 540), "upd", 0, {chipvoice::Upd7759Tone()}},
       // The sound boards of one program ROM: each polls, latches or takes
       // its NMI's code and keys its chip's tone.
       {"sega", "angelkds", [] { return SoundTitle(angelkidstest::PollingProgram(), angelkidstest::kToneCode); },

@@ -3,12 +3,14 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/tehkan/starforce_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/upl/mouser_driver.h"
 #include "drivers/videosystem/videosystem_opna.h"
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -32,6 +34,22 @@ boardtest::CatalogueTitle TecmoNmi(uint16_t latch, uint16_t stack, const std::ve
   return Z80Title(boardtest::Z80HandlerProgram(0x8000, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
                                                boardtest::Z80WritesStore(tone, chip, uint16_t(chip + 1))));
 }
+// The same with the MSM6295 at `oki` starting its phrase (a triangle of
+// four samples) after the tone.
+boardtest::CatalogueTitle TecmoNmiAndOki(uint16_t latch, uint16_t stack,
+                                         const std::vector<std::pair<uint8_t, uint8_t>>& tone, uint16_t chip,
+                                         uint16_t oki) {
+  std::vector<uint8_t> body = boardtest::Z80WritesStore(tone, chip, uint16_t(chip + 1));
+  const std::vector<uint8_t> start = chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki);
+  body.insert(body.end(), start.begin(), start.end());
+  boardtest::CatalogueTitle t =
+      Z80Title(boardtest::Z80HandlerProgram(0x8000, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body));
+  t.members.push_back({"pcm.bin", chipvoice::OkiPhraseRom(0x10000, 4)});
+  t.roms.push_back({"pcm", "pcm.bin"});
+  return t;
+}
+// The later Tecmo boards' MSM6295 plays 7,575 samples a second.
+const boardtest::ToneCheck kTecmoOki = chipvoice::OkiTone(7575.0, 4);
 
 // Ghox's Z180 polls the shared byte at C000h, then banks the YM2151 (at
 // 8000Eh) into its bank area (CBAR F8h: 8000h-EFFFh; BBR 78h: logical 8000h
@@ -58,12 +76,14 @@ std::vector<Row> RowsTToZ() {
        [] { return Z80Title(tecmotest::GeminiProgram()); }, {.hz = tecmotest::kOplToneHz}},
       {"tecmo", "rygar", [] { return TecmoNmi(0xC000, 0x4800, boardtest::OplToneWrites(), 0x8000); },
        {.hz = tecmotest::kOplToneHz}},
-      {"tecmo", "gaiden", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OpnToneWrites(), 0xF810); },
-       {.hz = boardtest::OpnToneHz(4000000.0)}},
-      {"tecmo", "spbactn", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OplToneWrites(), 0xF810); },
-       {.hz = tecmotest::kOplToneHz}},
-      {"tecmo", "tecmo16", [] { return TecmoNmi(0xFC08, 0xF800, boardtest::OpmToneWrites(), 0xFC04); },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Ninja Gaiden's tone on its second YM2203 (F820h), the MSM6295 at
+      // F800h; Super Pinball Action's at F800h, Tecmo16's at FC00h.
+      {"tecmo", "gaiden", [] { return TecmoNmiAndOki(0xFC20, 0xF800, boardtest::OpnToneWrites(), 0xF820, 0xF800); },
+       {.hz = boardtest::OpnToneHz(4000000.0), .hi_hz = 1400}, "", 0, {kTecmoOki}},
+      {"tecmo", "spbactn", [] { return TecmoNmiAndOki(0xFC20, 0xF800, boardtest::OplToneWrites(), 0xF810, 0xF800); },
+       {.hz = tecmotest::kOplToneHz, .hi_hz = 1400}, "", 0, {kTecmoOki}},
+      {"tecmo", "tecmo16", [] { return TecmoNmiAndOki(0xFC08, 0xF800, boardtest::OpmToneWrites(), 0xFC04, 0xFC00); },
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 1400}, "", 0, {kTecmoOki}},
       {"tecmo", "tbowl", [] { return TecmoNmi(0xE010, 0xC800, boardtest::OplToneWrites(), 0xD000); },
        {.hz = tecmotest::kOplToneHz}},
       {"tecmo", "wc90", [] { return TecmoNmi(0xFC10, 0xF800, neogeotest::FmToneWrites(), 0xF800); },
@@ -74,6 +94,25 @@ std::vector<Row> RowsTToZ() {
                                                       boardtest::Z80WritesOut(boardtest::AyToneWrites(213), 0x10, 0x11)));
        },
        {.hz = 1500000.0 / (16 * 213)}},
+      // Every chip of Tecmo System at once: the YMF262 sine, the YMZ280B
+      // square (the board clocks it at 16.9 MHz) and the MSM6295 (port 10h,
+      // 15,151 samples a second), each in a band of its own (the square's
+      // fifth and seventh harmonics kept out of the MSM6295's).
+      {"tecmo", "tecmosys",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x00, 0x01);
+         for (const std::vector<uint8_t>& more : {boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0x60, 0x61),
+                                                   chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x10)})
+           body.insert(body.end(), more.begin(), more.end());
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", boardtest::Z80HandlerProgram(0x10000, 0xF700, true, {0xDB, 0x40}, 0x10, body)},
+                         {"ymz.bin", boardtest::Ymz280bSquarePcm()},
+                         {"oki.bin", chipvoice::OkiPhraseRom()}},
+             .roms = {{"code", "prog.bin", 0}, {"pcm", "ymz.bin", 0}, {"pcm2", "oki.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 512.0 * 14318180.0 / 288.0 / 65536.0, .lo_hz = 366, .hi_hz = 450}, "all", 0,
+       {{.hz = 16900000.0 / 384 / 128, .lo_hz = 300, .hi_hz = 366},
+        chipvoice::Band(chipvoice::OkiTone(15151.0), 1800, 2000)}},
       {"tecmo", "tecmosys",
        [] {
          return boardtest::CatalogueTitle{
@@ -154,12 +193,21 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::kYmz280bSquareHz, .skip = 0.2}},
+      // Yunsung's Z80: the OPL at ports 10h/11h, then the MSM6295 at port
+      // 1Ch.
       {"yunsung", "nmg5",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", yunsungtest::ToneProgram()}},
-                                          .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin",
+                          boardtest::Z80NmiProgram(
+                              0xE000, 0xE700, {0xDB, 0x18}, yunsungtest::kToneCode,
+                              chipvoice::Cat(boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x10, 0x11),
+                                             chipvoice::Z80Out(chipvoice::OkiStartBytes(), 0x1C)))}},
+             .roms = {{"code", "prog.bin", 0}},
+             .code = yunsungtest::kToneCode});
        },
-       {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2}},
+       {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2, .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(Yunsun16Driver::kPcmRate)}},
       // Double Dragon's 6809 keys the YM2151 at A4 for code 10h; Mr. Do's
       // Castle's NMI checks the message's sum and keys the first SN76489.
       {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},
@@ -178,22 +226,31 @@ std::vector<Row> RowsTToZ() {
        },
        {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
       // Round Up 5's Z80 polls its mailbox at F58Ch and keys the YM2151 at
-      // FFF0h.
+      // FFF0h, then starts the MSM6295 at FFF4h, the top of the chips'
+      // window (15,151 samples a second; Big Fight's path).
       {"tatsumi", "roundup5",
        [] {
-         return Z80Title(boardtest::Z80PollProgram(0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
-                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1)));
+         return chipvoice::WithOkiRom(Z80Title(boardtest::Z80PollProgram(
+             0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
+             chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1),
+                            chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xFFF4)))));
        },
-       {.hz = boardtest::OpmToneHz(4000000.0)}},
+       {.hz = boardtest::OpmToneHz(4000000.0), .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(15151), 1830, 1960)}},
       // Star Force's custom tone loops the whole waveform at 125 kHz / (32 x
       // the time constant).
+      // Star Force: the tone generator, and the third SN76489 at A000h, the
+      // top of the chips' window.
       {"tehkan", "starforce",
        [] {
          return boardtest::CatalogueTitle{
-             .members = {{"prog.bin", tehkantest::TonerProgram(0x10)}, {"dac.bin", tehkantest::SquareWave()}},
+             .members = {{"prog.bin", tehkantest::TonerProgram(
+                                          0x10, boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(0x8E), 0xA000))},
+                         {"dac.bin", tehkantest::SquareWave()}},
              .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
        },
-       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
+       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0, .hi_hz = 340}, "", 0,
+       {{.hz = StarforceDriver::kPsgClock / (32.0 * 0x8E), .lo_hz = 400, .hi_hz = 480}}},
       // Mouser's IRQ reads the latch and sets PSG 1's tone.
       {"upl", "mouser", [] { return Z80Title(upltest::MouserProgram()); },
        {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}},

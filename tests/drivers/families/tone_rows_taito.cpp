@@ -2,7 +2,9 @@
 #include "drivers/taito/galastrm_driver.h"
 #include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/taito/viofight_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/taito/taito_f3_fixture.h"
@@ -17,6 +19,9 @@ namespace tonetable {
 namespace {
 
 using boardtest::Image;
+using chipvoice::Cat;
+using chipvoice::Z80DacSquare;
+using chipvoice::Z80Placed;
 
 // Dark Mist's T5182: the program polls port 20h; on a command it reads the
 // code at 4023h, acknowledges through port 13h and keys the YM2151 (ports
@@ -209,6 +214,30 @@ boardtest::CatalogueTitle GridSeekerTone() {
   return EnsoniqMainBoard(p, 7);
 }
 
+// The MSM5232 boards' tone checks: the YM2149's tone of period 250 from
+// 2 MHz; the MSM5232's code 40h (period 402 at octave shift 2: the 16'
+// footage is 2 MHz / (402 x 2^2)); the DAC's square from the 4 MHz Z80.
+const boardtest::ToneCheck kMsm5232Psg = {.hz = 2000000.0 / (16.0 * 250), .lo_hz = 400, .hi_hz = 560};
+const boardtest::ToneCheck kMsm5232Tone = {.hz = 2000000.0 / (402.0 * 4), .lo_hz = 1150, .hi_hz = 1350};
+const boardtest::ToneCheck kMsm5232Dac = {.hz = chipvoice::Z80DacSquareHz(4000000.0, 60), .min_rms = 1.0,
+                                          .lo_hz = 2200, .hi_hz = 2800, .error = 0.02};
+// The MSM5232's channel 7 keyed at code 40h, its window at `msm`: control
+// (the 16' footage on, held at the attack's top) and attack for its group.
+std::vector<uint8_t> Msm5232Key(uint16_t msm) {
+  return chipvoice::Z80Stores({{uint16_t(msm + 13), 0x11}, {uint16_t(msm + 9), 0x00}, {uint16_t(msm + 7), 0xC0}});
+}
+// An MSM5232 board: code 10h on the NMI read from `latch` sounds the YM2149
+// at `psg`, the MSM5232 at `msm` and then, when there is one, the DAC.
+boardtest::CatalogueTitle Msm5232Board(size_t size, uint16_t stack, uint16_t latch, uint16_t psg, uint16_t msm,
+                                       uint16_t dac) {
+  std::vector<uint8_t> body =
+      Cat(boardtest::Z80WritesStore(boardtest::AyToneWrites(250), psg, uint16_t(psg + 1)), Msm5232Key(msm));
+  if (dac) body = Cat(body, {0xC3, 0x00, 0x30});
+  std::vector<uint8_t> p =
+      boardtest::Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body);
+  return Z80Title(dac ? Z80Placed(p, 0x3000, chipvoice::Z80DacSquare(dac, 60)) : p);
+}
+
 }  // namespace
 
 std::vector<Row> RowsTaito() {
@@ -256,6 +285,18 @@ std::vector<Row> RowsTaito() {
       // Bubble Bobble (its YM3526 beside) and Tokio: the latch with the NMI.
       {"taito", "bubblebobble", [] { return Z80Title(taitotest::LatchProgram(0xB000, 0x9000, 0xA000)); },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Bubble Bobble's YM3526 sounded with its YM2203: the OPN's tone at
+      // 9000h, the OPL's sine (an octave under it on the shared 3 MHz) at
+      // A000h, on the latch's NMI.
+      {"taito", "bubblebobble",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x8F00, true, {0x3A, 0x00, 0xB0}, 0x10,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001),
+                 boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xA000, 0xA001))));
+       },
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "chips", 0,
+       {chipvoice::Band({.hz = boardtest::OplToneHz(3000000.0)}, 290, 360)}},
       {"taito", "tokio", [] { return Z80Title(taitotest::LatchProgram(0x9000, 0xB000, 0)); },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
       // Daisenpuu polls C000h; the YM2151 at E000h/E001h.
@@ -310,13 +351,17 @@ std::vector<Row> RowsTaito() {
        {.hz = 1500000.0 / (16 * 213)}},
       {"taito", "ssrj", [] { return Z80Title(SsrjTone()); }, {.hz = 1600000.0 / (16 * 227)}},
       // Riku Kai Kuu: the NMI with the code at D000h, the YM2203 at A000h.
+      // Land Sea Air Squad: the YM2203 at A000h, the AY-3-8910 (1.5 MHz) at
+      // C000h.
       {"taito", "lsasquad",
        [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0x3A, 0x00, 0xD0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xA000,
-                                                                                0xA001)));
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0x8000, 0x8800, true, {0x3A, 0x00, 0xD0}, 0x10,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xA000, 0xA001),
+                 boardtest::Z80WritesStore(boardtest::AyToneWrites(213), 0xC000, 0xC001))));
        },
-       {.hz = boardtest::OpnToneHz(3000000.0)}},
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0,
+       {chipvoice::Band({.hz = 1500000.0 / (16.0 * 213)}, 400, 480)}},
       {"taito", "cyclemb", [] { return Z80Title(CycleMaabouTone()); }, {.hz = boardtest::OpnToneHz(1500000.0)}},
       // Speed Heat: the code in latch 0 (D800h), the first YM2203 at D000h.
       {"taito", "spdheat",
@@ -329,27 +374,33 @@ std::vector<Row> RowsTaito() {
       {"taito", "retofinv", [] { return Z80Title(taitotest::RoiProgram(), 0x21); },
        {.hz = 3072000.0 / (32.0 * taitotest::kRoiSnPeriod)}},
       {"taito", "mmpanic", [] { return Z80Title(taitotest::MmPanicProgram(), 0x21); }, {.hz = 440.0}},
-      // The MSM5232 boards: the Fairyland layout (latch D800h, YM2149 at
-      // C800h) and the two-YM2149 one (latch C000h, 8000h).
+      // The MSM5232 boards, each chip at the top of its window: the tone on
+      // the (second) YM2149; the MSM5232's last channel keyed (its group's
+      // control, register 13, and attack, register 9, written first); and,
+      // on the boards with one, a square on the DAC for ever after.
       {"taito", "msm5232_ym1dac",
        [] {
          Image p(0xC000);
          p.emit({0xF3, 0x31, 0x00, 0xC8, 0x18, 0xFE});
          p.at(0x0066)
              .emit({0xF5, 0x3A, 0x00, 0xD8})
-             .emit(boardtest::Z80IfA(0x21, boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801)))
+             .emit(boardtest::Z80IfA(0x21, Cat(boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801),
+                                               Cat(Msm5232Key(0xCA00), {0xC3, 0x00, 0x30}))))
              .emit({0xF1, 0xED, 0x45});
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", Z80Placed(p.bytes, 0x3000, Z80DacSquare(0xDE00, 60))}},
+                                          .roms = {{"code", "prog.bin"}},
                                           .options = {{"ssg_mix", 256}}, .code = 0x21};
        },
-       {.hz = 2000000.0 / (16.0 * 250)}},
+       kMsm5232Psg, "", 0, {kMsm5232Tone, kMsm5232Dac}},
+      {"taito", "msm5232_ym2b",
+       [] { return Msm5232Board(0x4000, 0x4800, 0x5000, 0x4802, 0x4810, 0); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone}},
       {"taito", "msm5232_ym2",
-       [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x4000, 0x4800, true, {0x3A, 0x00, 0xC0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0x8000,
-                                                                                0x8001)));
-       },
-       {.hz = 2000000.0 / (16.0 * 250)}},
+       [] { return Msm5232Board(0x4000, 0x4800, 0xC000, 0x8002, 0x8010, 0); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone}},
+      {"taito", "msm5232_ym2dac",
+       [] { return Msm5232Board(0xC000, 0xC800, 0xD000, 0xC802, 0xC900, 0xD600); },
+       kMsm5232Psg, "", 0, {kMsm5232Tone, kMsm5232Dac}},
       {"taito", "2mindril",
        [] {
          return boardtest::CatalogueTitle{.members = DrillTone(),
@@ -395,12 +446,17 @@ std::vector<Row> RowsTaito() {
                                  boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xF000, 0xF001));
        },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Violence Fight: the YM2203 at 9000h and the MSM6295 at the top of
+      // its window, B001h.
       {"taito", "viofight",
        [] {
-         return CommPollingBoard(0x20000, 0x8F00, 0xA000,
-                                 boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001));
+         return chipvoice::WithOkiRom(CommPollingBoard(
+             0x20000, 0x8F00, 0xA000,
+             Cat(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x9000, 0x9001),
+                 chipvoice::Z80Store(chipvoice::OkiStartBytes(), 0xB001))));
        },
-       {.hz = boardtest::OpnToneHz(3000000.0)}},
+       chipvoice::Band({.hz = boardtest::OpnToneHz(3000000.0)}, 600, 700), "", 0,
+       {chipvoice::OkiTone(ViolenceFightDriver::kPcmRate)}},
       {"taito", "masterw",
        [] {
          return CommPollingBoard(0x20000, 0x8F00, 0xA000,

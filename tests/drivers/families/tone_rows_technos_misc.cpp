@@ -17,6 +17,7 @@
 #include "drivers/technos/maniach_driver.h"
 #include "tests/drivers/alpha/kyros_fixture.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/irem/irem_m92_fixture.h"
 #include "tests/drivers/sunsoft/markham_fixture.h"
@@ -45,15 +46,28 @@ std::vector<uint8_t> WrestlingProgram() {
   return p.bytes;
 }
 
+// A Double Dragon 3 board whose 2 KB of RAM start at `ram` (the program
+// below it): the code's NMI reads the latch (ram + 2000h), keys the YM2151
+// (ram + 800h) and starts the MSM6295 (ram + 1800h).
+boardtest::CatalogueTitle DoubleDragon3Board(uint16_t ram) {
+  const uint16_t chips = uint16_t(ram + 0x800), latch = uint16_t(ram + 0x2000);
+  return chipvoice::WithOkiRom(Z80Title(boardtest::Z80HandlerProgram(
+      ram, chips, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+      chipvoice::Cat(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), chips, uint16_t(chips + 1)),
+                     chipvoice::Z80Store(chipvoice::OkiStartBytes(), uint16_t(chips + 0x1000))))));
+}
+
 // Apache 3's V20 (its program from F0000h, the reset at FFFF0h jumping to
 // its start): DS and SS at 0, the stack in RAM; it polls the code's low
-// byte at 1A15h and for 10h keys the YM2151 (08000h/08001h).
+// byte at 1A15h and for 10h keys the YM2151 (08000h/08001h), then starts
+// the MSM6295 (0A000h).
 std::vector<uint8_t> Apache3Program() {
   Image p(0x10000);
   p.emit({0xFA, 0x31, 0xC0, 0x8E, 0xD8, 0x8E, 0xD0, 0xBC, 0x00, 0x10});  // CLI / DS = SS = 0 / SP = 1000h
   p.emit({0xA0, 0x15, 0x1A, 0x3C, 0x10, 0x75, 0xF9});                    // poll: MOV AL,[1A15h] / CMP AL,10h / JNZ
   for (const auto& [reg, value] : boardtest::OpmToneWrites())
     p.emit({0xC6, 0x06, 0x00, 0x80, reg, 0xC6, 0x06, 0x01, 0x80, value});  // MOV BYTE [8000h],reg / [8001h],value
+  for (uint8_t b : chipvoice::OkiStartBytes()) p.emit({0xC6, 0x06, 0x00, 0xA0, b});  // MOV BYTE [A000h],b
   p.emit({0xEB, 0xFE});
   p.at(0xFFF0).emit({0xEA, 0x00, 0x00, 0x00, 0xF0});  // JMP FAR F000:0000
   return p.bytes;
@@ -88,13 +102,14 @@ std::vector<Row> RowsTechnosMisc() {
       // Double Dragon II: the NMI with the code at A000h, the YM2151 at
       // 8800h past the RAM. The Combatribes, Double Dragon 3 and Shadow
       // Force are the same path.
-      {"technos", "ddragon2",
-       [] {
-         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
-                                                      boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x8800,
-                                                                                0x8801)));
-       },
-       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock)}},
+      // The Double Dragon 2 board (The Combatribes' map) and Double Dragon
+      // 3's, whose RAM, chips and latch sit 4000h higher.
+      {"technos", "ddragon2", [] { return DoubleDragon3Board(0x8000); },
+       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon2].oki_rate)}},
+      {"technos", "ddragon3", [] { return DoubleDragon3Board(0xC000); },
+       {.hz = boardtest::OpmToneHz(DoubleDragon3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::OkiTone(DoubleDragon3Driver::kBoards[DoubleDragon3Driver::kDdragon3].oki_rate)}},
       // Super Stingray polls its latch (C100h) and keys the YM2203 at ports
       // 10h/11h; Kyros is the same board with another map.
       {"alpha", "sstingry",
@@ -130,10 +145,11 @@ std::vector<Row> RowsTechnosMisc() {
        {.hz = boardtest::OpnToneHz(LockOnDriver::kOpnClock)}},
       {"tatsumi", "apache3",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", Apache3Program()}},
-                                          .roms = {{"code", "prog.bin", 0xF0000}}, .code = 0x10};
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"prog.bin", Apache3Program()}}, .roms = {{"code", "prog.bin", 0xF0000}}, .code = 0x10});
        },
-       {.hz = boardtest::OpmToneHz(Apache3Driver::kOpmClock)}},
+       {.hz = boardtest::OpmToneHz(Apache3Driver::kOpmClock), .hi_hz = 800}, "", 0,
+       {chipvoice::Band(chipvoice::OkiTone(Apache3Driver::kOkiRate), 2300, 2440)}},
   };
 }
 

@@ -59,8 +59,9 @@ inline std::vector<uint8_t> FieldCombatProgram() {
 
 // City Connection's, on the 6809: it copies the code's low byte (SSG port
 // A, register 14) to 0x0100 and its high byte (port B) to 0x0101, and when
-// the low byte is 0x10 keys a tone on the AY-3-8910 at 0x4000/0x4001.
-inline std::vector<uint8_t> CityConnectionProgram() {
+// the low byte is 0x10 keys a tone on the AY-3-8910 at 0x4000/0x4001 (and,
+// with `fm`, the YM2203's FM tone at 0x6000/0x6001).
+inline std::vector<uint8_t> CityConnectionProgram(bool fm = false) {
   Image p(0x10000);
   p.at(0x8000).emit({0x1A, 0x50, 0x10, 0xCE, 0x0F, 0x00});  // ORCC #$50 / LDS #$0F00
   const size_t loop = p.pc;
@@ -71,6 +72,9 @@ inline std::vector<uint8_t> CityConnectionProgram() {
   p.emit({0x86, 0x0F, 0xB7, 0x60, 0x00, 0xB6, 0x60, 0x01, 0xB7, 0x01, 0x01});
   for (const auto& [reg, value] : boardtest::AyToneWrites(kTonePeriod))
     p.emit({0x86, reg, 0xB7, 0x40, 0x00, 0x86, value, 0xB7, 0x40, 0x01});
+  if (fm)
+    for (const auto& [reg, value] : boardtest::OpnToneWrites())
+      p.emit({0x86, reg, 0xB7, 0x60, 0x00, 0x86, value, 0xB7, 0x60, 0x01});
   p.emit({0x20, 0xFE});  // BRA *
   p.at(0xFFFE).emit({0x80, 0x00});
   return std::vector<uint8_t>(p.bytes.begin() + 0x8000, p.bytes.end());

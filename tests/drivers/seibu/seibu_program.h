@@ -16,9 +16,9 @@ inline constexpr uint8_t kToneCode = 0x10;
 // Interrupt mode 0: the program idles with interrupts on; RST 10h (the FM
 // chip) writes `fm_ack`; RST 18h (the command) reads both latches, writes
 // `command_ack` and for code 0x10 makes the writes `tone` to the FM chip at
-// 0x4008/0x4009, for code 0 the writes `off`.
+// 0x4008/0x4009 (and then the code `more`), for code 0 the writes `off`.
 inline std::vector<uint8_t> CommandProgram(const Writes& tone, const Writes& off, uint16_t command_ack,
-                                           uint16_t fm_ack) {
+                                           uint16_t fm_ack, const std::vector<uint8_t>& more = {}) {
   boardtest::Image p(0x8000);
   // DI / LD SP,27F0h / IM 0 / EI / JR $
   p.emit({0xF3, 0x31, 0xF0, 0x27, 0xED, 0x46, 0xFB, 0x18, 0xFE});
@@ -35,7 +35,7 @@ inline std::vector<uint8_t> CommandProgram(const Writes& tone, const Writes& off
   p.emit(boardtest::Z80IfA(0x00, {0xCD, 0x00, 0x04}));        // CALL 0400h
   // POP BC / POP AF / EI / RETI
   p.emit({0xC1, 0xF1, 0xFB, 0xED, 0x4D});
-  p.at(0x0200).emit(boardtest::Z80WritesStore(tone, 0x4008, 0x4009)).emit({0xC9});
+  p.at(0x0200).emit(boardtest::Z80WritesStore(tone, 0x4008, 0x4009)).emit(more).emit({0xC9});
   p.at(0x0400).emit(boardtest::Z80WritesStore(off, 0x4008, 0x4009)).emit({0xC9});
   return p.bytes;
 }

@@ -14,47 +14,16 @@
 #include "drivers/snk/snk_family.h"
 #include "sound/chips/upd7759.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/chip_voices.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
-// A uPD7759 sample ROM: the table (last sample number at 0, the word
-// address of sample s at 2s + 5) and sample 2 at 0x400: a dummy byte, then
-// blocks of 256 nibbles at divider 8 (20 kHz at 640 kHz) of a sine of 32
-// nibbles, then the end mark.
+// A uPD7759 sample ROM with sample 2: 32 blocks of a sine of 32 nibbles at
+// 20 kHz (640 kHz, divider 8).
 constexpr double kSampleHz = 640000.0 / 32.0 / 32.0;  // 625 Hz
 
-std::vector<uint8_t> SpeechRom() {
-  std::vector<uint8_t> rom(Snk68Driver::kPcmSize, 0);
-  constexpr int kSample = 2;
-  constexpr uint32_t kOffset = 0x400;
-  rom[0] = kSample;
-  rom[2 * kSample + 5] = uint8_t(kOffset >> 9);
-  rom[2 * kSample + 6] = uint8_t((kOffset >> 1) & 0xFF);
-  size_t at = kOffset + 1;
-  int value = 0, index = 0;
-  for (int block = 0; block < 32; ++block) {
-    rom[at++] = 0x40 | 7;
-    for (int i = 0; i < 256; i += 2) {
-      uint8_t byte = 0;
-      for (int half = 0; half < 2; ++half) {
-        const int n = block * 256 + i + half;
-        const int target = int(std::lround(180.0 * std::sin(2 * M_PI * n / 32.0)));
-        int best = 0, best_err = 1 << 30;
-        for (int c = 0; c < 16; ++c) {
-          const int err = std::abs(value + upd7759::kStepDelta[index][c] - target);
-          if (err < best_err) best = c, best_err = err;
-        }
-        value += upd7759::kStepDelta[index][best];
-        index = std::clamp(index + upd7759::kIndexChange[best], 0, 15);
-        byte = uint8_t(byte << 4 | best);
-      }
-      rom[at++] = byte;
-    }
-  }
-  rom[at] = 0x00;
-  return rom;
-}
+std::vector<uint8_t> SpeechRom() { return chipvoice::Upd7759SineRom(Snk68Driver::kPcmSize, 2, 32, 32); }
 
 struct Snk68Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_snk); }

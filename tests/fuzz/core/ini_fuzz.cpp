@@ -31,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> named_keys(std::string_view tex
   std::vector<std::pair<std::string, std::string>> keys = {{"config", "sampling_rate"}, {"skin", "dir"}, {"", ""}};
   std::string section;
   size_t pos = 0;
-  while (pos < text.size() && keys.size() < 24) {
+  while (pos < text.size() && keys.size() < 10) {
     const size_t nl = text.find('\n', pos);
     const std::string_view line = trimmed(text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
     pos = nl == std::string_view::npos ? text.size() : nl + 1;

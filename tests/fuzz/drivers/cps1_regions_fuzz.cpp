@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int m = 0; m < member_count; ++m) {
     cps1test::Member member{kMembers[m], {}};
     if (in.ConsumeBool()) {
-      member.data = cps1test::SoundProgram();
+      static const std::vector<uint8_t> program = cps1test::SoundProgram();
+      member.data = program;
       member.data.resize(in.ConsumeIntegralInRange<size_t>(0, 0x50000));
     } else {
       member.data = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 0x50000));

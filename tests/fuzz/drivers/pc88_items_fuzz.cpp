@@ -82,8 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int m = 0; m < member_count; ++m) {
     mirl_test::Member member{kMembers[m], {}};
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
-      case 0: member.data = pc88test::Pc88Program(); break;
-      case 1: member.data = pc88test::ToneSong(); break;
+      case 0: {
+        static const std::vector<uint8_t> program = pc88test::Pc88Program();
+        member.data = program;
+        break;
+      }
+      case 1: {
+        static const std::vector<uint8_t> song = pc88test::ToneSong();
+        member.data = song;
+        break;
+      }
       default: member.data = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 0x12000)); break;
     }
     members.push_back(std::move(member));

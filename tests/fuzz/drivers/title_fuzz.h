@@ -39,8 +39,9 @@ inline void UseFolder(const std::string& dir) {
   ssUnZip::SetSearchDirs({dir});
 }
 
-// fuzz.zip in `dir` holding `members`, or no archive at all when there are
-// none; false when the archive could not be written.
+// fuzz.zip in `dir` holding `members` stored (deflating hundreds of
+// kilobytes an input would cost more than the open), or no archive at all
+// when there are none; false when the archive could not be written.
 inline bool PlaceArchive(const std::string& dir, const std::vector<mirl_test::Member>& members) {
   const std::string zip = dir + "fuzz.zip";
   std::error_code ec;
@@ -48,16 +49,23 @@ inline bool PlaceArchive(const std::string& dir, const std::vector<mirl_test::Me
     std::filesystem::remove(zip, ec);
     return true;
   }
-  return mirl_test::WriteZip(zip, members);
+  std::vector<ZipMember> stored;
+  stored.reserve(members.size());
+  for (const mirl_test::Member& m : members)
+    stored.push_back(
+        {.name = m.name, .data = std::string(reinterpret_cast<const char*>(m.data.data()), m.data.size()), .method = 0});
+  return write_zip(zip, stored);
 }
 
-// Two blocks of 256 frames generated and converted under the mixing lock.
+// Two blocks of 32 frames (4 ms each at 8000 Hz) generated and converted
+// under the mixing lock.
 inline void RenderTwoBlocks(ssSoundTask& task) {
-  std::vector<int16_t> block(2 * 256);
+  constexpr unsigned kFrames = 32;
+  std::vector<int16_t> block(2 * kFrames);
   for (int n = 0; n < 2; ++n) {
     std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-    task.Generate(256);
-    task.ConvertToOutput(task.GetMixBuffer(), block.data(), 256);
+    task.Generate(kFrames);
+    task.ConvertToOutput(task.GetMixBuffer(), block.data(), kFrames);
   }
 }
 

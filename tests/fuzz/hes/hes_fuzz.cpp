@@ -2,12 +2,59 @@
 // input is opened as a ".hes" file through the "pcengine" family's binding
 // as a drop opens it, then two codes with a short render each and the
 // panels' views.
+//
+// Each open runs the image's own reset code for two emulated seconds and
+// 512 vertical blanks, which a fuzzed program always takes in full: a
+// twentieth of a second an input under the sanitizers, from which the
+// fuzzer learns nothing about the loader. So the harness makes the image's
+// reset code a loop that ends each run at once (SEI, the I/O bank at
+// logical 0000h, STA $1FFF again and again, placed at physical 1FE0h with
+// the reset vector at 1FFEh pointing there), wherever the header's data
+// block puts those bytes in the file; a file of 20h bytes or more that ends
+// before 2000h is first padded with zeros up to there. Every header field
+// and every other byte stays as the fuzzer chose; the init routine and the
+// play code still run the fuzzed program in the song start and the render.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "drivers/pcengine/pcengine_family.h"
 #include "tests/fuzz/support/fuzz_player.h"
 
+namespace {
+
+constexpr size_t kHeader = 0x20;
+constexpr uint32_t kImageSize = 0x100000;
+constexpr uint32_t kCodeAt = 0x1FE0;
+// SEI; LDA #$FF; TAM #$01; loop: STA $1FFF; BRA loop
+constexpr uint8_t kEndingLoop[] = {0x78, 0xA9, 0xFF, 0x53, 0x01, 0x8D, 0xFF, 0x1F, 0x80, 0xFB};
+constexpr uint32_t kResetVector = 0x1FFE;
+
+uint32_t Le32(const std::vector<uint8_t>& image, size_t at) {
+  return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | uint32_t(image[at + 3]) << 24;
+}
+
+// Sets the byte the loader places at physical address `p` (the data block
+// moves file bytes from 20h to the load address; every other byte stays
+// where the file has it).
+void Place(std::vector<uint8_t>& image, uint32_t p, uint8_t value) {
+  const uint64_t length = Le32(image, 0x14), load = Le32(image, 0x18);
+  const uint64_t n = load >= kImageSize ? 0 : std::min<uint64_t>({length, image.size() - kHeader, kImageSize - load});
+  const uint64_t at = p >= load && p < load + n ? kHeader + (p - load) : p;
+  image[at] = value;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_pcengine);
-  return fuzzplay::PlayFile(data, size, "fuzz.hes", "pcengine", "hes", {0, 1});
+  std::vector<uint8_t> image(data, data + size);
+  if (image.size() >= kHeader) {
+    if (image.size() < kResetVector + 2) image.resize(kResetVector + 2);
+    for (uint32_t i = 0; i < sizeof(kEndingLoop); ++i) Place(image, kCodeAt + i, kEndingLoop[i]);
+    Place(image, kResetVector, 0xE0);  // logical FFE0h (MPR7 is 0 at reset)
+    Place(image, kResetVector + 1, 0xFF);
+  }
+  return fuzzplay::PlayFile(image.data(), image.size(), "fuzz.hes", "pcengine", "hes", {0, 1});
 }

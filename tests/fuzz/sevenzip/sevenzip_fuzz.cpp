@@ -15,7 +15,10 @@
 
 namespace {
 
-const char* const kNames[] = {"a.spc", "b.spc", "a.700", "65816.700", "missing.spc", ""};
+// A member, one the archive does not hold and the empty name (each lookup
+// walks the archive again: the entry's two codes ask for b.spc and the
+// scripts a.700, b.700 and 65816.700).
+const char* const kNames[] = {"a.spc", "missing.spc", ""};
 
 size_t ReadDirectly() {
   static std::vector<uint8_t> buffer(SPCDriver::kSnapshotSize);

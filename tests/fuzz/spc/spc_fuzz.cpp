@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "drivers/snes/snes_family.h"
@@ -19,8 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static void* const keep = dlopen(SNESAPU_FAKE_PATH, RTLD_NOW | RTLD_NODELETE);
   (void)keep;
   fuzzplay::SetUp(&ssRegisterFamily_snes, "snesapu_dll=" SNESAPU_FAKE_PATH "\n");
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const size_t mark = input.rfind("#700#");
+  // (memrchr, not string_view::rfind: that compares at every position
+  // through the fuzzer's memcmp hook, which cost a third of each input)
+  size_t mark = std::string_view::npos;
+  for (size_t end = size; end >= 5 && mark == std::string_view::npos;) {
+    const void* hash = memrchr(data, '#', end - 4);
+    if (!hash) break;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hash) - data);
+    if (std::memcmp(data + at, "#700#", 5) == 0) mark = at;
+    end = at + 4;
+  }
   const size_t snapshot = mark == std::string_view::npos ? size : mark;
   const std::string script = fuzzplay::Folder() + "fuzz.700";
   if (mark == std::string_view::npos)

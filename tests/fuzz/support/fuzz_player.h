@@ -33,7 +33,9 @@
 
 namespace fuzzplay {
 
-inline constexpr unsigned kBlockFrames = 512;
+// A few milliseconds a block at the 8000 Hz output: the targets are for the
+// loaders, and an input that renders long teaches the fuzzer no faster.
+inline constexpr unsigned kBlockFrames = 32;
 
 // The folder of this process's files, with a trailing "/"; removed at exit
 // (the name is never destroyed, so that the exit handler can still read it).
