@@ -50,43 +50,29 @@ void TMS57002::Execute(int32_t cycles) {
     // pending: their cycles only move the multiplier delay and PC. (A jump
     // repeated leaves its branch pending into the last repetition, which
     // takes it; a call ending inside the repetitions goes on at the target.)
-    if (w.idle_run != 0 && !(flags & (kExtReadBusy | kExtWriteBusy | kBranchTaken)) && repeat == 0) {
-      const int32_t run = std::min(int32_t(w.idle_run), left);
-      MacDelay2 = run >= 2 ? MAC : MacDelay1;
-      MacDelay1 = MAC;
-      PC = uint8_t(PC + run);
-      left -= run;
-      if (left < 1) break;
-      position = w.after_run;
-      continue;
-    }
-
     // Words that change only ST1, CA and ID, under the same conditions, in
     // one move, unless a conditional jump that ends them is taken.
-    if (w.control_run != 0 && !(flags & (kExtReadBusy | kExtWriteBusy | kBranchTaken)) && repeat == 0 &&
-        int32_t(w.control_run) <= left) {
-      const ControlRun& r = Controls[position];
-      const uint32_t st1 = (ST1 & r.st1_and) | r.st1_or;
-      bool taken = false;
-      switch (r.end) {
-        case kRunJnz: taken = AAC != 0; break;
-        case kRunJgt: taken = AAC > 0; break;
-        case kRunJlt: taken = AAC < 0; break;
-        case kRunJov: taken = st1 & kAccOverflow; break;
-        default: break;
-      }
-      if (!taken) {
-        const int32_t run = w.control_run;
-        ST1 = st1;
-        CA = uint8_t((CA & r.ca_keep) + r.ca_add);
-        ID = uint8_t((ID & r.id_keep) + r.id_add);
+    if ((w.idle_run | w.control_run) != 0 && !(flags & (kExtReadBusy | kExtWriteBusy | kBranchTaken)) &&
+        repeat == 0) {
+      if (w.idle_run != 0) {
+        const int32_t run = std::min(int32_t(w.idle_run), left);
         MacDelay2 = run >= 2 ? MAC : MacDelay1;
         MacDelay1 = MAC;
+        PC = uint8_t(PC + run);
         left -= run;
-        PC = r.end == kRunJump ? r.target : uint8_t(PC + run);
         if (left < 1) break;
-        position = r.end == kRunLinked ? r.after : Resume(position);
+        position = w.after_run;
         continue;
+      }
+      const int32_t run = w.control_run;
+      if (run <= left) {
+        const int next = RunControl(position, run < left);
+        if (next != kControlJumpTaken) {
+          left -= run;
+          if (left < 1) break;
+          position = next;
+          continue;
+        }
       }
     }
 
@@ -123,6 +109,29 @@ void TMS57002::Execute(int32_t cycles) {
   }
   CyclesLeft = left;
   RPT = repeat;
+}
+
+int TMS57002::RunControl(int position, bool goes_on) {
+  const ControlRun& r = Controls[position];
+  const uint32_t st1 = (ST1 & r.st1_and) | r.st1_or;
+  bool taken = false;
+  switch (r.end) {
+    case kRunJnz: taken = AAC != 0; break;
+    case kRunJgt: taken = AAC > 0; break;
+    case kRunJlt: taken = AAC < 0; break;
+    case kRunJov: taken = st1 & kAccOverflow; break;
+    default: break;
+  }
+  if (taken) return kControlJumpTaken;
+  const int32_t run = Words[position].control_run;
+  ST1 = st1;
+  CA = uint8_t((CA & r.ca_keep) + r.ca_add);
+  ID = uint8_t((ID & r.id_keep) + r.id_add);
+  MacDelay2 = run >= 2 ? MAC : MacDelay1;
+  MacDelay1 = MAC;
+  PC = r.end == kRunJump ? r.target : uint8_t(PC + run);
+  if (!goes_on) return -1;
+  return r.end == kRunLinked ? r.after : Resume(position);
 }
 
 int TMS57002::Resume(int run_start) {

@@ -244,6 +244,12 @@ class TMS57002 : public ssDriverInfoCPU {
 
  private:
   int DecodeRun(uint8_t pc);
+  // Runs the control run (Word::control_run) of the word at `position`
+  // and returns the position where the pass goes on (-1 unless
+  // `goes_on`), or kControlJumpTaken, with nothing done, when its
+  // conditional jump is taken.
+  static constexpr int kControlJumpTaken = -2;
+  int RunControl(int position, bool goes_on);
   // The position where the pass goes on after the control run starting at
   // `run_start` ended in a jump (PC set): the lookup, kept in the run's
   // first word.
