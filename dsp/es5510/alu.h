@@ -207,12 +207,7 @@ template <class S>
 ES5510_INLINE uint32_t delay_address(const S& s, uint32_t o) {
   const uint64_t ring = uint64_t(s.DelayLength) + s.MemIncrement;
   uint64_t x = uint64_t(s.DBASE) + o;
-  // The division only where the sum passes the ring twice: DBASE stays
-  // inside it, and an offset is mostly shorter than it.
-  if (x >= ring) {
-    x -= ring;
-    if (x >= ring) x %= ring;
-  }
+  if (x >= ring) x %= ring;  // the division only where the sum passes the ring
   const uint32_t a = uint32_t(x) & s.MemHighMask;
   // With fewer than four address bits dropped an address can reach past the
   // one million words: it wraps inside the memory.

@@ -1,6 +1,7 @@
 // The decoded chains compiled into the Word records the cycle loop runs:
 // each step code turned into its handler once, the end step's increments
-// and link taken into the word, and the runs of words that do nothing
+// and link taken into the word, and the runs of words that do nothing and
+// of words that change only ST1, CA and ID (with what they do together)
 // measured along the links. A decode only appends to the cache (or flushes
 // it and starts again), and a link, once made, never changes, so a word is
 // compiled once, when the decode that made it returns.
