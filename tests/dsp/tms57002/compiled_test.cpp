@@ -4,9 +4,10 @@
 // walked, and every sample's outputs and, at the end of each program, every
 // field of the state must agree. The programs mix every operation with the
 // mode instructions, repeats, jumps, external transfers and runs of words
-// that do nothing, every other one mostly runs of words that change only
-// the modes and pointers, ended by jumps taken and not; between samples the host queues coefficient updates and
-// now and then loads a new program without a reset, so that old chains run.
+// that do nothing, every other program mostly runs of words that change
+// only the modes and pointers, ended by jumps taken and not and by repeated
+// jumps; between samples the host queues coefficient updates and now and
+// then loads a new program without a reset, so that old chains run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,13 +36,16 @@ constexpr uint8_t kOp2[] = {STAC,   STAD,   STMD,   STMC,   STMHD,  STMLD, LDCAA
                             90,     91,     96,     97,     98,     99,    104,   105,   106,  107,  108,
                             109,    110,    111};
 
+constexpr size_t kFirstMode = 19;  // kOp2 from here on: the mode post-operations
+static_assert(kOp2[kFirstMode] == 58);
+
 // A word that only changes ST1, CA or ID (a mode post-operation alone, a
 // pointer load), or does nothing: runs of these are taken in one move.
 uint32_t ControlWord(std::mt19937& rng) {
   switch (rng() % 4) {
     case 0: return cat3(rng() % 2 ? LDCA : LDID, uint8_t(rng()));
     case 1: return kNopWord;
-    default: return word(0, kOp2[19 + rng() % (std::size(kOp2) - 19)], uint16_t(rng() & 0x7FF));
+    default: return word(0, kOp2[kFirstMode + rng() % (std::size(kOp2) - kFirstMode)], uint16_t(rng() & 0x7FF));
   }
 }
 
