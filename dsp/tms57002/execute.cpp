@@ -46,17 +46,34 @@ void TMS57002::Execute(int32_t cycles) {
     if (position < 0) position = DecodeAt(PC);
     const Word& w = Words[position];
 
-    // Words that do nothing, with no transfer or repetition running: their
-    // cycles only move the multiplier delay and PC.
-    if (w.idle_run != 0 && !(flags & (kExtReadBusy | kExtWriteBusy)) && repeat == 0) {
-      const int32_t run = std::min(int32_t(w.idle_run), left);
-      MacDelay2 = run >= 2 ? MAC : MacDelay1;
-      MacDelay1 = MAC;
-      PC = uint8_t(PC + run);
-      left -= run;
-      if (left < 1) break;
-      position = w.after_run;
-      continue;
+    // Words that do nothing, with no transfer, repetition or branch
+    // pending: their cycles only move the multiplier delay and PC. (A jump
+    // repeated leaves its branch pending into the last repetition, which
+    // takes it; a call ending inside the repetitions goes on at the target.)
+    // Words that change only ST1, CA and ID, under the same conditions, in
+    // one move, unless a conditional jump that ends them is taken.
+    if ((w.idle_run | w.control_run) != 0 && !(flags & (kExtReadBusy | kExtWriteBusy | kBranchTaken)) &&
+        repeat == 0) {
+      if (w.idle_run != 0) {
+        const int32_t run = std::min(int32_t(w.idle_run), left);
+        MacDelay2 = run >= 2 ? MAC : MacDelay1;
+        MacDelay1 = MAC;
+        PC = uint8_t(PC + run);
+        left -= run;
+        if (left < 1) break;
+        position = w.after_run;
+        continue;
+      }
+      const int32_t run = w.control_run;
+      if (run <= left) {
+        const int next = RunControl(position, run < left);
+        if (next != kControlJumpTaken) {
+          left -= run;
+          if (left < 1) break;
+          position = next;
+          continue;
+        }
+      }
     }
 
     if (flags & kExtReadBusy)
@@ -92,6 +109,42 @@ void TMS57002::Execute(int32_t cycles) {
   }
   CyclesLeft = left;
   RPT = repeat;
+}
+
+int TMS57002::RunControl(int position, bool goes_on) {
+  const ControlRun& r = Controls[position];
+  const uint32_t st1 = (ST1 & r.st1_and) | r.st1_or;
+  bool taken = false;
+  switch (r.end) {
+    case kRunJnz: taken = AAC != 0; break;
+    case kRunJgt: taken = AAC > 0; break;
+    case kRunJlt: taken = AAC < 0; break;
+    case kRunJov: taken = st1 & kAccOverflow; break;
+    default: break;
+  }
+  if (taken) return kControlJumpTaken;
+  const int32_t run = Words[position].control_run;
+  ST1 = st1;
+  CA = uint8_t((CA & r.ca_keep) + r.ca_add);
+  ID = uint8_t((ID & r.id_keep) + r.id_add);
+  MacDelay2 = run >= 2 ? MAC : MacDelay1;
+  MacDelay1 = MAC;
+  PC = r.end == kRunJump ? r.target : uint8_t(PC + run);
+  if (!goes_on) return -1;
+  return r.end == kRunLinked ? r.after : Resume(position);
+}
+
+int TMS57002::Resume(int run_start) {
+  ControlRun& w = Controls[run_start];
+  const uint32_t key = ST1 & kDecodeKeyMask;
+  if (w.resume_position >= 0 && w.resume_key == key) return w.resume_position;
+  const uint32_t flushes = CacheFlushes;
+  const int position = DecodeAt(PC);
+  if (CacheFlushes == flushes) {  // else the run's record is gone
+    w.resume_position = int16_t(position);
+    w.resume_key = key;
+  }
+  return position;
 }
 
 void TMS57002::WalkChains(int32_t cycles) {

@@ -14,8 +14,9 @@
 // of ST1 that matter, into cached chains of operation steps (decode.cpp).
 // Each word's chain is then compiled once into a Word record (compile.cpp)
 // holding its operations' handlers, parameter, increments and link, and the
-// length of the run of words doing nothing that starts there; each pass
-// runs those records (execute.cpp), a run of such words in one move.
+// lengths of the runs that start there of words doing nothing and of words
+// changing only the modes and pointers (with what they do together); each
+// pass runs those records (execute.cpp), a run of such words in one move.
 // WalkChains runs the same pass over the chains step by step: the reference
 // the compiled words are held to. Modes are frozen into the decoded steps,
 // so a program loaded without a Reset runs the old chains where they exist.
@@ -142,7 +143,26 @@ class TMS57002 : public ssDriverInfoCPU {
     // after them.
     uint16_t idle_run = 0;
     int16_t after_run = -1;
+    // The words from this one on that change only ST1, CA and ID, taken
+    // in one move (Controls), 0 when this one does something else.
+    uint16_t control_run = 0;
   };
+  // What the control run of a word (Word::control_run) does: ST1 becomes
+  // (ST1 & st1_and) | st1_or, CA (CA & ca_keep) + ca_add, ID alike. The run
+  // goes on at `after`, or ends in a jump (`end`, its target `target`): an
+  // unconditional one is taken, a conditional one must not be (else the
+  // words run one by one), and the position where the pass goes on is kept
+  // in resume_position for the decode key resume_key.
+  struct ControlRun {
+    uint32_t st1_and = ~0u, st1_or = 0;
+    uint8_t ca_keep = 0xFF, ca_add = 0, id_keep = 0xFF, id_add = 0;
+    uint8_t end = 0;  // ControlEnd
+    uint8_t target = 0;
+    int16_t after = -1;
+    int16_t resume_position = -1;
+    uint32_t resume_key = 0;
+  };
+  enum ControlEnd : uint8_t { kRunLinked, kRunJump, kRunJnz, kRunJgt, kRunJlt, kRunJov };
   // Compiles the words whose chains start at steps `from` to the last used.
   void CompileWords(uint32_t from);
   // The handler of a step code.
@@ -213,6 +233,7 @@ class TMS57002 : public ssDriverInfoCPU {
   Cache DecodeCache;
   uint32_t CacheFlushes = 0;
   Word Words[kCacheSteps];  // by the position of a word's first step
+  ControlRun Controls[kCacheSteps];  // the same
   EmptyCallbackFn EmptyCallback = nullptr;
   int32_t CyclesLeft = 0;
 
@@ -223,6 +244,16 @@ class TMS57002 : public ssDriverInfoCPU {
 
  private:
   int DecodeRun(uint8_t pc);
+  // Runs the control run (Word::control_run) of the word at `position`
+  // and returns the position where the pass goes on (-1 unless
+  // `goes_on`), or kControlJumpTaken, with nothing done, when its
+  // conditional jump is taken.
+  static constexpr int kControlJumpTaken = -2;
+  int RunControl(int position, bool goes_on);
+  // The position where the pass goes on after the control run starting at
+  // `run_start` ended in a jump (PC set): the lookup, kept in the run's
+  // first word.
+  int Resume(int run_start);
   void NotifyEmpty();
   void ExtReadStep();
   void ExtWriteStep();

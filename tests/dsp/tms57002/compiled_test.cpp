@@ -4,8 +4,10 @@
 // walked, and every sample's outputs and, at the end of each program, every
 // field of the state must agree. The programs mix every operation with the
 // mode instructions, repeats, jumps, external transfers and runs of words
-// that do nothing; between samples the host queues coefficient updates and
-// now and then loads a new program without a reset, so that old chains run.
+// that do nothing, every other program mostly runs of words that change
+// only the modes and pointers, ended by jumps taken and not and by repeated
+// jumps; between samples the host queues coefficient updates and now and
+// then loads a new program without a reset, so that old chains run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,7 +36,21 @@ constexpr uint8_t kOp2[] = {STAC,   STAD,   STMD,   STMC,   STMHD,  STMLD, LDCAA
                             90,     91,     96,     97,     98,     99,    104,   105,   106,  107,  108,
                             109,    110,    111};
 
-uint32_t RandomWord(std::mt19937& rng, int pc) {
+constexpr size_t kFirstMode = 19;  // kOp2 from here on: the mode post-operations
+static_assert(kOp2[kFirstMode] == 58);
+
+// A word that only changes ST1, CA or ID (a mode post-operation alone, a
+// pointer load), or does nothing: runs of these are taken in one move.
+uint32_t ControlWord(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0: return cat3(rng() % 2 ? LDCA : LDID, uint8_t(rng()));
+    case 1: return kNopWord;
+    default: return word(0, kOp2[kFirstMode + rng() % (std::size(kOp2) - kFirstMode)], uint16_t(rng() & 0x7FF));
+  }
+}
+
+uint32_t RandomWord(std::mt19937& rng, int pc, bool control_runs) {
+  if (control_runs && rng() % 3 != 0) return ControlWord(rng);
   switch (rng() % 16) {
     case 0: case 1: case 2: return kNopWord;
     case 3: {
@@ -54,15 +70,21 @@ uint32_t RandomWord(std::mt19937& rng, int pc) {
   }
 }
 
-// A program: runs of words doing nothing, and an IDLE at its end or none.
-std::vector<uint32_t> RandomProgram(std::mt19937& rng) {
+// A program: runs of words doing nothing, and an IDLE at its end or none;
+// with `control_runs`, mostly runs of control words ended by jumps.
+std::vector<uint32_t> RandomProgram(std::mt19937& rng, bool control_runs) {
   const int length = int(40 + rng() % 217);
   std::vector<uint32_t> words;
   while (int(words.size()) < length) {
     if (rng() % 10 == 0) {
       for (int n = int(1 + rng() % 20); n > 0; --n) words.push_back(kNopWord);
+    } else if (control_runs && rng() % 8 == 0) {
+      // A jump repeated: its branch stays pending into the repetition.
+      static constexpr uint8_t kJumps[] = {JMP, JGT, JLT, JNZ, JOV};
+      words.push_back(cat3(REP, uint8_t(1 + rng() % 2)));
+      words.push_back(cat3(kJumps[rng() % std::size(kJumps)], uint8_t(words.size() + 1 + rng() % 4)));
     } else {
-      words.push_back(RandomWord(rng, int(words.size())));
+      words.push_back(RandomWord(rng, int(words.size()), control_runs));
     }
   }
   words.resize(size_t(length));
@@ -109,13 +131,13 @@ void ExpectSameState(const T& a, const T& b, const std::string& where) {
 }
 
 TEST(TMS57002Compiled, RandomProgramsRunAsTheChainWalkRunsThem) {
-  constexpr int kPrograms = 40;
+  constexpr int kPrograms = 60;
   constexpr int kSamples = 800;
   auto compiled = std::make_unique<T>();
   auto walked = std::make_unique<T>();
   std::mt19937 rng(57002);
   for (int program = 0; program < kPrograms; ++program) {
-    const std::vector<uint32_t> words = RandomProgram(rng);
+    const std::vector<uint32_t> words = RandomProgram(rng, program % 2 == 1);
     const uint32_t st0 = rng() & 0x3C009;  // input width, external word and size bits
     const uint32_t st1 = rng() & 0x1FFFFF;
     std::vector<uint32_t> coefficients(256);
