@@ -6,7 +6,7 @@
 // megabytes of cartridge or image space in its constructor has the kernel
 // fault in and zero every page again for every input: that alone held the
 // cartridge, CPS-1, PC-88, ZX AY and HES targets to a few hundred inputs a
-// second. Here a block of 256 KB or more goes, at delete, into a small cache
+// second. Here a block of 128 KB or more goes, at delete, into a small cache
 // of blocks (poisoned, so that a use after delete is still reported, and
 // handed out again only for the same size and alignment); smaller blocks
 // and the rest are the sanitizer's malloc as before, with its redzones.
@@ -41,7 +41,7 @@ struct Header {
   Kind kind;
 };
 
-constexpr std::size_t kLarge = 256 * 1024;
+constexpr std::size_t kLarge = 128 * 1024;
 constexpr int kSlots = 16;
 
 struct Slot {
