@@ -59,6 +59,14 @@ std::string name_as_utf8(std::string_view name, bool stored_utf8) {
 // directory entry cannot be read.
 constexpr size_t kNameBuffer = 0x10000 + 1;  // the name length is a 16-bit field
 
+// The thread's name buffer, made once: a lookup walks the directory of
+// every archive it is asked about, and each walk would otherwise allocate
+// and free these 64 KB again. Each name is used before the next is read.
+char* thread_name_buffer() {
+  thread_local const std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
+  return buffer.get();
+}
+
 bool current_member(unzFile zip, unz_file_info64* info, char* name_buffer, std::string_view* name) {
   if (unzGetCurrentFileInfo64(zip, info, name_buffer, name_buffer ? kNameBuffer : 0, nullptr, 0, nullptr, 0) !=
       UNZ_OK)
@@ -159,11 +167,11 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
 
   unz_file_info64 info;
   if (std::string wanted; WantedName(name, &wanted)) {
-    std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
+    char* const buffer = thread_name_buffer();
     std::string_view stored;
     if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
     for (;;) {
-      if (!current_member(zip, &info, buffer.get(), &stored)) return -1;
+      if (!current_member(zip, &info, buffer, &stored)) return -1;
       if (member_name_matches(info, stored, wanted)) {
         if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
         *size = info.uncompressed_size;
@@ -248,13 +256,13 @@ bool ssUnZip::ReadEntry(void* archive, const std::string& name, uint32_t crc32, 
 
 std::vector<ssUnZip::Member> ssUnZip::ListMembers() const {
   std::vector<Member> members;
-  std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
+  char* const buffer = thread_name_buffer();
   for (void* zip : archives_) {
     if (unzGoToFirstFile(zip) != UNZ_OK) continue;
     do {
       unz_file_info64 info;
       std::string_view name;
-      if (!current_member(zip, &info, buffer.get(), &name)) break;
+      if (!current_member(zip, &info, buffer, &name)) break;
       members.push_back({std::string(name), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
     } while (next_member(zip) > 0);
   }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/files.h"
@@ -19,7 +20,10 @@ constexpr size_t kWindow = 64 * 1024;
 
 struct Source {
   int fd = -1;                  // -1 for a memory image
-  std::vector<uint8_t> memory;  // the image, or the file's window
+  std::vector<uint8_t> memory;  // the image (empty for a file)
+  // The file's window: only its first window_len bytes, each read from the
+  // file, are ever taken, so it is not cleared when made.
+  std::unique_ptr<uint8_t[]> window;
   uint64_t size = 0;
   uint64_t pos = 0;
   uint64_t window_start = 0;
@@ -60,7 +64,7 @@ voidpf ZCALLBACK open_file(voidpf, const void* filename, int mode) {
   auto* s = new Source;
   s->fd = fd;
   s->size = static_cast<uint64_t>(st.st_size);
-  s->memory.resize(kWindow);
+  s->window.reset(new uint8_t[kWindow]);
   return s;
 }
 
@@ -90,7 +94,7 @@ uLong ZCALLBACK read_source(voidpf, voidpf stream, void* buf, uLong len) {
     if (at >= s->window_start && at < s->window_start + s->window_len) {
       size_t from = static_cast<size_t>(at - s->window_start);
       size_t take = static_cast<size_t>(std::min<uint64_t>(n - done, s->window_len - from));
-      std::memcpy(out + done, s->memory.data() + from, take);
+      std::memcpy(out + done, s->window.get() + from, take);
       done += take;
       continue;
     }
@@ -100,7 +104,7 @@ uLong ZCALLBACK read_source(voidpf, voidpf stream, void* buf, uLong len) {
       if (got > 0) done += static_cast<uint64_t>(got);
       break;
     }
-    ssize_t got = pread_full(s->fd, s->memory.data(), kWindow, at);
+    ssize_t got = pread_full(s->fd, s->window.get(), kWindow, at);
     if (got <= 0) {
       if (got < 0) s->error = true;
       s->window_len = 0;

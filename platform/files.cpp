@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -80,14 +82,19 @@ std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std:
   std::string prefix = dir.empty() ? std::string() : (dir.back() == '/' ? dir : dir + "/");
   std::error_code ec;
   if (fs::exists(base + "/" + name, ec)) return prefix + name;
+  // The entries' names straight from the directory ("." and ".." are no
+  // entries; an exact "." or ".." was found above).
+  DIR* d = opendir(base.c_str());
+  if (!d) return std::nullopt;
   std::optional<std::string> found;
-  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
-      found = prefix + entry;
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = prefix + e->d_name;
       break;
     }
   }
+  closedir(d);
   return found;
 }
 

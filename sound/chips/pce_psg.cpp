@@ -50,10 +50,19 @@ constexpr uint8_t kLfoReset = 0x80;  // LFO control bit 7: LFO on, channel 2 sil
 
 }  // namespace
 
-ssPCEPSG::ssPCEPSG() {
+// The noise sequence is the same for every chip: built once, shared.
+const int* ssPCEPSG::NoiseTable() {
+  static const auto* const table = [] {
+    auto* t = new int[kNoiseLength];
+    build_noise_table(t);
+    return t;
+  }();
+  return table;
+}
+
+ssPCEPSG::ssPCEPSG() : noise_table_(NoiseTable()) {
   name_ = "HuC6280";
   register_area_size_ = kImageSize;
-  build_noise_table(noise_table_);
 }
 
 bool ssPCEPSG::Init(uint32_t clock, int output_rate) {

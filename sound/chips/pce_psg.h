@@ -92,6 +92,7 @@ class ssPCEPSG : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
   // channel is silent for the view.
   void ShowLevels(int c, int left_sum, int right_sum);
   void RenderNoise(Channel& ch, int32_t* out, unsigned frames, int t, int u, bool audible);
+  static const int* NoiseTable();
   void RenderDda(const Channel& ch, int32_t* out, unsigned frames, int t, int u, bool audible);
   void RenderWave(Channel& ch, int32_t* out, unsigned frames, int t, int u, bool audible);
   void RenderModulated(Channel& ch, int32_t* out, unsigned frames, int t, int u, bool audible);
@@ -110,6 +111,6 @@ class ssPCEPSG : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
   int lfo_frequency_ = 0;
   int lfo_depth_[4][256] = {};
   uint32_t lfo_phase_ = 0;
-  int noise_table_[pce_psg::kNoiseLength] = {};
+  const int* noise_table_;  // kNoiseLength levels, shared by every chip
   Channel channel_[pce_psg::kChannels];
 };

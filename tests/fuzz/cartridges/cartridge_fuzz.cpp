@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!missing) {
       ZipMember member;
       member.name = item.file;
-      member.data.assign(image.begin(), image.end());
+      member.data.assign(reinterpret_cast<const char*>(image.data()), image.size());  // one copy, not byte by byte
       member.method = 0;
       members.push_back(std::move(member));
     }

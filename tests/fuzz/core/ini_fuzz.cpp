@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,12 +42,12 @@ std::vector<std::pair<std::string, std::string>> named_keys(std::string_view tex
       continue;
     }
     const std::string key(trimmed(line.substr(0, line.find('='))));
-    keys.emplace_back(section, key);
-    // The same key in other letter case.
+    // The key, and the same key in other letter case (each pair once).
     std::string upper = key;
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    keys.emplace_back(section, upper);
+    for (const std::string* k : {&key, static_cast<const std::string*>(&upper)})
+      if (std::find(keys.begin(), keys.end(), std::pair(section, *k)) == keys.end()) keys.emplace_back(section, *k);
   }
   return keys;
 }
@@ -60,9 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const plat::Profile profile("/proc/self/fd/" + std::to_string(fd));
   const plat::ProfileSnapshot snapshot = profile.snapshot();
 
+  // Each file-reading lookup reads and splits the whole file again: every
+  // key is looked up there once, as a string (a default no trimmed value
+  // can be tells a missing key, and the number the snapshot reads is the
+  // leading number of that string); the integer and presence lookups of
+  // the file read one key an input, a different one as inputs differ.
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const auto& [section, key] : named_keys(text)) {
-    if (profile.get_string(section, key, "\x01") != snapshot.get_string(section, key, "\x01")) __builtin_trap();
+  const auto keys = named_keys(text);
+  const size_t whole = size % keys.size();
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const auto& [section, key] = keys[n];
+    const std::string value = profile.get_string(section, key, "\n");
+    const bool found = value != "\n";
+    if (snapshot.get_string(section, key, "\n") != value) __builtin_trap();
+    if (snapshot.has_key(section, key) != found) __builtin_trap();
+    if (snapshot.get_int(section, key, -7) != (found ? static_cast<int>(plat::leading_number(value)) : -7))
+      __builtin_trap();
+    if (n != whole) continue;
     if (profile.get_int(section, key, -7) != snapshot.get_int(section, key, -7)) __builtin_trap();
     if (profile.has_key(section, key) != snapshot.has_key(section, key)) __builtin_trap();
   }

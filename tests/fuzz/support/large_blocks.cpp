@@ -6,10 +6,11 @@
 // megabytes of cartridge or image space in its constructor has the kernel
 // fault in and zero every page again for every input: that alone held the
 // cartridge, CPS-1, PC-88, ZX AY and HES targets to a few hundred inputs a
-// second. Here a block of 256 KB or more goes, at delete, into a small cache
-// of blocks (poisoned, so that a use after delete is still reported, and
-// handed out again only for the same size and alignment); smaller blocks
-// and the rest are the sanitizer's malloc as before, with its redzones.
+// second. Here a block of 128 KB or more goes, at delete, into a small cache
+// of blocks (the oldest given up when it is full; poisoned, so that a use
+// after delete is still reported; handed out again only for the same size
+// and alignment); smaller blocks are the sanitizer's malloc as before, with
+// its redzones.
 // Since the sanitizer no longer sees new and delete as such, each block
 // carries a poisoned header of its kind (new or new[]) and size, and a
 // delete of the wrong kind or size, or a second delete of a cached block,
@@ -41,7 +42,7 @@ struct Header {
   Kind kind;
 };
 
-constexpr std::size_t kLarge = 256 * 1024;
+constexpr std::size_t kLarge = 128 * 1024;
 constexpr int kSlots = 16;
 
 struct Slot {
@@ -51,6 +52,7 @@ struct Slot {
 };
 
 Slot slots[kSlots];
+int next_evicted = 0;  // the slot a full cache gives up next (oldest first)
 std::mutex slots_lock;
 
 // The bytes before the caller's pointer: the header, padded to the alignment.
@@ -111,13 +113,24 @@ void Put(void* p, Kind kind, std::size_t sized, std::size_t align) {
   char* base = static_cast<char*>(p) - head;
   if (h.size >= kLarge) {
     std::lock_guard<std::mutex> guard(slots_lock);
+    Slot* slot = nullptr;
     for (Slot& s : slots)
       if (!s.base) {
-        s = {base, h.size, h.align};
-        WriteHeader(p, {h.size, h.align, Kind::kCached});
-        ASAN_POISON_MEMORY_REGION(base, head + h.size);
-        return;
+        slot = &s;
+        break;
       }
+    // A full cache gives up its oldest block: the sizes an input frees now
+    // are the ones the next input asks for again.
+    if (!slot) {
+      slot = &slots[next_evicted];
+      next_evicted = (next_evicted + 1) % kSlots;
+      ASAN_UNPOISON_MEMORY_REGION(slot->base, HeadFor(slot->align) + slot->size);
+      std::free(slot->base);
+    }
+    *slot = {base, h.size, h.align};
+    WriteHeader(p, {h.size, h.align, Kind::kCached});
+    ASAN_POISON_MEMORY_REGION(base, head + h.size);
+    return;
   }
   std::free(base);
 }
