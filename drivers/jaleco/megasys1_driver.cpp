@@ -118,11 +118,8 @@ bool Megasys1Driver::Stop() {
 uint32_t Megasys1Driver::Read8(uint32_t address) {
   if (!instance_) return 0;
   const Megasys1Driver& d = *instance_;
+  // The latch's reads come from memory (MapBus).
   switch (address & 0xFFFFFF) {
-    case 0x40000:
-    case 0x60000: return static_cast<uint32_t>(d.latch_) & 0xFF;
-    case 0x40001:
-    case 0x60001: return static_cast<uint32_t>(d.latch_ >> 8) & 0xFF;
     case 0x80002:
     case 0x80003: return jaleco::ReadOpmStatus(d.chips_);
     case 0xA0000: return d.chips_.oki[0]->ReadStatus();
@@ -134,8 +131,6 @@ uint32_t Megasys1Driver::Read8(uint32_t address) {
 uint32_t Megasys1Driver::Read16(uint32_t address) {
   if (!instance_) return 0;
   switch (address & 0xFFFFFF) {
-    case 0x40000:
-    case 0x60000: return static_cast<uint32_t>(instance_->latch_) & 0xFFFF;
     case 0x80002: return jaleco::ReadOpmStatus(instance_->chips_) & 0xFF;
     default: return 0;
   }
