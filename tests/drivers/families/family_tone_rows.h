@@ -77,6 +77,8 @@ const std::vector<Row>& Rows();
 std::vector<Row> RowsAToF();
 std::vector<Row> RowsCapcomDataEast();
 std::vector<Row> RowsDynaxVideoSystem();
+// The rows that closed gaps of families k to z (tone_rows_gaps_k_z.cpp).
+std::vector<Row> RowsGapsKToZ();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();
