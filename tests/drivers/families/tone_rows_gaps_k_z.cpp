@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/psikyo/psikyo_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
+#include "drivers/snk/nextspace_driver.h"
+#include "drivers/taito/kage_driver.h"
+#include "drivers/taito/kikikai_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
@@ -18,6 +22,8 @@ namespace tonetable {
 namespace {
 
 using boardtest::AyToneWrites;
+using boardtest::OpnToneHz;
+using boardtest::OpnToneWrites;
 using boardtest::OplToneHz;
 using boardtest::OplToneWrites;
 using boardtest::Z80HandlerProgram;
@@ -85,6 +91,38 @@ std::vector<Row> RowsGapsKToZ() {
       // at ports 18h/19h.
       {"videosystem", "turbofrc", [] { return Z80Title(vstest::Ym2610Program(0x14, 0x18), vstest::kToneCode); },
        {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      // Sengoku Ace's NMI takes the code at port 08h and writes the YM2610
+      // at ports 00h/01h (its RAM from 7800h).
+      {"psikyo", "sengoku",
+       [] {
+         return Z80Title(Z80HandlerProgram(0x20000, 0x7FF0, true, {0xDB, 0x08}, 0x10,
+                                           Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = neogeotest::FmHz() * PsikyoDriver::kOpnbClock / 8000000.0}},
+      // Kuri Kinton polls E7F0h and finds its YM2203 at E800h/E801h.
+      {"taito", "kurikint", [] { return PollTitle(0x8000, 0xE000, 0xE7F0, Z80WritesStore(OpnToneWrites(), 0xE800, 0xE801)); },
+       {.hz = OpnToneHz(KikikaiDriver::kOpnClock)}},
+      // Volfied's NMI finds the code at 8782h and keys its one YM2203 at
+      // 9000h/9001h.
+      {"taito", "volfied",
+       [] {
+         return Z80Title(Z80HandlerProgram(0x10000, 0x8700, true, {0x3A, 0x82, 0x87}, 0x10,
+                                           Z80WritesStore(OpnToneWrites(), 0x9000, 0x9001)));
+       },
+       {.hz = OpnToneHz(LegendKageDriver::kOpnClock)}},
+      // The Guiness's interrupt finds request 1 at CEC2h (its RAM from C800h,
+      // its handlers from D000h) and keys SN76489 #1 at D801h.
+      {"sunsoft", "guiness",
+       [] {
+         return Z80Title(Z80HandlerProgram(0x6000, 0xCF00, false, {0x3A, 0xC2, 0xCE}, 0x01,
+                                           boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(200), 0xD801)),
+                         1);
+       },
+       {.hz = 2000000.0 / (32.0 * 200)}},
+      // Paddle Mania's code waits at E000h; the YM3812's register is written
+      // at E800h, its data at EC00h.
+      {"snk", "paddlema", [] { return PollTitle(0x8000, 0xF7F0, 0xE000, Z80WritesStore(OplToneWrites(), 0xE800, 0xEC00)); },
+       {.hz = OplToneHz(NextSpaceDriver::kFmClock)}},
   };
 }
 
