@@ -2,9 +2,13 @@
 // unsounded: subtypes whose map, ports or latch differ from the row of their
 // class, and chips of a board that its first row leaves silent.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "drivers/metro/metro_m68k_single_driver.h"
+#include "drivers/nmk/nmk004_driver.h"
+#include "drivers/nmk/thunder_dragon2_driver.h"
 #include "drivers/psikyo/psikyo_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
@@ -14,6 +18,9 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/metro/metro_m68k_fixture.h"
+#include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/videosystem/videosystem_fixture.h"
 
@@ -39,6 +46,30 @@ inline double AyHz(double clock) { return clock / (16.0 * kAyPeriod); }
 // A Z80 program that polls `latch` for the code and writes `tone`.
 boardtest::CatalogueTitle PollTitle(size_t size, uint16_t stack, uint16_t latch, const std::vector<uint8_t>& tone) {
   return Z80Title(Z80PollProgram(size, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, tone));
+}
+
+using chipvoice::OkiStartBytes;
+using chipvoice::OkiTone;
+
+// The Metro uPD7810 board's program with its tone routine (0400h) starting
+// the MSM6295's phrase instead: each byte on port A, written by port B's
+// write bit falling with the chip's select low (and the FM strobes high).
+std::vector<uint8_t> Metro7810OkiProgram(const std::string& type) {
+  boardtest::Image p(0);
+  p.bytes = metro7810test::ProgramFor(type);
+  p.at(0x0400);
+  for (uint8_t b : OkiStartBytes()) {
+    metro7810test::Put(p, UPD7810_SR_PA, b);
+    metro7810test::Put(p, UPD7810_SR_PB, 0xEB);
+    metro7810test::Put(p, UPD7810_SR_PB, metro7810test::kIdle);
+  }
+  p.emit({0xB8});  // RET
+  return p.bytes;
+}
+boardtest::CatalogueTitle Metro7810OkiTitle(const std::string& type) {
+  return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"prog.bin", Metro7810OkiProgram(type)}},
+                                                         .roms = {{"code", "prog.bin", 0}},
+                                                         .code = metro7810test::kToneCode});
 }
 
 }  // namespace
@@ -123,6 +154,68 @@ std::vector<Row> RowsGapsKToZ() {
       // at E800h, its data at EC00h.
       {"snk", "paddlema", [] { return PollTitle(0x8000, 0xF7F0, 0xE000, Z80WritesStore(OplToneWrites(), 0xE800, 0xEC00)); },
        {.hz = OplToneHz(NextSpaceDriver::kFmClock)}},
+      // The MSM6295s the FM rows of their boards leave silent, each started
+      // on phrase 1 (chipvoice::OkiPhraseRom) through the board's own wiring.
+      // Metro's uPD7810 boards strobe it from port B (9,090 samples a
+      // second).
+      {"metro", "daitorid", [] { return Metro7810OkiTitle("daitorid"); }, OkiTone(9090), "oki"},
+      {"metro", "dharma", [] { return Metro7810OkiTitle("dharma"); }, OkiTone(9090), "oki"},
+      // Dokyusei's request routine (60FCh) stores the phrase's bytes at
+      // D00001h (1.056 MHz / 132: 8,000 samples a second).
+      {"metro", "dokyusei",
+       [] {
+         boardtest::Image p(0);
+         p.bytes = metrom68ktest::DokyuseiProgram();
+         p.at(0x60FC + 14);  // past the code's store and the stop's branch
+         for (uint8_t b : OkiStartBytes()) metrom68ktest::MoveB(p, b, 0xD00001);
+         p.words({0x4E75});
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"even.bin", metrom68ktest::Half(p.bytes, 0)}, {"odd.bin", metrom68ktest::Half(p.bytes, 1)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x21});
+       },
+       OkiTone(8000), "oki"},
+      // The NMK004's routine for the code stores the bytes at F900h, the
+      // first MSM6295 (24,242 samples a second).
+      {"nmk", "nmk004",
+       [] {
+         boardtest::Image p(0);
+         p.bytes = nmktest::Nmk004Program();
+         p.at(0x0100);
+         for (uint8_t b : OkiStartBytes()) p.emit({0xEB, 0x00, 0xF9, 0x37, b});  // LD (F900h),b
+         p.emit({0x1E});                                                          // RET
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"irom.bin", p.bytes}},
+                                                                .roms = {{"irom", "irom.bin"}},
+                                                                .code = nmktest::kToneCode},
+                                      "pcm1");
+       },
+       OkiTone(Nmk004Driver::kOkiRate), "oki"},
+      // Thunder Dragon 2's program starts the phrase of block 5 with the
+      // tone (24,242 samples a second, a triangle of 16), heard between
+      // the YM2203 sine's fourth and fifth harmonics.
+      {"nmk", "tdragon2",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"code.bin", nmktest::ThunderDragon2Program()}, {"pcm1.bin", nmktest::PhraseBlock()}},
+             .roms = {{"code", "code.bin"}, {"pcm1", "pcm1.bin", 0x50000}}, .code = nmktest::kToneCode};
+       },
+       chipvoice::Band(OkiTone(ThunderDragon2Driver::kOkiRate, 16), 1450, 1580), "oki"},
+      // Mahou Daisakusen's (and Battle Garegga's) MSM6295 at E004h, 7,575
+      // samples a second.
+      {"raizing", "mahou", [] { return chipvoice::WithOkiRom(PollTitle(0x20000, 0xDFF0, 0xC000, chipvoice::Z80Store(OkiStartBytes(), 0xE004)), "adpcm"); },
+       OkiTone(7575), "oki"},
+      // Batrider's NMI starts both MSM6295s (ports 82h and 84h: 24,242 and
+      // 19,393 samples a second), their phrase banks set to 0 first.
+      {"raizing", "batrider",
+       [] {
+         const std::vector<uint8_t> body =
+             chipvoice::Cat(chipvoice::Z80Out({0x00}, 0xC0),
+                            chipvoice::Cat(chipvoice::Z80Out({0x00}, 0xC4),
+                                           chipvoice::Cat(chipvoice::Z80Out(OkiStartBytes(), 0x82),
+                                                          chipvoice::Z80Out(OkiStartBytes(), 0x84))));
+         return chipvoice::WithTwoOkiRoms(Z80Title(Z80HandlerProgram(0x10000, 0xFFF0, true, {0xDB, 0x4A}, 0x10, body)),
+                                          "adpcm1", "adpcm2");
+       },
+       OkiTone(24242), "oki", 0, {OkiTone(19393, 12)}},
   };
 }
 
