@@ -10,6 +10,8 @@
 #include "drivers/nmk/nmk004_driver.h"
 #include "drivers/nmk/thunder_dragon2_driver.h"
 #include "drivers/psikyo/psikyo_driver.h"
+#include "drivers/sunsoft/shanghai3_driver.h"
+#include "drivers/technosoft/hyperduel_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/taito/kage_driver.h"
@@ -22,6 +24,9 @@
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/sunsoft/shanghai3_fixture.h"
+#include "tests/drivers/technosoft/hyperduel_fixture.h"
+#include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 #include "tests/drivers/videosystem/videosystem_fixture.h"
 
 namespace tonetable {
@@ -70,6 +75,21 @@ boardtest::CatalogueTitle Metro7810OkiTitle(const std::string& type) {
   return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"prog.bin", Metro7810OkiProgram(type)}},
                                                          .roms = {{"code", "prog.bin", 0}},
                                                          .code = metro7810test::kToneCode});
+}
+
+// 68000: MOVE.B #byte,address (word = false) or MOVE.W #byte,address for
+// each byte that starts the MSM6295's phrase, from `at` of `p`.
+void M68kOkiStart(boardtest::Image& p, size_t at, uint32_t address, bool word) {
+  p.at(at);
+  for (uint8_t b : OkiStartBytes()) p.words({uint16_t(word ? 0x33FC : 0x13FC), b}).long_be(address);
+}
+// A 68000 program's even and odd bytes as the "code" items at `base`.
+boardtest::CatalogueTitle M68kPair(const std::vector<uint8_t>& program, uint32_t base, int code) {
+  boardtest::Image p(0);
+  p.bytes = program;
+  return {.members = {{"even.bin", p.Half(true, p.bytes.size() / 2)}, {"odd.bin", p.Half(false, p.bytes.size() / 2)}},
+          .roms = {{"code", "even.bin", int32_t(base)}, {"code", "odd.bin", int32_t(base + 1)}},
+          .code = code};
 }
 
 }  // namespace
@@ -216,6 +236,73 @@ std::vector<Row> RowsGapsKToZ() {
                                           "adpcm1", "adpcm2");
        },
        OkiTone(24242), "oki", 0, {OkiTone(19393, 12)}},
+      // Hyper Duel's sound 68000 runs the program the main one uploads (its
+      // chips from 400000h, the MSM6295 at +5); Magical Error's from 800000h
+      // (15,625 samples a second).
+      {"technosoft", "hyperduel",
+       [] {
+         using hyperdueltest::kSliceBase;
+         boardtest::Image slice(0);
+         slice.bytes = hyperdueltest::MainSlice();
+         M68kOkiStart(slice, hyperdueltest::kProgram - kSliceBase + 0x100, 0x400005, false);
+         slice.words({0x60FE});  // BRA.S *
+         const auto roms = hyperdueltest::SplitRoms(slice.bytes);
+         return chipvoice::WithOkiRom(
+             {.members = {{"a.bin", roms[0]}, {"b.bin", roms[1]}, {"c.bin", roms[2]}, {"d.bin", roms[3]}},
+              .roms = {{"code", "a.bin", kSliceBase},
+                       {"code", "b.bin", kSliceBase + 2},
+                       {"code", "c.bin", kSliceBase + 4},
+                       {"code", "d.bin", kSliceBase + 6}},
+              .code = 21});
+       },
+       OkiTone(HyperDuelDriver::kOkiRate), "oki"},
+      {"technosoft", "magerror",
+       [] {
+         boardtest::Image s(0x1000);
+         s.long_be(0x3F00).long_be(0x0100);
+         M68kOkiStart(s, 0x0100, 0x800005, false);
+         s.words({0x60FE});
+         return chipvoice::WithOkiRom(M68kPair(s.bytes, 0x68088, 21));
+       },
+       OkiTone(HyperDuelDriver::kOkiRate), "oki"},
+      // Truxton 2's tone routine (27C00h) writes the MSM6295's word at
+      // 700010h (24,242 samples a second); Enma Daio's sound routine its
+      // word at 500000h (23,674).
+      {"toaplan", "truxton2",
+       [] {
+         boardtest::Image p(0);
+         p.bytes = toaplantest::TruxtonGame();
+         M68kOkiStart(p, 0x27C00, 0x700010, true);
+         p.words({0x4E75});
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"main.bin", p.bytes}},
+                                                                .roms = {{"code", "main.bin"}}, .code = 0x10});
+       },
+       OkiTone(24242), "oki"},
+      {"toaplan", "enmadaio",
+       [] {
+         boardtest::Image p(0);
+         p.bytes = toaplantest::MailboxBoardGame(toaplantest::kEnmaDaio);
+         M68kOkiStart(p, toaplantest::kEnmaDaio.sound + 0x136, 0x500000, true);
+         p.words({0x4E75});
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"main.bin", toaplantest::LowByteFirst(p.bytes)}}, .roms = {{"code", "main.bin"}}, .code = 0x10});
+       },
+       OkiTone(23674), "oki"},
+      // Shanghai III's sound tick, once the tune flag is up, starts the
+      // MSM6295 at 20006Fh (8,000 samples a second) where the AY's writes
+      // were.
+      {"sunsoft", "shangha3",
+       [] {
+         boardtest::Image full(0);
+         full.bytes = shanghai3test::Game();
+         full.at(0x1B22 + 14);  // past the flag's test and clear
+         for (int i = 0; i < 32; ++i) full.words({0x4E71});  // NOP over the AY's writes
+         M68kOkiStart(full, 0x1B22 + 14, 0x20006F, false);
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10});
+       },
+       OkiTone(Shanghai3Driver::kOkiRate), "oki"},
   };
 }
 
