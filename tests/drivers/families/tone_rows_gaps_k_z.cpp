@@ -12,6 +12,7 @@
 #include "drivers/psikyo/psikyo_driver.h"
 #include "drivers/sunsoft/shanghai3_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
+#include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/taito/kage_driver.h"
@@ -26,6 +27,7 @@
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/drivers/technosoft/hyperduel_fixture.h"
+#include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 #include "tests/drivers/videosystem/videosystem_fixture.h"
 
@@ -303,6 +305,40 @@ std::vector<Row> RowsGapsKToZ() {
              .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10});
        },
        OkiTone(Shanghai3Driver::kOkiRate), "oki"},
+      // The TP board 0's V25 stores the phrase's bytes at its chip window's
+      // offset 4, the MSM6295 (24,242 samples a second).
+      {"toaplan", "tp",
+       [] {
+         boardtest::Image p(0);
+         p.bytes = toaplantest::Swapped(toaplantest::Board0Program());
+         p.at(0x7A051);
+         toaplantest::MovDs(p, 0);
+         for (uint8_t b : OkiStartBytes()) toaplantest::StoreByte(p, 4, b);
+         toaplantest::Idle(p);
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{.members = {{"code.bin", toaplantest::Swapped(p.bytes)}},
+                                                                .roms = {{"code", "code.bin"}},
+                                                                .options = {{"subtype", 0}}, .code = 0x10});
+       },
+       OkiTone(24242), "oki"},
+      // Quiz Panicuru's game, stored low byte first: the start goes to the
+      // main loop the board writes at 3B0Ch; the level-4 routine starts the
+      // phrase at 104000h when the code word at 18FFF0h is 10h, clears it
+      // and releases the line at 175002h (24,242 samples a second).
+      {"nmk", "quizpani",
+       [] {
+         boardtest::Image p(0x80000);
+         p.at(0).long_be(0x18FF00).long_be(0x1000);
+         p.at(0x70).long_be(0x2000);
+         p.at(0x1000).words({0x4EF9, 0x0000, 0x3B0C});  // JMP 3B0Ch
+         p.at(0x2000).words({0x0C79, 0x0010, 0x0018, 0xFFF0, 0x6616});  // CMPI.W #10h,18FFF0h / BNE.S release
+         M68kOkiStart(p, p.pc, 0x104000, true);
+         p.words({0x4279, 0x0018, 0xFFF0});  // CLR.W 18FFF0h
+         p.words({0x4239, 0x0017, 0x5002, 0x4E73});  // release: CLR.B 175002h / RTE
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"game.bin", toaplantest::LowByteFirst(p.bytes)}}, .roms = {{"code", "game.bin"}}, .code = 0x10},
+             "pcm1");
+       },
+       OkiTone(24242)},
   };
 }
 
