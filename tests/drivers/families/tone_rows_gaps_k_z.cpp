@@ -12,6 +12,8 @@
 #include "drivers/psikyo/psikyo_driver.h"
 #include "drivers/sunsoft/shanghai3_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
+#include "drivers/tecmo/gemini_driver.h"
+#include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
@@ -92,6 +94,21 @@ boardtest::CatalogueTitle M68kPair(const std::vector<uint8_t>& program, uint32_t
   return {.members = {{"even.bin", p.Half(true, p.bytes.size() / 2)}, {"odd.bin", p.Half(false, p.bytes.size() / 2)}},
           .roms = {{"code", "even.bin", int32_t(base)}, {"code", "odd.bin", int32_t(base + 1)}},
           .code = code};
+}
+
+// The MSM5205 boards that play a block of their ROM: the ADPCM of
+// chipvoice::OkiPhraseRom from 400h on (the same nibbles), a triangle of 8
+// samples at the chip's rate.
+boardtest::ToneCheck Msm5205Tone(double rate) { return OkiTone(rate); }
+boardtest::CatalogueTitle WithAdpcmRom(boardtest::CatalogueTitle t, const char* region, size_t size) {
+  return chipvoice::WithOkiRom(std::move(t), region, size);
+}
+// A Z80 program whose NMI reads the code at `latch` and, for 10h, makes
+// `writes` (address, value).
+boardtest::CatalogueTitle NmiStores(size_t size, uint16_t stack, uint16_t latch,
+                                    const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  return Z80Title(Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                    chipvoice::Z80Stores(writes)));
 }
 
 }  // namespace
@@ -339,6 +356,28 @@ std::vector<Row> RowsGapsKToZ() {
              "pcm1");
        },
        OkiTone(24242)},
+      // The Tecmo NMI boards' MSM5205s (8,000 samples a second), each
+      // playing blocks 4 on: Tecmo Bowl's first voice (level E004h, end
+      // E000h, start E002h), Gemini Wing's (start C000h, end C400h, level
+      // and go C800h) and Rygar's (C000h, D000h, E000h).
+      {"tecmo", "tbowl",
+       [] {
+         return WithAdpcmRom(NmiStores(0x8000, 0xC800, 0xE010, {{0xE004, 0x7F}, {0xE000, 0x7F}, {0xE002, 0x04}}), "pcm",
+                             0x8000);
+       },
+       Msm5205Tone(TbowlDriver::kPcmRate), "pcm"},
+      {"tecmo", "gemini",
+       [] {
+         return WithAdpcmRom(NmiStores(0x8000, 0x8800, 0xC000, {{0xC000, 0x04}, {0xC400, 0x7F}, {0xC800, 0x0F}}), "pcm",
+                             GeminiDriver::kPcmSize);
+       },
+       Msm5205Tone(GeminiDriver::kPcmRate), "pcm"},
+      {"tecmo", "rygar",
+       [] {
+         return WithAdpcmRom(NmiStores(0x4000, 0x4800, 0xC000, {{0xC000, 0x04}, {0xD000, 0x3F}, {0xE000, 0x0F}}), "pcm",
+                             GeminiDriver::kPcmSize);
+       },
+       Msm5205Tone(GeminiDriver::kPcmRate), "pcm"},
   };
 }
 
