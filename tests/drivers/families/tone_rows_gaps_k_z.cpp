@@ -26,6 +26,7 @@
 #include "tests/drivers/metro/metro7810_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
+#include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/drivers/technosoft/hyperduel_fixture.h"
@@ -109,6 +110,17 @@ boardtest::CatalogueTitle NmiStores(size_t size, uint16_t stack, uint16_t latch,
                                     const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
   return Z80Title(Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
                                     chipvoice::Z80Stores(writes)));
+}
+
+// The Seibu sound program (seibutest::CommandProgram) that for its code
+// starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
+// the end at 4006h, the go at 401Ah.
+boardtest::CatalogueTitle SeibuAdpcm() {
+  return WithAdpcmRom({.members = {{"sound.bin", seibutest::CommandProgram(
+                                                     {}, {}, 0x4001, 0x4002,
+                                                     chipvoice::Z80Stores({{0x4005, 0x04}, {0x4006, 0xFF}, {0x401A, 0x01}}))}},
+                       .roms = {{"code", "sound.bin"}}, .code = seibutest::kToneCode},
+                      "pcm", 0x10000);
 }
 
 }  // namespace
@@ -378,6 +390,11 @@ std::vector<Row> RowsGapsKToZ() {
                              GeminiDriver::kPcmSize);
        },
        Msm5205Tone(GeminiDriver::kPcmRate), "pcm"},
+      // The Seibu boards' MSM5205 #0: 7,812 samples a second on Dead Angle
+      // and Cabal, 9,259 on Kyukyoku no Othello.
+      {"seibu", "deadang", &SeibuAdpcm, Msm5205Tone(7812), "pcm"},
+      {"tad", "cabal", &SeibuAdpcm, Msm5205Tone(7812), "pcm"},
+      {"success", "kothello", &SeibuAdpcm, Msm5205Tone(9259), "pcm"},
   };
 }
 
