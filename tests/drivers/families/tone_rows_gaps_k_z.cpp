@@ -123,6 +123,16 @@ boardtest::CatalogueTitle SeibuAdpcm() {
                       "pcm", 0x10000);
 }
 
+// The Taito boards whose NMI comes with the code: the handler reads slot 0
+// of the communication chip (`select` picks the slot, the address after it
+// gives its byte a nibble at a time, low first) and for 10h makes `writes`.
+boardtest::CatalogueTitle TaitoCommNmi(uint16_t select, const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  const uint8_t lo = uint8_t(select), hi = uint8_t(select >> 8), dlo = uint8_t(select + 1), dhi = uint8_t((select + 1) >> 8);
+  const std::vector<uint8_t> slot0 = {0xAF, 0x32, lo, hi, 0x3A, dlo, dhi, 0x47, 0x3A, dlo, dhi, 0x07, 0x07, 0x07, 0x07, 0xB0};
+  return WithAdpcmRom(Z80Title(Z80HandlerProgram(0x10000, 0x9000, true, slot0, 0x10, chipvoice::Z80Stores(writes))),
+                      "pcm", 0x10000);
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsKToZ() {
@@ -395,6 +405,19 @@ std::vector<Row> RowsGapsKToZ() {
       {"seibu", "deadang", &SeibuAdpcm, Msm5205Tone(7812), "pcm"},
       {"tad", "cabal", &SeibuAdpcm, Msm5205Tone(7812), "pcm"},
       {"success", "kothello", &SeibuAdpcm, Msm5205Tone(9259), "pcm"},
+      // The Taito mailbox boards' MSM5205s, 8,000 samples a second: Darius
+      // plays table sample 1 (from AB97h) at D400h, its level at D000h;
+      // Full Throttle's first voice takes its level at D000h, its start at
+      // B000h and goes at B400h; Midnight Landing's its level at F800h, the
+      // start's middle and high bytes at F000h/F200h, and goes at C000h (to
+      // the run of zeros past the ROM).
+      {"taito", "darius", [] { return TaitoCommNmi(0xB000, {{0xD000, 0xFF}, {0xD400, 0x01}}); }, Msm5205Tone(8000),
+       "pcm"},
+      {"taito", "fullt", [] { return TaitoCommNmi(0xA000, {{0xD000, 0xF0}, {0xB000, 0x04}, {0xB400, 0x00}}); },
+       Msm5205Tone(8000), "pcm"},
+      {"taito", "mlanding",
+       [] { return TaitoCommNmi(0xA000, {{0xF800, 0x0F}, {0xF000, 0x04}, {0xF200, 0x00}, {0xC000, 0x00}}); },
+       Msm5205Tone(8000), "pcm"},
   };
 }
 
