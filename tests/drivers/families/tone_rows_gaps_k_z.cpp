@@ -11,6 +11,7 @@
 #include "drivers/nmk/thunder_dragon2_driver.h"
 #include "drivers/psikyo/psikyo_driver.h"
 #include "drivers/sunsoft/shanghai3_driver.h"
+#include "drivers/technos/kunio_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
 #include "drivers/tecmo/gemini_driver.h"
 #include "drivers/tecmo/tbowl_driver.h"
@@ -29,6 +30,7 @@
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/technosoft/hyperduel_fixture.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
@@ -131,6 +133,22 @@ boardtest::CatalogueTitle TaitoCommNmi(uint16_t select, const std::vector<std::p
   const std::vector<uint8_t> slot0 = {0xAF, 0x32, lo, hi, 0x3A, dlo, dhi, 0x47, 0x3A, dlo, dhi, 0x07, 0x07, 0x07, 0x07, 0xB0};
   return WithAdpcmRom(Z80Title(Z80HandlerProgram(0x10000, 0x9000, true, slot0, 0x10, chipvoice::Z80Stores(writes))),
                       "pcm", 0x10000);
+}
+
+// 6809: LDA #value / STA address for each write.
+std::vector<uint8_t> M6809Stores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  std::vector<uint8_t> code;
+  for (const auto& [address, value] : writes)
+    code.insert(code.end(), {0x86, value, 0xB7, uint8_t(address >> 8), uint8_t(address)});
+  return code;
+}
+// The Kunio-kun board's 6809 program (technostest::M6809IrqProgram, the
+// code at 1000h) making `writes` for its code, with the ADPCM ROM.
+boardtest::CatalogueTitle KunioStores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  return WithAdpcmRom({.members = {{"prog.bin", technostest::M6809IrqProgram(0x0F00, 0x1000, 0x10, M6809Stores(writes),
+                                                                              0xFF, {})}},
+                       .roms = {{"code", "prog.bin", 0}}, .code = 0x10},
+                      "pcm", 0x20000);
 }
 
 }  // namespace
@@ -418,6 +436,13 @@ std::vector<Row> RowsGapsKToZ() {
       {"taito", "mlanding",
        [] { return TaitoCommNmi(0xA000, {{0xF800, 0x0F}, {0xF000, 0x04}, {0xF200, 0x00}, {0xC000, 0x00}}); },
        Msm5205Tone(8000), "pcm"},
+      // Kunio-kun's sample trigger at 2000h: code 45 plays 2000h bytes from
+      // 2000h at 8,000 samples a second. Dodgeball's MSM5205 #0 takes its
+      // start (in 512-byte steps) at 3804h, its end at 3802h and goes at
+      // 3800h.
+      {"technos", "kuniokun", [] { return KunioStores({{0x2000, 45}}); }, Msm5205Tone(KunioDriver::kSampleRate), "pcm"},
+      {"technos", "nkdodge", [] { return KunioStores({{0x3804, 0x02}, {0x3802, 0x7F}, {0x3800, 0x00}}); },
+       Msm5205Tone(KunioDriver::kSampleRate), "pcm"},
   };
 }
 

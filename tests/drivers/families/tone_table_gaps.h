@@ -140,8 +140,6 @@ inline constexpr Gap kGaps[] = {
     {"taito", "empcity", "MSM5205"},
     {"taito", "ashnojoe", "MSM5205"},
     {"taito", "spdheat", "YM2149"},
-    {"technos", "kuniokun", "CUSTOM ADPCM"},
-    {"technos", "nkdodge", "MSM5205"},
     {"technos", "bigprowr", "[ssDAC]"},
     {"technos", "ddragon", "MSM5205"},
     {"technos", "maniach", "[ssDAC]"},
