@@ -20,7 +20,9 @@
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/taito/kage_driver.h"
 #include "drivers/taito/kikikai_driver.h"
+#include "drivers/technos/ddragon_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
+#include "drivers/tehkan/worldcup_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -142,9 +144,9 @@ std::vector<uint8_t> M6809Stores(const std::vector<std::pair<uint16_t, uint8_t>>
     code.insert(code.end(), {0x86, value, 0xB7, uint8_t(address >> 8), uint8_t(address)});
   return code;
 }
-// The Kunio-kun board's 6809 program (technostest::M6809IrqProgram, the
+// The Technos 6809 boards' program (technostest::M6809IrqProgram, the
 // code at 1000h) making `writes` for its code, with the ADPCM ROM.
-boardtest::CatalogueTitle KunioStores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+boardtest::CatalogueTitle TechnosStores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
   return WithAdpcmRom({.members = {{"prog.bin", technostest::M6809IrqProgram(0x0F00, 0x1000, 0x10, M6809Stores(writes),
                                                                               0xFF, {})}},
                        .roms = {{"code", "prog.bin", 0}}, .code = 0x10},
@@ -440,9 +442,22 @@ std::vector<Row> RowsGapsKToZ() {
       // 2000h at 8,000 samples a second. Dodgeball's MSM5205 #0 takes its
       // start (in 512-byte steps) at 3804h, its end at 3802h and goes at
       // 3800h.
-      {"technos", "kuniokun", [] { return KunioStores({{0x2000, 45}}); }, Msm5205Tone(KunioDriver::kSampleRate), "pcm"},
-      {"technos", "nkdodge", [] { return KunioStores({{0x3804, 0x02}, {0x3802, 0x7F}, {0x3800, 0x00}}); },
+      {"technos", "kuniokun", [] { return TechnosStores({{0x2000, 45}}); }, Msm5205Tone(KunioDriver::kSampleRate), "pcm"},
+      {"technos", "nkdodge", [] { return TechnosStores({{0x3804, 0x02}, {0x3802, 0x7F}, {0x3800, 0x00}}); },
        Msm5205Tone(KunioDriver::kSampleRate), "pcm"},
+      // Double Dragon's HD6309 sets MSM5205 #0 as Dodgeball's does.
+      {"technos", "ddragon", [] { return TechnosStores({{0x3804, 0x02}, {0x3802, 0x7F}, {0x3800, 0x00}}); },
+       Msm5205Tone(DoubleDragonDriver::kAdpcmRate), "pcm"},
+      // World Cup's sample address comes through the first AY's ports A and
+      // B (registers 14 and 15, the ports made outputs and the tones off),
+      // its end from the word at 4086h; a write at 8000h starts it.
+      {"tehkan", "worldcup",
+       [] {
+         std::vector<uint8_t> body = Z80WritesOut({{7, 0xFF}, {14, 0x00}, {15, 0x04}}, 0x01, 0x00);
+         body = chipvoice::Cat(body, chipvoice::Z80Stores({{0x4086, 0xFF}, {0x4087, 0x7F}, {0x8000, 0x00}}));
+         return WithAdpcmRom(PollTitle(0x4000, 0x47F0, WorldCupDriver::kLatch, body), "pcm", WorldCupDriver::kPcmSize);
+       },
+       Msm5205Tone(WorldCupDriver::kAdpcmRate), "pcm"},
   };
 }
 
