@@ -84,6 +84,8 @@ inline constexpr Gap kGaps[] = {
     {"namco", "system86", "63701X"},
     {"namco", "system86", "C30"},
     {"namco", "nd1", ""},
+    // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
+    // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
     {"nichibutsu", "triplew1", "[ssDAC]"},
     {"nichibutsu", "terracra", "[ssDAC]"},
@@ -136,14 +138,22 @@ inline constexpr Gap kGaps[] = {
     {"taito", "kabukiz", "[ssDAC]"},
     {"taito", "funkyfig", "AY-3-8910"},
     {"taito", "taitosj", "[ssDAC]"},
+    // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
+    // nothing starts a voice.
     {"taito", "gladiatr", "MSM5205"},
+    // Empire City's driver maps no write that reaches its MSM5205 (the board feeds it nibble by
+    // nibble).
     {"taito", "empcity", "MSM5205"},
+    // Ashita no Joe's program can only stop its MSM5205 (the board feeds it nibble by nibble):
+    // nothing starts a voice.
     {"taito", "ashnojoe", "MSM5205"},
     {"taito", "spdheat", "YM2149"},
     {"technos", "bigprowr", "[ssDAC]"},
     {"technos", "maniach", "[ssDAC]"},
     {"upl", "ninjakid2", "[ssSamples]"},
     {"videosystem", "rabiolep", "uPD7759"},
+    // Fire Trap's sample clock interrupts the 6502 to feed nibbles, which the block-playing MSM5205
+    // here cannot take; only its stop is wired.
     {"woodplace", "firetrap", "MSM5205"},
     {"x1", "opn", "AY-3-8910"},
     {"x1", "opm", "YM2149"},
