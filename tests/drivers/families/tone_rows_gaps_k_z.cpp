@@ -6,7 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/alpha/kyros_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
+#include "drivers/nichibutsu/crazyclimber2_driver.h"
+#include "drivers/nichibutsu/nbmj8991_driver.h"
+#include "drivers/nichibutsu/terracresta_driver.h"
 #include "drivers/nmk/nmk004_driver.h"
 #include "drivers/nmk/thunder_dragon2_driver.h"
 #include "drivers/psikyo/psikyo_driver.h"
@@ -16,10 +20,12 @@
 #include "drivers/tecmo/gemini_driver.h"
 #include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
+#include "drivers/sega/sega_119_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/taito/kage_driver.h"
 #include "drivers/taito/kikikai_driver.h"
+#include "drivers/technos/bigprowr_driver.h"
 #include "drivers/technos/ddragon_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "drivers/tehkan/worldcup_driver.h"
@@ -27,6 +33,7 @@
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
@@ -43,6 +50,7 @@ namespace tonetable {
 namespace {
 
 using boardtest::AyToneWrites;
+using boardtest::Image;
 using boardtest::OpnToneHz;
 using boardtest::OpnToneWrites;
 using boardtest::OplToneHz;
@@ -151,6 +159,59 @@ boardtest::CatalogueTitle TechnosStores(const std::vector<std::pair<uint16_t, ui
                                                                               0xFF, {})}},
                        .roms = {{"code", "prog.bin", 0}}, .code = 0x10},
                       "pcm", 0x20000);
+}
+
+// The DAC squares: 88h and 78h in turn for ever, each held by a count of
+// `n` rounds, the loop's last jump pointing back at `at`, where it is placed.
+// Z80, the DAC at port `port`: LD A,v / OUT (port),A / LD B,n / DJNZ $, 50
+// + 26 n clocks a period.
+std::vector<uint8_t> Z80OutDacSquare(uint8_t port, uint8_t n) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)}) code.insert(code.end(), {0x3E, v, 0xD3, port, 0x06, n, 0x10, 0xFE});
+  code.insert(code.end(), {0xC3, 0x00, 0x00});
+  return code;
+}
+constexpr double Z80OutDacSquareHz(double clock, int n) { return clock / (50.0 + 26.0 * n); }
+// 6502, the DAC at `dac`: LDA #v / STA dac / LDX #n / DEX / BNE, then JMP
+// `at`: 17 + 10 n cycles a period.
+std::vector<uint8_t> M6502DacSquare(uint16_t at, uint16_t dac, uint8_t n) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)})
+    code.insert(code.end(), {0xA9, v, 0x8D, uint8_t(dac), uint8_t(dac >> 8), 0xA2, n, 0xCA, 0xD0, 0xFD});
+  code.insert(code.end(), {0x4C, uint8_t(at), uint8_t(at >> 8)});
+  return code;
+}
+constexpr double M6502DacSquareHz(double clock, int n) { return clock / (17.0 + 10.0 * n); }
+// A Z80 program that polls for `code` with `read`, then sets the flag
+// byte at `flag` to 88h, runs `arm` and idles (with interrupts on unless
+// `nmi`); its interrupt (0038h, or 0066h for `nmi`) toggles the flag between
+// 88h and 78h and writes it to the DAC at port `dac`: a square of half the
+// interrupt's rate.
+std::vector<uint8_t> Z80TimedDacSquare(size_t size, uint16_t stack, const std::vector<uint8_t>& read, uint8_t code,
+                                       uint16_t flag, const std::vector<uint8_t>& arm, bool nmi, uint8_t dac) {
+  Image p(size);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0xED, 0x56, 0xC3, 0x00, 0x01});
+  const std::vector<uint8_t> toggle = {0xF5, 0x3A, uint8_t(flag), uint8_t(flag >> 8), 0xEE, 0xF0,
+                                       0x32, uint8_t(flag), uint8_t(flag >> 8), 0xD3, dac, 0xF1};
+  p.at(0x0038);
+  if (nmi) p.emit({0xFB, 0xED, 0x4D});
+  else p.emit(toggle).emit({0xFB, 0xED, 0x4D});
+  p.at(0x0066);
+  if (nmi) p.emit(toggle).emit({0xED, 0x45});
+  else p.emit({0xED, 0x45});
+  p.at(0x0100).emit(read).emit({0xFE, code, 0x20, uint8_t(-int(read.size() + 4))});
+  p.emit({0x3E, 0x88, 0x32, uint8_t(flag), uint8_t(flag >> 8)}).emit(arm);
+  if (!nmi) p.emit({0xFB});
+  p.emit({0x18, 0xFE});
+  return p.bytes;
+}
+// A DAC square's tone check: its fundamental, the lowest line.
+boardtest::ToneCheck DacTone(double hz) { return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.8, .hi_hz = hz * 1.5}; }
+// A Z80 program whose body jumps to the square placed at 0400h.
+constexpr uint16_t kSquareAt = 0x0400;
+const std::vector<uint8_t> kJumpToSquare = {0xC3, uint8_t(kSquareAt), uint8_t(kSquareAt >> 8)};
+boardtest::CatalogueTitle WithZ80Square(std::vector<uint8_t> program, const std::vector<uint8_t>& square, int code = 0x10) {
+  return Z80Title(chipvoice::Z80Placed(std::move(program), kSquareAt, square), code);
 }
 
 }  // namespace
@@ -458,6 +519,56 @@ std::vector<Row> RowsGapsKToZ() {
          return WithAdpcmRom(PollTitle(0x4000, 0x47F0, WorldCupDriver::kLatch, body), "pcm", WorldCupDriver::kPcmSize);
        },
        Msm5205Tone(WorldCupDriver::kAdpcmRate), "pcm"},
+      // The DACs, each written by its board's processor for its code in a
+      // square of the loop's period (the boards whose processor is run
+      // slice by slice without carrying the cycles a slice's last
+      // instruction overran keep a timed loop's pitch only to within about
+      // 1 %, so theirs toggle on the board's own timer instead).
+      // Triple Wing's code at port 00h, its second DAC at port 02h; the
+      // Terra Cresta and Crazy Climber 2 boards take code x 2 + 1 at port
+      // 06h, their first DAC at port 02h.
+      {"nichibutsu", "triplew1",
+       [] {
+         boardtest::Image p(0x1000);
+         p.emit({0xF3, 0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA}).emit(kJumpToSquare);
+         return WithZ80Square(p.bytes, Z80OutDacSquare(0x02, 200));
+       },
+       DacTone(Z80OutDacSquareHz(Nbmj8991Driver::kCpuClock, 200)), "dac"},
+      {"nichibutsu", "terracre",
+       [] { return WithZ80Square(cop01test::PollingProgram(0x21, kJumpToSquare), Z80OutDacSquare(0x02, 200)); },
+       DacTone(Z80OutDacSquareHz(TerraCrestaDriver::kCpuClock, 200)), "dac"},
+      {"nichibutsu", "terracra",
+       [] { return WithZ80Square(cop01test::PollingProgram(0x21, kJumpToSquare), Z80OutDacSquare(0x02, 200)); },
+       DacTone(Z80OutDacSquareHz(TerraCrestaDriver::kCpuClock, 200)), "dac"},
+      // Sega 119 takes the code at port 04h; its NMI, once enabled (port
+      // 02h, bit 6), comes every 256 us; the DAC at port 03h.
+      {"sega", "119",
+       [] { return Z80Title(Z80TimedDacSquare(0x4000, 0x83F0, {0xDB, 0x04}, 0x10, 0x8000, {0x3E, 0x40, 0xD3, 0x02}, true, 0x03)); },
+       DacTone(0.5 / Sega119Driver::kNmiPeriod), "dac"},
+      // Meijinsen's code comes through its PSG's port A; its 8,400 Hz
+      // interrupt writes the DAC at port 04h.
+      {"snk", "meijinsn",
+       [] {
+         return Z80Title(Z80TimedDacSquare(0x8000, 0x8800, {0x3E, 0x0E, 0xD3, 0x00, 0xDB, 0x01}, 0x10, 0x8000, {}, false, 0x04));
+       },
+       DacTone(8400.0 / 2), "dac"},
+      // Crazy Climber 2's 7,680 Hz interrupt writes its first DAC (port
+      // 02h) once code x 2 + 1 has come at port 06h.
+      {"nichibutsu", "cclimbr2",
+       [] { return Z80Title(Z80TimedDacSquare(0x1000, 0xFFF0, {0xDB, 0x06}, 0x21, 0xFF00, {}, false, 0x02)); },
+       DacTone(7680.0 / 2), "dac"},
+      // Big Pro Wrestling's 6502 IRQ writes its DAC at 2004h.
+      {"technos", "bigprowr",
+       [] {
+         Image p(0x10000);
+         p.at(0x8000).emit({0xA2, 0xFF, 0x9A, 0x58, 0x4C, 0x04, 0x80});  // LDX #FFh / TXS / CLI / JMP *
+         p.at(0x8100).emit({0xAD, 0x07, 0x20, 0xC9, 0x10, 0xF0, 0x01, 0x40});  // LDA 2007h / CMP #10h / BEQ / RTI
+         p.emit(M6502DacSquare(uint16_t(p.pc), 0x2004, 100));
+         p.at(0x8200).emit({0x40});
+         p.at(0xFFFA).word_le(0x8200).word_le(0x8000).word_le(0x8100);
+         return Z80Title(p.bytes);
+       },
+       DacTone(M6502DacSquareHz(BigprowrDriver::kCpuClock, 100)), "dac"},
   };
 }
 

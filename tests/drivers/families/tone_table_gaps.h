@@ -87,10 +87,6 @@ inline constexpr Gap kGaps[] = {
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
-    {"nichibutsu", "triplew1", "[ssDAC]"},
-    {"nichibutsu", "terracra", "[ssDAC]"},
-    {"nichibutsu", "terracre", "[ssDAC]"},
-    {"nichibutsu", "cclimbr2", "[ssDAC]"},
     {"pc9821", "soundblaster16", "CT1741"},
     {"pc9821", "86", "PC-9801-86 PCM"},
     {"pc9821", "86+otomix2", "PC-9801-86 PCM"},
@@ -126,12 +122,10 @@ inline constexpr Gap kGaps[] = {
     {"sega", "systemc", "SEGA PSG"},
     {"sega", "systemc2", "SEGA PSG"},
     {"sega", "systemc2", "uPD7759"},
-    {"sega", "119", "[ssDAC]"},
     {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
     {"sega", "system16a", "[ssDAC]"},
     {"sega", "ufo21", "uPD7759"},
-    {"snk", "meijinsn", "[ssDAC]"},
     {"snk", "3812", "uPD7759"},
     {"snk", "marvins", "SNKWave"},
     {"suna", "bestbest", "AY-3-8910"},
@@ -148,7 +142,6 @@ inline constexpr Gap kGaps[] = {
     // nothing starts a voice.
     {"taito", "ashnojoe", "MSM5205"},
     {"taito", "spdheat", "YM2149"},
-    {"technos", "bigprowr", "[ssDAC]"},
     {"technos", "maniach", "[ssDAC]"},
     {"upl", "ninjakid2", "[ssSamples]"},
     {"videosystem", "rabiolep", "uPD7759"},
