@@ -14,7 +14,10 @@
 #include "drivers/nmk/nmk004_driver.h"
 #include "drivers/nmk/thunder_dragon2_driver.h"
 #include "drivers/psikyo/psikyo_driver.h"
+#include "drivers/suna/suna16_driver.h"
 #include "drivers/sunsoft/shanghai3_driver.h"
+#include "drivers/taito/mmpanic_driver.h"
+#include "drivers/taito/spdheat_driver.h"
 #include "drivers/technos/kunio_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
 #include "drivers/tecmo/gemini_driver.h"
@@ -569,6 +572,22 @@ std::vector<Row> RowsGapsKToZ() {
          return Z80Title(p.bytes);
        },
        DacTone(M6502DacSquareHz(BigprowrDriver::kCpuClock, 100)), "dac"},
+      // The PSGs beside the boards' FM chips. Best of Best's AY at
+      // C002h/C003h (its code at F800h); The First Funky Fighter's NMI takes
+      // the code at port 02h, its AY selected at port 0Eh and written at
+      // 0Ch; Super Dead Heat's YM2149 #1 at D200h/D201h (the code in latch 0,
+      // D800h).
+      {"suna", "bestbest", [] { return PollTitle(0x8000, 0xE800, 0xF800, Z80WritesStore(AyToneWrites(kAyPeriod), 0xC002, 0xC003)); },
+       {.hz = AyHz(SunA16Driver::kPsgClock)}, "psg"},
+      {"taito", "funkyfig",
+       [] {
+         return Z80Title(Z80HandlerProgram(0x6000, 0x6600, true, {0xDB, 0x02}, 0x21,
+                                           Z80WritesOut(AyToneWrites(kAyPeriod), 0x0E, 0x0C)),
+                         0x21);
+       },
+       {.hz = AyHz(MmPanicDriver::kPsgClock)}},
+      {"taito", "spdheat", [] { return PollTitle(0x8000, 0xC800, 0xD800, Z80WritesStore(AyToneWrites(kAyPeriod), 0xD200, 0xD201)); },
+       {.hz = AyHz(SDHDriver::kPsgClock)}, "psg"},
   };
 }
 

@@ -128,9 +128,7 @@ inline constexpr Gap kGaps[] = {
     {"sega", "ufo21", "uPD7759"},
     {"snk", "3812", "uPD7759"},
     {"snk", "marvins", "SNKWave"},
-    {"suna", "bestbest", "AY-3-8910"},
     {"taito", "kabukiz", "[ssDAC]"},
-    {"taito", "funkyfig", "AY-3-8910"},
     {"taito", "taitosj", "[ssDAC]"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
     // nothing starts a voice.
@@ -141,7 +139,6 @@ inline constexpr Gap kGaps[] = {
     // Ashita no Joe's program can only stop its MSM5205 (the board feeds it nibble by nibble):
     // nothing starts a voice.
     {"taito", "ashnojoe", "MSM5205"},
-    {"taito", "spdheat", "YM2149"},
     {"technos", "maniach", "[ssDAC]"},
     {"upl", "ninjakid2", "[ssSamples]"},
     {"videosystem", "rabiolep", "uPD7759"},
