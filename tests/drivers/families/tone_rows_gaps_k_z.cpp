@@ -39,6 +39,7 @@
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
+#include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
@@ -588,6 +589,16 @@ std::vector<Row> RowsGapsKToZ() {
        {.hz = AyHz(MmPanicDriver::kPsgClock)}},
       {"taito", "spdheat", [] { return PollTitle(0x8000, 0xC800, 0xD800, Z80WritesStore(AyToneWrites(kAyPeriod), 0xD200, 0xD201)); },
        {.hz = AyHz(SDHDriver::kPsgClock)}, "psg"},
+      // Jantotsu's command loop hands a tune code (80h) to the game's tune
+      // routine (43AAh), which here sets SN76489 #1's tone at port 00h.
+      {"sanritsu", "jantotsu",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"game.bin", chipvoice::Z80Extended(jantotsufix::GameProgram(), 0x43AA,
+                                                             chipvoice::Z80Out(boardtest::Sn76489ToneBytes(200), 0x00))}},
+             .roms = {{"code", "game.bin"}}, .code = 0x80};
+       },
+       {.hz = 3072000.0 / (32.0 * 200)}, "psg"},
   };
 }
 

@@ -117,7 +117,6 @@ inline constexpr Gap kGaps[] = {
     {"pcatdos", "soundblasterpro", "CT1341"},
     {"pcatdos", "soundblaster16", "CT1741"},
     {"pcatdos", "ps1", "[ssDAC]"},
-    {"sanritsu", "jantotsu", "SN76489"},
     {"sega", "model2", "SEGA 315-5560"},
     {"sega", "systemc", "SEGA PSG"},
     {"sega", "systemc2", "SEGA PSG"},
