@@ -24,6 +24,7 @@
 #include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sega/sega_119_driver.h"
+#include "drivers/sharp/x1_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/taito/kage_driver.h"
@@ -41,6 +42,7 @@
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
+#include "tests/drivers/sharp/x1_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/drivers/technos/technos_fixture.h"
@@ -216,6 +218,25 @@ constexpr uint16_t kSquareAt = 0x0400;
 const std::vector<uint8_t> kJumpToSquare = {0xC3, uint8_t(kSquareAt), uint8_t(kSquareAt >> 8)};
 boardtest::CatalogueTitle WithZ80Square(std::vector<uint8_t> program, const std::vector<uint8_t>& square, int code = 0x10) {
   return Z80Title(chipvoice::Z80Placed(std::move(program), kSquareAt, square), code);
+}
+
+// The X1's program for its PSG: it polls port 0000h for the play command
+// (1) and writes the AY tone through ports 1C00h (register) and 1B00h
+// (data) with OUT (C),A, then idles. A title with a song (the YM2151
+// subtypes' player asks for song 5) or without.
+boardtest::CatalogueTitle X1PsgTitle(bool song) {
+  Image m(0x200);
+  m.emit({0xF3, 0x31, 0xF0, 0xFF});
+  m.emit({0x01, 0x00, 0x00, 0xED, 0x78, 0xFE, 0x01, 0x20, 0xF7});  // LD BC,0 / IN A,(C) / CP 1 / JR NZ
+  for (const auto& [reg, value] : AyToneWrites(kAyPeriod))
+    m.emit({0x01, 0x00, 0x1C, 0x3E, reg, 0xED, 0x79, 0x01, 0x00, 0x1B, 0x3E, value, 0xED, 0x79});
+  m.emit({0x18, 0xFE});
+  boardtest::CatalogueTitle t{.members = {{"prog.bin", m.bytes}}, .roms = {{"code", "prog.bin", 0}}, .code = song ? 5 : 1};
+  if (song) {
+    t.members.push_back({"song5.bin", x1test::ToneSong()});
+    t.roms.push_back({"bgm", "song5.bin", 5});
+  }
+  return t;
 }
 
 }  // namespace
@@ -599,6 +620,10 @@ std::vector<Row> RowsGapsKToZ() {
              .roms = {{"code", "game.bin"}}, .code = 0x80};
        },
        {.hz = 3072000.0 / (32.0 * 200)}, "psg"},
+      // The X1's own PSG beside its FM board: the AY-3-8910 of the YM2203
+      // board, the YM2149 of the X1turboZ's YM2151 one (2 MHz).
+      {"x1", "opn", [] { return X1PsgTitle(false); }, {.hz = AyHz(X1Driver::kPsgClock)}, "psg"},
+      {"x1", "opm", [] { return X1PsgTitle(true); }, {.hz = AyHz(X1Driver::kPsgClock)}, "psg"},
   };
 }
 
