@@ -36,6 +36,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
@@ -624,6 +625,19 @@ std::vector<Row> RowsGapsKToZ() {
       // board, the YM2149 of the X1turboZ's YM2151 one (2 MHz).
       {"x1", "opn", [] { return X1PsgTitle(false); }, {.hz = AyHz(X1Driver::kPsgClock)}, "psg"},
       {"x1", "opm", [] { return X1PsgTitle(true); }, {.hz = AyHz(X1Driver::kPsgClock)}, "psg"},
+      // Ys's board (an FM-7 with the FM sound card): the Falcom program's
+      // PSG form writes the FM-7's own AY-3-8910 through FD0Dh/FD0Eh.
+      {"mucomfm", "ys",
+       [] {
+         fm7test::Asm program = fm7test::FalcomProgram(true);
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", program.Build(0x1000, 0x1200)},
+                         {"vec.bin", program.Build(0xFFFE, 0x10000)},
+                         {"song1.bin", fm7test::FalcomPsgSong()}},
+             .roms = {{"code", "prog.bin", 0x1000}, {"code", "vec.bin", 0xFFFE}, {"bgm", "song1.bin", 1}},
+             .code = 0x1010};
+       },
+       {.hz = fm7test::kPsgHz}, "psg"},
   };
 }
 

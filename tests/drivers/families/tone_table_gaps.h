@@ -73,7 +73,6 @@ inline constexpr Gap kGaps[] = {
     {"megadrive", "007", "YM2612"},
     {"msx", "scc", "AY-3-8910"},
     {"msx", "scc+", "AY-3-8910"},
-    {"mucomfm", "ys", "AY-3-8910"},
     {"namco", "myangel2", ""},
     {"namco", "pp", ""},
     {"namco", "system1", "C30"},
