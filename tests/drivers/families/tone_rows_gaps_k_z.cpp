@@ -38,6 +38,7 @@
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/msx/scc_fixture.h"
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
@@ -238,6 +239,11 @@ boardtest::CatalogueTitle X1PsgTitle(bool song) {
     t.roms.push_back({"bgm", "song5.bin", 5});
   }
   return t;
+}
+
+// The Konami MSX game ROM (scctest::GameRom) played with its PSG's code.
+boardtest::CatalogueTitle KonamiPsgTitle() {
+  return {.members = {{"game.rom", scctest::GameRom()}}, .roms = {{"code", "game.rom", 0}}, .code = scctest::kPsgToneCode};
 }
 
 }  // namespace
@@ -638,6 +644,10 @@ std::vector<Row> RowsGapsKToZ() {
              .code = 0x1010};
        },
        {.hz = fm7test::kPsgHz}, "psg"},
+      // The Konami game ROM's PSG code on the SCC and SCC+ cartridges: the
+      // MSX's own AY-3-8910.
+      {"msx", "scc", &KonamiPsgTitle, {.hz = scctest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}, "psg"},
+      {"msx", "scc+", &KonamiPsgTitle, {.hz = scctest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}, "psg"},
   };
 }
 

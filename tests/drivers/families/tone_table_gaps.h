@@ -71,8 +71,6 @@ inline constexpr Gap kGaps[] = {
     {"megadrive", "devilcrash", ""},
     {"megadrive", "1c00", "YM2612"},
     {"megadrive", "007", "YM2612"},
-    {"msx", "scc", "AY-3-8910"},
-    {"msx", "scc+", "AY-3-8910"},
     {"namco", "myangel2", ""},
     {"namco", "pp", ""},
     {"namco", "system1", "C30"},
