@@ -43,6 +43,7 @@
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
+#include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/sharp/x1_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -244,6 +245,13 @@ boardtest::CatalogueTitle X1PsgTitle(bool song) {
 // The Konami MSX game ROM (scctest::GameRom) played with its PSG's code.
 boardtest::CatalogueTitle KonamiPsgTitle() {
   return {.members = {{"game.rom", scctest::GameRom()}}, .roms = {{"code", "game.rom", 0}}, .code = scctest::kPsgToneCode};
+}
+
+// A title with the uPD7759 ROM (chipvoice::Upd7759SineRom) as "pcm".
+boardtest::CatalogueTitle WithUpd7759Rom(boardtest::CatalogueTitle t) {
+  t.members.push_back({"upd.bin", chipvoice::Upd7759SineRom()});
+  t.roms.push_back({"pcm", "upd.bin"});
+  return t;
 }
 
 }  // namespace
@@ -648,6 +656,32 @@ std::vector<Row> RowsGapsKToZ() {
       // MSX's own AY-3-8910.
       {"msx", "scc", &KonamiPsgTitle, {.hz = scctest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}, "psg"},
       {"msx", "scc+", &KonamiPsgTitle, {.hz = scctest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}, "psg"},
+      // The uPD7759s (640 kHz), each given sample 0 and a rising START:
+      // Rabio Lepus's interrupt takes the code at F200h, lets the chip out
+      // of reset (F400h bit 7, bank 0) and writes the number at F600h;
+      // UFO Catcher 21's timer routine calls its tone routine (4300h), here
+      // the number at port 20h and START at port 60h; the SNK 3812 board's
+      // NMI writes the number at port 40h with the reset at port 80h high.
+      {"videosystem", "rabiolep",
+       [] {
+         return WithUpd7759Rom(Z80Title(Z80HandlerProgram(0x10000, 0x0000, false, {0x3A, 0x00, 0xF2}, 0x10,
+                                                          chipvoice::Z80Stores({{0xF400, 0x80}, {0xF600, 0x00}}))));
+       },
+       chipvoice::Upd7759Tone(), "pcm"},
+      {"sega", "ufo21",
+       [] {
+         return WithUpd7759Rom({.members = {{"main.bin", chipvoice::Z80Extended(systemeufotest::UfoProgram(), 0x4300,
+                                                                                  {0x3E, 0x00, 0xD3, 0x20, 0x3E, 0x00, 0xD3,
+                                                                                   0x60, 0x3E, 0x01, 0xD3, 0x60})}},
+                                .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode});
+       },
+       chipvoice::Upd7759Tone(), "pcm"},
+      {"snk", "3812",
+       [] {
+         return WithUpd7759Rom(Z80Title(Z80HandlerProgram(0x8000, 0xF800, true, {0x3A, 0x00, 0xF8}, 0x10,
+                                                          chipvoice::Cat(chipvoice::Z80Out({0x01}, 0x80), chipvoice::Z80Out({0x00}, 0x40)))));
+       },
+       chipvoice::Upd7759Tone(), "pcm"},
   };
 }
 

@@ -121,8 +121,6 @@ inline constexpr Gap kGaps[] = {
     {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
     {"sega", "system16a", "[ssDAC]"},
-    {"sega", "ufo21", "uPD7759"},
-    {"snk", "3812", "uPD7759"},
     {"snk", "marvins", "SNKWave"},
     {"taito", "kabukiz", "[ssDAC]"},
     {"taito", "taitosj", "[ssDAC]"},
@@ -137,7 +135,6 @@ inline constexpr Gap kGaps[] = {
     {"taito", "ashnojoe", "MSM5205"},
     {"technos", "maniach", "[ssDAC]"},
     {"upl", "ninjakid2", "[ssSamples]"},
-    {"videosystem", "rabiolep", "uPD7759"},
     // Fire Trap's sample clock interrupts the 6502 to feed nibbles, which the block-playing MSM5205
     // here cannot take; only its stop is wired.
     {"woodplace", "firetrap", "MSM5205"},
