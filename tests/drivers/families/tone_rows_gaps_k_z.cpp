@@ -24,6 +24,7 @@
 #include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sega/sega_119_driver.h"
+#include "drivers/sega/sega_c2_driver.h"
 #include "drivers/sharp/x1_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
@@ -43,6 +44,7 @@
 #include "tests/drivers/metro/metro_m68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
+#include "tests/drivers/sega/c2_fixture.h"
 #include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/sharp/x1_fixture.h"
@@ -253,6 +255,27 @@ boardtest::CatalogueTitle WithUpd7759Rom(boardtest::CatalogueTitle t) {
   t.roms.push_back({"pcm", "upd.bin"});
   return t;
 }
+
+// The System C game (c2test::Program) whose code routine, for its code,
+// sets the SEGA PSG's tone (C00011h) and, with `pcm`, starts uPD7759
+// sample 0 (a write in 880000h up; the board given one bank of samples).
+constexpr uint16_t kC2PsgPeriod = 300;
+boardtest::CatalogueTitle SystemCPsgTitle(bool pcm) {
+  boardtest::Image p = c2test::Program();
+  p.at(c2test::kProc + 56);  // the tone's branch target
+  for (uint8_t b : boardtest::Sn76489ToneBytes(kC2PsgPeriod)) p.words({0x13FC, b}).long_be(0xC00011);
+  if (pcm) p.words({0x13FC, 0x00}).long_be(0x880000);
+  p.words({0x4E75});
+  boardtest::CatalogueTitle t{.members = {{"even.bin", p.Half(true, 0x2000)}, {"odd.bin", p.Half(false, 0x2000)}},
+                              .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}},
+                              .options = c2test::GameOptions(), .code = c2test::kToneCode};
+  if (pcm) {
+    t.options.push_back({"pcm_size", int(SegaC2Driver::kBankSize)});
+    t = WithUpd7759Rom(std::move(t));
+  }
+  return t;
+}
+const boardtest::ToneCheck kC2Psg = {.hz = SegaC2Driver::kPsgClock / (32.0 * kC2PsgPeriod), .lo_hz = 300, .hi_hz = 450};
 
 }  // namespace
 
@@ -682,6 +705,9 @@ std::vector<Row> RowsGapsKToZ() {
                                                           chipvoice::Cat(chipvoice::Z80Out({0x01}, 0x80), chipvoice::Z80Out({0x00}, 0x40)))));
        },
        chipvoice::Upd7759Tone(), "pcm"},
+      // System C's SEGA PSG, and on System C-2 its uPD7759 beside it.
+      {"sega", "systemc", [] { return SystemCPsgTitle(false); }, kC2Psg, "psg"},
+      {"sega", "systemc2", [] { return SystemCPsgTitle(true); }, kC2Psg, "psg", 0, {chipvoice::Upd7759Tone()}},
   };
 }
 
