@@ -1,6 +1,7 @@
 // Tone rows of the boards in families k to z that the other row files left
 // unsounded: subtypes whose map, ports or latch differ from the row of their
 // class, and chips of a board that its first row leaves silent.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/namco/system86_fixture.h"
+#include "tests/drivers/namco/tceptor_fixture.h"
 #include "tests/drivers/msx/scc_fixture.h"
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/metro/metro_m68k_fixture.h"
@@ -134,6 +137,44 @@ boardtest::CatalogueTitle NmiStores(size_t size, uint16_t stack, uint16_t latch,
   return Z80Title(Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
                                     chipvoice::Z80Stores(writes)));
 }
+
+// The Namco C30 boards: LDAA #v / STAA address (the 6809's LDA / STA) for
+// each write, a square (16 steps of F, 16 of 0) at the wave RAM's first
+// waveform, then voice 0 at full volume on it. The voice's 20-bit number f
+// steps a counter whose 2^21 is one waveform: f x (chip rate) / 2^21 Hz, the
+// chip rate half the clock on the stereo C30.
+std::vector<uint8_t> M6800Stores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  std::vector<uint8_t> code;
+  for (const auto& [address, value] : writes)
+    for (uint8_t b : {uint8_t(0x86), value, uint8_t(0xB7), uint8_t(address >> 8), uint8_t(address)}) code.push_back(b);
+  return code;
+}
+std::vector<uint8_t> C30ToneStores(uint16_t wave_ram, uint16_t registers, uint32_t f) {
+  std::vector<std::pair<uint16_t, uint8_t>> w;
+  for (int i = 0; i < 16; ++i) w.push_back({uint16_t(wave_ram + i), uint8_t(i < 8 ? 0xFF : 0x00)});
+  for (auto [reg, value] : std::vector<std::pair<int, uint8_t>>{
+           {1, uint8_t(f >> 16)}, {2, uint8_t(f >> 8)}, {3, uint8_t(f)}, {0, 0x0F}, {4, 0x0F}})
+    w.push_back({uint16_t(registers + reg), value});
+  return M6800Stores(w);
+}
+constexpr double kC30Clock = 48000.0;
+constexpr uint32_t kC30Number = 0x0962F;  // 440 Hz at half the clock
+inline double C30Hz(double chip_rate, uint32_t f) { return f * chip_rate / 2097152.0; }
+
+// The 63701X's voice ROM of `size` bytes (up to a bank): the table starts
+// sample 1 at 0100h, a square of 2 x 6 bytes (C0h, 40h) to 10h before the
+// end, then the end mark. The chip takes clock / 1000 bytes a second, each
+// held for whole output frames (7 of 44.1 kHz at 6 MHz), and each slice of
+// the mixer starts on a byte, cutting the last one short: a few per cent
+// sharp of the square's 44100 / 7 / 12 Hz.
+std::vector<uint8_t> N63701XSquareRom(size_t size) {
+  boardtest::Image p(size);
+  p.at(0).emit({0x01, 0x00});
+  for (size_t i = 0x100; i < size - 0x10; ++i) p.bytes[i] = ((i - 0x100) / 6) % 2 ? 0x40 : 0xC0;
+  p.bytes[size - 0x10] = 0xFF;
+  return p.bytes;
+}
+inline boardtest::ToneCheck N63701XTone() { return {.hz = 44100.0 / 7 / 12, .error = 0.03}; }
 
 // The Seibu sound program (seibutest::CommandProgram) that for its code
 // starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
@@ -682,6 +723,61 @@ std::vector<Row> RowsGapsKToZ() {
       // The uPD7759s (640 kHz), each given sample 0 and a rising START:
       // Rabio Lepus's interrupt takes the code at F200h, lets the chip out
       // of reset (F400h bit 7, bank 0) and writes the number at F600h;
+      // The Namco C30s: System 1's 6809 and System 86's HD63701 write the
+      // square and voice 0 from reset, Thunder Ceptor's HD63701 beside the
+      // 6502; the 63701X voice of System 86 and Thunder Ceptor starts from
+      // the code's sample number (2xxh), the latter's ROM with its first
+      // bytes swapped and moved by 80h as the board's ROM is.
+      {"namco", "system1",
+       [] {
+         boardtest::Image p(0x20000);
+         p.emit({0x10, 0xCE, 0x9F, 0x00}).emit(C30ToneStores(0x5000, 0x5100, kC30Number)).emit({0x20, 0xFE});
+         p.at(0x3FFE).emit({0xC0, 0x00});
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}}, .roms = {{"code", "code.bin"}},
+                                          .code = 0x01};
+       },
+       {.hz = C30Hz(kC30Clock / 2, kC30Number)}, "c30"},
+      {"namco", "system86",
+       [] {
+         boardtest::Image p(0xC000);
+         p.emit({0x8E, 0x01, 0xFF}).emit(C30ToneStores(0x1000, 0x1100, kC30Number / 2)).emit({0x20, 0xFE});
+         p.at(0xBFFE).emit({0x40, 0x00});
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}}, .roms = {{"code", "code.bin", 0x4000}},
+                                          .code = 0x01};
+       },
+       {.hz = C30Hz(kC30Clock, kC30Number / 2)}, "c30"},
+      {"namco", "system86",
+       [] {
+         boardtest::Image p(0xC000);
+         p.emit({0x8E, 0x01, 0xFF, 0x20, 0xFE});
+         p.at(0xBFFE).emit({0x40, 0x00});
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"pcm.bin", N63701XSquareRom(0x10000)}},
+                                          .roms = {{"code", "code.bin", 0x4000}, {"pcm", "pcm.bin", 0}},
+                                          .code = 0x201};
+       },
+       N63701XTone(), "voice"},
+      {"namco", "tceptor",
+       [] {
+         boardtest::Image mcu(TceptorDriver::kRegionSize);
+         mcu.at(0x8000).emit({0x8E, 0x00, 0xFF}).emit(C30ToneStores(0x1000, 0x1100, kC30Number / 2)).emit({0x20, 0xFE});
+         mcu.at(0xFFFE).emit({0x80, 0x00});
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", tceptortest::MainProgram()}, {"sub.bin", tceptortest::SubRom()}, {"mcu.bin", mcu.bytes}},
+             .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x12};
+       },
+       {.hz = C30Hz(kC30Clock, kC30Number / 2)}, "c30"},
+      {"namco", "tceptor",
+       [] {
+         boardtest::Image sub(TceptorDriver::kRegionSize);
+         const std::vector<uint8_t> voice = N63701XSquareRom(0x8000);
+         std::copy(voice.begin(), voice.end(), sub.bytes.begin() + 0x8000);
+         sub.bytes[0x8000] = 0x00;  // read back as 01h 00h
+         sub.bytes[0x8001] = 0x81;
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", tceptortest::MainProgram()}, {"sub.bin", sub.bytes}, {"mcu.bin", tceptortest::McuProgram()}},
+             .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x201};
+       },
+       N63701XTone(), "voice"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

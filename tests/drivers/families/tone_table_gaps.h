@@ -73,13 +73,8 @@ inline constexpr Gap kGaps[] = {
     {"megadrive", "007", "YM2612"},
     {"namco", "myangel2", ""},
     {"namco", "pp", ""},
-    {"namco", "system1", "C30"},
     {"namco", "system2", "C140"},
-    {"namco", "tceptor", "63701X"},
-    {"namco", "tceptor", "C30"},
     {"namco", "nb1", ""},
-    {"namco", "system86", "63701X"},
-    {"namco", "system86", "C30"},
     {"namco", "nd1", ""},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
