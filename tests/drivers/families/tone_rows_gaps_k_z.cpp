@@ -778,6 +778,24 @@ std::vector<Row> RowsGapsKToZ() {
              .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x201};
        },
        N63701XTone(), "voice"},
+      // System 2's 6809 keys C140 voice 0 from reset on a looped square of
+      // 16 bytes at the PCM ROM's start: f x 2 x 21333 / 65536 bytes a
+      // second.
+      {"namco", "system2",
+       [] {
+         boardtest::Image p(0x20000);
+         p.emit({0x10, 0xCE, 0x9F, 0x00});
+         p.emit(M6800Stores({{0x5000, 0x80}, {0x5001, 0x80}, {0x5002, 0x40}, {0x5003, 0x00}, {0x5004, 0x00},
+                             {0x5006, 0x00}, {0x5007, 0x00}, {0x5008, 0x00}, {0x5009, 0x10}, {0x500A, 0x00},
+                             {0x500B, 0x00}, {0x5005, 0x90}}));
+         p.emit({0x20, 0xFE});
+         p.at(0x3FFE).emit({0xC0, 0x00});
+         std::vector<uint8_t> pcm(0x10000, 0);
+         for (int i = 0; i < 16; ++i) pcm[i] = i < 8 ? 0x60 : 0xA0;
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"pcm.bin", pcm}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "pcm.bin"}}, .code = 0x01};
+       },
+       {.hz = 0x4000 * 2.0 * 21333.0 / 65536.0 / 16.0}, "c140"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
