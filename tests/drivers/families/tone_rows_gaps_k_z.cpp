@@ -796,6 +796,23 @@ std::vector<Row> RowsGapsKToZ() {
                                           .roms = {{"code", "code.bin"}, {"pcm", "pcm.bin"}}, .code = 0x01};
        },
        {.hz = 0x4000 * 2.0 * 21333.0 / 65536.0 / 16.0}, "c140"},
+      // Pole Position's Z80 sets voice 0 of the stereo WSG (83C0h on) from
+      // reset, both sides at full volume on waveform 0 (the square of the
+      // wave ROM's first 32 nibbles): f x 48000 / 2^20 Hz.
+      {"namco", "pp",
+       [] {
+         std::vector<uint8_t> code = {0x31, 0x00, 0x83};
+         code = chipvoice::Cat(code, chipvoice::Z80Stores({{0x83C0, 0x8C}, {0x83C1, 0x25}, {0x83C2, 0xF0},
+                                                           {0x83C3, 0xFF}, {0x83E3, 0xF0}}));
+         code = chipvoice::Cat(code, {0x18, 0xFE});
+         std::vector<uint8_t> image(0x8000, 0);
+         std::copy(code.begin(), code.end(), image.begin());
+         std::vector<uint8_t> wave(512, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"code.bin", image}, {"wave.bin", wave}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = 0x258C * 48000.0 / 1048576.0}},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
