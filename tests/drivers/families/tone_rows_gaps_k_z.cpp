@@ -9,6 +9,7 @@
 
 #include "drivers/alpha/kyros_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
+#include "drivers/namco/h8c352_driver.h"
 #include "drivers/nichibutsu/crazyclimber2_driver.h"
 #include "drivers/nichibutsu/nbmj8991_driver.h"
 #include "drivers/nichibutsu/terracresta_driver.h"
@@ -40,6 +41,7 @@
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/namco/h8c352_fixture.h"
 #include "tests/drivers/namco/system86_fixture.h"
 #include "tests/drivers/namco/tceptor_fixture.h"
 #include "tests/drivers/msx/scc_fixture.h"
@@ -813,6 +815,17 @@ std::vector<Row> RowsGapsKToZ() {
                                           .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
        },
        {.hz = 0x258C * 48000.0 / 1048576.0}},
+      // ND-1's H8/3002 keys the C352 at A00000h on the request at 200100h
+      // (its program in the bus's own byte order).
+      {"namco", "nd1",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"code.bin", h8c352test::ToneProgram(0x200100, 0xA00000)},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, h8c352test::kPeriod)}},
+             .roms = {{"code", "code.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = h8c352test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kND1) / 2, h8c352test::kPitch,
+                                    h8c352test::kPeriod)}},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
