@@ -10,6 +10,7 @@
 #include "drivers/alpha/kyros_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
 #include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/s22_driver.h"
 #include "drivers/nichibutsu/crazyclimber2_driver.h"
 #include "drivers/nichibutsu/nbmj8991_driver.h"
 #include "drivers/nichibutsu/terracresta_driver.h"
@@ -42,6 +43,7 @@
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
+#include "tests/drivers/namco/s22_fixture.h"
 #include "tests/drivers/namco/system86_fixture.h"
 #include "tests/drivers/namco/tceptor_fixture.h"
 #include "tests/drivers/msx/scc_fixture.h"
@@ -826,6 +828,19 @@ std::vector<Row> RowsGapsKToZ() {
        },
        {.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kND1) / 2, h8c352test::kPitch,
                                     h8c352test::kPeriod)}},
+      // NB-1's M37710 runs its BIOS (its NB-BIOS name at C000h) and keys the
+      // C352 at 2000h on the request word at 4000h.
+      {"namco", "nb1",
+       [] {
+         std::vector<uint8_t> p = namcotest::M37710WaitFor(0x4000, uint16_t(0x4000 | s22test::kToneCode));
+         p = chipvoice::Cat(p, s22test::M37710Stores(s22test::VoiceStores()));
+         p.insert(p.end(), std::begin(namcotest::kM37710BraSelf), std::end(namcotest::kM37710BraSelf));
+         return boardtest::CatalogueTitle{
+             .members = {{"bios.bin", s22test::Bios("NB-BIOS  ver1.50", p)},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, s22test::kPeriod)}},
+             .roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = s22test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kNB1), s22test::kPitch, s22test::kPeriod)}},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
