@@ -841,6 +841,10 @@ std::vector<Row> RowsGapsKToZ() {
              .roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = s22test::kToneCode};
        },
        {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kNB1), s22test::kPitch, s22test::kPeriod)}},
+      // My Angel 2 as My Angel: its idle patch (296BEh) calls the set-up at
+      // F0000h, its command page the sound routine at F05F4h.
+      {"namco", "myangel2", [] { return SetaX1Title({0x296BE, 0x400000, 0xB00000, {0xF0000}, {0xF05F4}}); },
+       {.hz = SetaX1Hz(16666666.0)}},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

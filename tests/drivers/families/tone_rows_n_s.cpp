@@ -38,47 +38,6 @@
 
 namespace tonetable {
 
-namespace {
-
-// The Seibu sound system in miniature (tests/drivers/seibu/seibu_program.h):
-// the command interrupt reads both latches and keys the tone on the FM chip
-// at 4008h/4009h for code 10h.
-boardtest::CatalogueTitle SeibuSound(const seibutest::Writes& tone, int code = seibutest::kToneCode) {
-  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002)}},
-          .roms = {{"code", "sound.bin"}}, .code = code};
-}
-// The same with the MSM6295 at `oki` (Raiden II's second at 6002h, its
-// last) starting its phrase from `region` after the FM tone.
-boardtest::CatalogueTitle SeibuSoundAndOki(const seibutest::Writes& tone, int code = seibutest::kToneCode,
-                                           uint16_t oki = 0x6000, const char* region = "pcm") {
-  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002,
-                                                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki))},
-                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
-          .roms = {{"code", "sound.bin"}, {region, "pcm.bin"}}, .code = code};
-}
-// The Seibu boards' MSM6295 plays 8,000 samples a second: its triangle at
-// 1 kHz, above the FM tones.
-const boardtest::ToneCheck kSeibuOki = chipvoice::OkiTone(8000.0);
-
-// A Seta X1-010 board: the driver patches the game's idle loop, its vertical
-// blank and the command page (level 5, the code in D0), whose routine calls
-// the game's sound routines. Here every vector but reset leads to an RTE at
-// 400h, the routines the patches call at start-up return at once, and the
-// routines the command page calls key voice 0 on the square wave of
-// tests/drivers/seta/atehate_fixture.h (block 0 to 16, frequency 8). A board
-// whose command page only leaves the code in RAM for the vertical blank
-// (Eight Forces) has the blank's vector lead to its patched handler, whose
-// routine keys the voice once when the code is there.
-struct SetaX1Board {
-  uint32_t idle;                  // the patched idle loop, where reset starts
-  uint32_t stack;                 // the top of work RAM
-  uint32_t x1_base;               // the X1-010's window
-  std::vector<uint32_t> returns;  // routines the start-up patches call
-  std::vector<uint32_t> keys;     // routines the command page calls
-  uint32_t blank_vector = 0;      // Eight Forces: the vertical blank's vector and handler
-  uint32_t blank_handler = 0;
-  uint32_t mailbox = 0;           // where its command page leaves the code
-};
 boardtest::CatalogueTitle SetaX1Title(const SetaX1Board& b) {
   uint32_t top = 0x1000;
   for (uint32_t a : b.returns) top = std::max(top, a + 0x100);
@@ -117,9 +76,31 @@ boardtest::CatalogueTitle SetaX1Title(const SetaX1Board& b) {
           .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
           .code = 0x10};
 }
-// The X1-010's pitch: the frequency register steps clock / 8192 samples a
-// second through the 32-sample square.
-constexpr double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 8192.0 / 32.0; }
+
+double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 8192.0 / 32.0; }
+
+namespace {
+
+// The Seibu sound system in miniature (tests/drivers/seibu/seibu_program.h):
+// the command interrupt reads both latches and keys the tone on the FM chip
+// at 4008h/4009h for code 10h.
+boardtest::CatalogueTitle SeibuSound(const seibutest::Writes& tone, int code = seibutest::kToneCode) {
+  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002)}},
+          .roms = {{"code", "sound.bin"}}, .code = code};
+}
+// The same with the MSM6295 at `oki` (Raiden II's second at 6002h, its
+// last) starting its phrase from `region` after the FM tone.
+boardtest::CatalogueTitle SeibuSoundAndOki(const seibutest::Writes& tone, int code = seibutest::kToneCode,
+                                           uint16_t oki = 0x6000, const char* region = "pcm") {
+  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002,
+                                                              chipvoice::Z80Store(chipvoice::OkiStartBytes(), oki))},
+                      {"pcm.bin", chipvoice::OkiPhraseRom()}},
+          .roms = {{"code", "sound.bin"}, {region, "pcm.bin"}}, .code = code};
+}
+// The Seibu boards' MSM6295 plays 8,000 samples a second: its triangle at
+// 1 kHz, above the FM tones.
+const boardtest::ToneCheck kSeibuOki = chipvoice::OkiTone(8000.0);
+
 
 // The SNK dual-OPL board: the interrupt clears the status at F800h and takes
 // the code at E000h; the tone goes to the chip whose address port is

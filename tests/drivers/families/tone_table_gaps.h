@@ -71,7 +71,6 @@ inline constexpr Gap kGaps[] = {
     {"megadrive", "devilcrash", ""},
     {"megadrive", "1c00", "YM2612"},
     {"megadrive", "007", "YM2612"},
-    {"namco", "myangel2", ""},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
