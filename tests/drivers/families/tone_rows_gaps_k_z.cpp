@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "drivers/alpha/kyros_driver.h"
+#include "drivers/konami/gyruss_driver.h"
+#include "drivers/konami/megazone_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
 #include "drivers/namco/h8c352_driver.h"
 #include "drivers/namco/s22_driver.h"
@@ -179,6 +181,24 @@ std::vector<uint8_t> N63701XSquareRom(size_t size) {
   return p.bytes;
 }
 inline boardtest::ToneCheck N63701XTone() { return {.hz = 44100.0 / 7 / 12, .error = 0.03}; }
+
+// The Konami boards whose 8039 drives the DAC on its port 1: from reset
+// MOV A,#C0h, then OUTL P1,A / CPL A / MOV R2,#n / DJNZ R2,$ / JMP, 7 + 2n
+// of its cycles a half wave; the Z80 idles (DI / JR $, its interrupt at 38h
+// a JR $ too). The 8039 runs in the board's slices of whole cycles, each
+// ending after its last instruction, so its loop's pitch is held to 2 per
+// cent (Gyruss comes out 0.6 per cent flat, Mega Zone 1.4 per cent sharp).
+constexpr int kI8039Wait = 250;
+boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code) {
+  boardtest::Image sub(0x1000);
+  sub.emit({0x23, 0xC0, 0x39, 0x37, 0xBA, uint8_t(kI8039Wait), 0xEA, 0x06, 0x04, 0x02});
+  boardtest::Image z80(z80_size);
+  z80.emit({0xF3, 0x18, 0xFE});
+  z80.at(0x38).emit({0x18, 0xFE});
+  return {.members = {{"z80.bin", z80.bytes}, {"sub.bin", sub.bytes}},
+          .roms = {{"code", "z80.bin"}, {"sub", "sub.bin"}}, .code = code};
+}
+inline boardtest::ToneCheck I8039DacTone(double clock) { return {.hz = clock / (2.0 * (7 + 2 * kI8039Wait)), .error = 0.02}; }
 
 // The Seibu sound program (seibutest::CommandProgram) that for its code
 // starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
@@ -845,6 +865,10 @@ std::vector<Row> RowsGapsKToZ() {
       // F0000h, its command page the sound routine at F05F4h.
       {"namco", "myangel2", [] { return SetaX1Title({0x296BE, 0x400000, 0xB00000, {0xF0000}, {0xF05F4}}); },
        {.hz = SetaX1Hz(16666666.0)}},
+      {"konami", "gyruss", [] { return I8039DacTitle(0x6000, 0x10); }, I8039DacTone(GyrussDriver::kSubClock),
+       "dac"},
+      {"konami", "megazone", [] { return I8039DacTitle(0x2000, 0x12); },
+       I8039DacTone(MegaZoneDriver::kSubClock), "dac"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -65,8 +65,6 @@ inline constexpr Gap kGaps[] = {
     {"jaleco", "cybattlr", "MSM6295"},
     {"jaleco", "bigrun", "MSM6295"},
     {"konami", "gx400", "005289"},
-    {"konami", "gyruss", "[ssDAC]"},
-    {"konami", "megazone", "[ssDAC]"},
     {"megadrive", "sorcerian", ""},
     {"megadrive", "devilcrash", ""},
     {"megadrive", "1c00", "YM2612"},
