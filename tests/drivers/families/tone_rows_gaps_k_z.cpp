@@ -869,6 +869,20 @@ std::vector<Row> RowsGapsKToZ() {
        "dac"},
       {"konami", "megazone", [] { return I8039DacTitle(0x2000, 0x12); },
        I8039DacTone(MegaZoneDriver::kSubClock), "dac"},
+      // Marvin's Maze's Z80 sets the SNK wave generator (8002h on) from
+      // reset: the highest samples in the first half of the wave, the
+      // second half their inverse, frequency C18h: clock / (16 x (4096 - f)).
+      {"snk", "marvins",
+       [] {
+         boardtest::Image p(0x4000);
+         p.emit({0xF3, 0x31, 0x00, 0xE8})
+             .emit(chipvoice::Z80Stores({{0x8004, 0x3F}, {0x8005, 0x3F}, {0x8006, 0x3F}, {0x8007, 0x3F},
+                                         {0x8002, 0xC0}, {0x8003, 0x18}}))
+             .emit({0x18, 0xFE});
+         p.at(0x66).emit({0xED, 0x45});
+         return Z80Title(p.bytes);
+       },
+       {.hz = 8000000.0 / (16.0 * (4096 - 0xC18)), .lo_hz = 100, .hi_hz = 2000}, "wave"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

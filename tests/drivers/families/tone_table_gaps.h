@@ -106,7 +106,6 @@ inline constexpr Gap kGaps[] = {
     {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
     {"sega", "system16a", "[ssDAC]"},
-    {"snk", "marvins", "SNKWave"},
     {"taito", "kabukiz", "[ssDAC]"},
     {"taito", "taitosj", "[ssDAC]"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
