@@ -883,6 +883,19 @@ std::vector<Row> RowsGapsKToZ() {
          return Z80Title(p.bytes);
        },
        {.hz = 8000000.0 / (16.0 * (4096 - 0xC18)), .lo_hz = 100, .hi_hz = 2000}, "wave"},
+      // Taito SJ's DAC behind the second AY's ports (4802h/4803h): both
+      // ports outputs, port B's volume byte 0 (the loudest), then the Z80
+      // loops a square on port A; its slices hold it to 2 per cent as the
+      // 8039's above.
+      {"taito", "taitosj",
+       [] {
+         boardtest::Image p(0x4000);
+         p.emit({0xF3, 0x31, 0x00, 0x48}).emit(Z80WritesStore({{7, 0xFF}, {15, 0x00}}, 0x4802, 0x4803));
+         p.emit({0x3E, 0x0E, 0x32, 0x02, 0x48, 0xC3, 0x00, 0x01});  // LD A,14 / LD (4802h),A / JP 0100h
+         p.at(0x66).emit({0xED, 0x45});
+         return Z80Title(chipvoice::Z80Placed(p.bytes, 0x100, chipvoice::Z80DacSquare(0x4803, 100, 0xF0, 0x10)));
+       },
+       {.hz = chipvoice::Z80DacSquareHz(3000000.0, 100), .error = 0.02}, "dac"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
