@@ -78,6 +78,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
     dac_->Init();
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
+    OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   }
 
   cpu_.Execute(kBootCycles);

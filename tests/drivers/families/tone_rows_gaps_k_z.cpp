@@ -200,6 +200,17 @@ boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code) {
 }
 inline boardtest::ToneCheck I8039DacTone(double clock) { return {.hz = clock / (2.0 * (7 + 2 * kI8039Wait)), .error = 0.02}; }
 
+// Z80: a square on a DAC behind an I/O port, `high` and `low` written by
+// OUT (port),A, each held by a DJNZ of `n` rounds, then JP back: one period
+// in 50 + 26 n clocks. `at` is where the loop is placed.
+std::vector<uint8_t> Z80OutSquare(uint16_t at, uint8_t port, uint8_t n, uint8_t high = 0xF0, uint8_t low = 0x10) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {high, low}) code.insert(code.end(), {0x3E, v, 0xD3, port, 0x06, n, 0x10, 0xFE});
+  code.insert(code.end(), {0xC3, uint8_t(at), uint8_t(at >> 8)});
+  return code;
+}
+inline double Z80OutSquareHz(double clock, int n) { return clock / (50.0 + 26.0 * n); }
+
 // The Seibu sound program (seibutest::CommandProgram) that for its code
 // starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
 // the end at 4006h, the go at 401Ah.
@@ -896,6 +907,18 @@ std::vector<Row> RowsGapsKToZ() {
          return Z80Title(chipvoice::Z80Placed(p.bytes, 0x100, chipvoice::Z80DacSquare(0x4803, 100, 0xF0, 0x10)));
        },
        {.hz = chipvoice::Z80DacSquareHz(3000000.0, 100), .error = 0.02}, "dac"},
+      // Kabuki Z's DAC on the YM2203's port B: both ports outputs (register
+      // 7), register 15 selected, then the Z80 loops a square on port 01h.
+      {"taito", "kabukiz",
+       [] {
+         boardtest::Image p(0x10000);
+         p.emit({0xF3, 0x31, 0x00, 0xF0}).emit(Z80WritesOut({{7, 0xFF}}, 0x00, 0x01));
+         p.emit({0x3E, 0x0F, 0xD3, 0x00, 0xC3, 0x00, 0x01});  // LD A,15 / OUT (00h),A / JP 0100h
+         p.at(0x66).emit({0xED, 0x45});
+         p.at(0x100).emit(Z80OutSquare(0x100, 0x01, 200));
+         return Z80Title(p.bytes);
+       },
+       {.hz = Z80OutSquareHz(6000000.0, 200), .error = 0.02}, "dac"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
