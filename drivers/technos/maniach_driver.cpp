@@ -63,6 +63,7 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   dac_->Init();
   ssTechnosAddChip(dac_, ssTechnosOption(config, "dac_mix", kDacMix));
+  OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   return true;
 }
 

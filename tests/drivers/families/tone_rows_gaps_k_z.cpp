@@ -919,6 +919,19 @@ std::vector<Row> RowsGapsKToZ() {
          return Z80Title(p.bytes);
        },
        {.hz = Z80OutSquareHz(6000000.0, 200), .error = 0.02}, "dac"},
+      // Mania Challenge's 6809 loops a square on the DAC at 2002h from reset:
+      // LDA #v / STA 2002h / LDB #n / DECB / BNE for each half, BRA back,
+      // 21 + 10 n cycles a period.
+      {"technos", "maniach",
+       [] {
+         boardtest::Image p(0x10000);
+         p.at(0x4000);
+         for (uint8_t v : {uint8_t(0xF0), uint8_t(0x10)}) p.emit({0x86, v, 0xB7, 0x20, 0x02, 0xC6, 200, 0x5A, 0x26, 0xFD});
+         p.emit({0x20, uint8_t(0x100 - 22)});
+         p.at(0xFFFE).emit({0x40, 0x00});
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}}, .roms = {{"code", "code.bin"}}, .code = 0x10};
+       },
+       {.hz = 1500000.0 / (21 + 10 * 200), .error = 0.02}, "dac"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.
