@@ -30,6 +30,7 @@
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sega/sega_119_driver.h"
 #include "drivers/sega/sega_c2_driver.h"
+#include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sharp/x1_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
@@ -182,15 +183,16 @@ std::vector<uint8_t> N63701XSquareRom(size_t size) {
 }
 inline boardtest::ToneCheck N63701XTone() { return {.hz = 44100.0 / 7 / 12, .error = 0.03}; }
 
-// The Konami boards whose 8039 drives the DAC on its port 1: from reset
+// The boards whose 8039 drives the DAC on its port 1 (Konami's, System 16A's
+// uPD7751): from reset
 // MOV A,#C0h, then OUTL P1,A / CPL A / MOV R2,#n / DJNZ R2,$ / JMP, 7 + 2n
 // of its cycles a half wave; the Z80 idles (DI / JR $, its interrupt at 38h
 // a JR $ too). The 8039 runs in the board's slices of whole cycles, each
 // ending after its last instruction, so its loop's pitch is held to 2 per
 // cent (Gyruss comes out 0.6 per cent flat, Mega Zone 1.4 per cent sharp).
 constexpr int kI8039Wait = 250;
-boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code) {
-  boardtest::Image sub(0x1000);
+boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code, size_t sub_size = 0x1000) {
+  boardtest::Image sub(sub_size);
   sub.emit({0x23, 0xC0, 0x39, 0x37, 0xBA, uint8_t(kI8039Wait), 0xEA, 0x06, 0x04, 0x02});
   boardtest::Image z80(z80_size);
   z80.emit({0xF3, 0x18, 0xFE});
@@ -932,6 +934,8 @@ std::vector<Row> RowsGapsKToZ() {
          return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}}, .roms = {{"code", "code.bin"}}, .code = 0x10};
        },
        {.hz = 1500000.0 / (21 + 10 * 200), .error = 0.02}, "dac"},
+      {"sega", "system16a", [] { return I8039DacTitle(0x10000, 0x10, 0x400); },
+       I8039DacTone(SegaS16ADriver::kSubCycles), "dac"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -105,7 +105,6 @@ inline constexpr Gap kGaps[] = {
     {"sega", "model2", "SEGA 315-5560"},
     {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
-    {"sega", "system16a", "[ssDAC]"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
     // nothing starts a voice.
     {"taito", "gladiatr", "MSM5205"},
