@@ -119,12 +119,11 @@ inline boardtest::CatalogueTitle WithTwoOkiRoms(boardtest::CatalogueTitle t, con
   return t;
 }
 
-// Z80: a square on a DAC written at `dac` for ever, 78h and 88h (or `high`
-// and `low`), each held by a DJNZ of `n` rounds: one period in 54 + 26 n
-// clocks.
-inline std::vector<uint8_t> Z80DacSquare(uint16_t dac, uint8_t n, uint8_t high = 0x88, uint8_t low = 0x78) {
+// Z80: a square on a DAC written at `dac` for ever, 78h and 88h, each held
+// by a DJNZ of `n` rounds: one period in 54 + 26 n clocks.
+inline std::vector<uint8_t> Z80DacSquare(uint16_t dac, uint8_t n) {
   std::vector<uint8_t> code;
-  for (uint8_t v : {high, low})
+  for (uint8_t v : {uint8_t(0x88), uint8_t(0x78)})
     code.insert(code.end(), {0x3E, v, 0x32, uint8_t(dac), uint8_t(dac >> 8), 0x06, n, 0x10, 0xFE});
   code.insert(code.end(), {0xC3, 0x00, 0x00});  // JP loop (patched by Z80Placed)
   return code;
