@@ -29,6 +29,7 @@
 #include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sega/sega_119_driver.h"
+#include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_c2_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
@@ -943,6 +944,21 @@ std::vector<Row> RowsGapsKToZ() {
          return Z80Title(p.bytes);
        },
        {.hz = 10000000.0 / 308.0 / 64.0, .lo_hz = 50.0}, "pcm"},  // the board's RF5C68 at 10 MHz
+      // The Mega Drive's type-1C00 player: its Z80 program (at 10000h of the
+      // cartridge, as the generic player's) keys System 18's YM3438 tone on
+      // the YM2612 at 4000h from reset; the chip runs at the master clock / 7
+      // and divides by 144.
+      {"megadrive", "1c00",
+       [] {
+         boardtest::Image z(0x100);
+         z.emit({0xF3, 0x31, 0xF0, 0x1F}).emit(Z80WritesStore(system18test::ToneWrites(), 0x4000, 0x4001)).emit({0x18, 0xFE});
+         boardtest::Image cart(0x20000);
+         cart.at(0x10000).emit(z.bytes);
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart.bytes}}, .roms = {{"code", "cart.bin"}},
+                                          .options = {{"topaddr", 0x10000}, {"data1", 0}, {"size1", 0x100}},
+                                          .code = 0x10};
+       },
+       {.hz = OpnToneHz(MegaDriveZ80Driver::kMasterClock / 7.0) / 2.0, .lo_hz = 200.0}, "fm"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -67,7 +67,6 @@ inline constexpr Gap kGaps[] = {
     {"konami", "gx400", "005289"},
     {"megadrive", "sorcerian", ""},
     {"megadrive", "devilcrash", ""},
-    {"megadrive", "1c00", "YM2612"},
     {"megadrive", "007", "YM2612"},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
