@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drivers/alpha/kyros_driver.h"
+#include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gyruss_driver.h"
 #include "drivers/konami/megazone_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
@@ -959,6 +960,24 @@ std::vector<Row> RowsGapsKToZ() {
                                           .code = 0x10};
        },
        {.hz = OpnToneHz(MegaDriveZ80Driver::kMasterClock / 7.0) / 2.0, .lo_hz = 200.0}, "fm"},
+      // GX400's 005289: channel 0's volume 15 and waveform 0 on the second
+      // AY's port A (E005h/E405h), its period latched from the address of a
+      // write to AF02h (4096 - F02h = 254) and moved in by E003h; waveform 0
+      // of "wave0" a square of 16 steps of F and 16 of 0. The chip steps at
+      // (clock + 1000) / period.
+      {"konami", "gx400",
+       [] {
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0x00, 0x88}).emit(Z80WritesStore({{7, 0xFF}, {14, 0x0F}}, 0xE005, 0xE405));
+         p.emit({0x32, 0x02, 0xAF, 0x32, 0x03, 0xE0, 0x18, 0xFE});  // LD (AF02h),A / LD (E003h),A / JR $
+         p.at(0x66).emit({0xED, 0x45});
+         std::vector<uint8_t> wave(0x100, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}, {"wave.bin", wave}},
+                                          .roms = {{"code", "prog.bin"}, {"wave0", "wave.bin"}, {"wave1", "wave.bin"}},
+                                          .code = 0x10};
+       },
+       {.hz = (Gx400Driver::kWaveClock + 1000.0) / (32.0 * 254)}, "wave"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

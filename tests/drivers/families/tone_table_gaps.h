@@ -64,7 +64,6 @@ inline constexpr Gap kGaps[] = {
     {"jaleco", "ginganin", "Y8950"},
     {"jaleco", "cybattlr", "MSM6295"},
     {"jaleco", "bigrun", "MSM6295"},
-    {"konami", "gx400", "005289"},
     {"megadrive", "sorcerian", ""},
     {"megadrive", "devilcrash", ""},
     {"megadrive", "007", "YM2612"},
