@@ -43,6 +43,7 @@
 #include "drivers/technos/ddragon_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "drivers/tehkan/worldcup_driver.h"
+#include "drivers/upl/ninjakid_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -978,6 +979,20 @@ std::vector<Row> RowsGapsKToZ() {
                                           .code = 0x10};
        },
        {.hz = (Gx400Driver::kWaveClock + 1000.0) / (32.0 * 254)}, "wave"},
+      // Ninja Kid II's Z80 starts sample 0 from reset by writing its number
+      // to F000h: a square of 16 bytes C0h and 16 bytes 40h up to the end of
+      // the PCM's first half, played at 16,300 bytes a second.
+      {"upl", "ninjakid2",
+       [] {
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0x00, 0xC8, 0xAF, 0x32, 0x00, 0xF0, 0x18, 0xFE});  // XOR A / LD (F000h),A / JR $
+         p.at(0x66).emit({0xED, 0x45});
+         std::vector<uint8_t> pcm(NinjaKidDriver::kPcmBytes, 0);
+         for (int i = 0; i < NinjaKidDriver::kSamples; ++i) pcm[i] = (i / 16) % 2 ? 0x40 : 0xC0;
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}, {"pcm.bin", pcm}},
+                                          .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = NinjaKidDriver::kSampleRate / 32.0}, "pcm"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -111,7 +111,6 @@ inline constexpr Gap kGaps[] = {
     // Ashita no Joe's program can only stop its MSM5205 (the board feeds it nibble by nibble):
     // nothing starts a voice.
     {"taito", "ashnojoe", "MSM5205"},
-    {"upl", "ninjakid2", "[ssSamples]"},
     // Fire Trap's sample clock interrupts the 6502 to feed nibbles, which the block-playing MSM5205
     // here cannot take; only its stop is wired.
     {"woodplace", "firetrap", "MSM5205"},
