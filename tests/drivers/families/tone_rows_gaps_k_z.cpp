@@ -63,6 +63,7 @@
 #include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/sharp/x1_fixture.h"
+#include "tests/drivers/sharp/x68k_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/drivers/technos/technos_fixture.h"
@@ -993,6 +994,21 @@ std::vector<Row> RowsGapsKToZ() {
                                           .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = NinjaKidDriver::kSampleRate / 32.0}, "pcm"},
+      // The X68000's MSM6258V through the IOCS: the program's start-up makes
+      // the ADPCM output call (D0 = 60h, the IOCS service 2Fh written to
+      // E00010h as the trap's handler does) for the triangle of
+      // chipvoice::OkiPhraseRom laid at 8000h, rate code 4 (8 MHz / 512,
+      // which the chip's rate table holds as 15,600 Hz), both sides.
+      {"x68k", "generic",
+       [] {
+         std::vector<uint8_t> prog = x68ktest::GenericProgram([](x68ktest::Asm& a) {
+           a.w({0x7060, 0x223C}).l(0x0403).w({0x243C}).l(0x7000).w({0x43F9}).l(0x8000).w({0x13FC, 0x002F}).l(0xE00010);
+         });
+         const std::vector<uint8_t> adpcm = chipvoice::OkiPhraseRom();
+         std::copy(adpcm.begin() + 0x400, adpcm.begin() + 0x7400, prog.begin() + 0x8000);
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", prog}}, .roms = {{"code", "prog.bin", 0}}, .code = 2};
+       },
+       Msm5205Tone(15600), "pcm"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -114,7 +114,6 @@ inline constexpr Gap kGaps[] = {
     // Fire Trap's sample clock interrupts the 6502 to feed nibbles, which the block-playing MSM5205
     // here cannot take; only its stop is wired.
     {"woodplace", "firetrap", "MSM5205"},
-    {"x68k", "generic", "MSM6258V"},
 };
 
 }  // namespace tonetable
