@@ -1009,6 +1009,27 @@ std::vector<Row> RowsGapsKToZ() {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", prog}}, .roms = {{"code", "prog.bin", 0}}, .code = 2};
        },
        Msm5205Tone(15600), "pcm"},
+      // System Multi 32's Z80 keys slot 0 of its multi-PCM from reset: the
+      // slot at C001h, each register's index at C002h and its byte at C000h;
+      // sample 0's header loops 64 samples (a square) from 1000h, played at
+      // the chip's 44,100 samples a second (octave 0, F 0).
+      {"sega", "system_multi",
+       [] {
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0x00, 0xF0}).emit(chipvoice::Z80Stores({{0xC001, 0x00}}));
+         for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{
+                  {0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x10}, {5, 0x00}, {4, 0x80}})
+           p.emit(chipvoice::Z80Stores({{0xC002, reg}, {0xC000, value}}));
+         p.emit({0x18, 0xFE});
+         p.at(0x66).emit({0xED, 0x45});
+         std::vector<uint8_t> pcm(0x10000, 0);
+         const uint8_t header[12] = {0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xBF, 0x00, 0xF0, 0xF0, 0x0F, 0x00};
+         std::copy(header, header + 12, pcm.begin());
+         for (int i = 0; i < 64; ++i) pcm[0x1000 + i] = i < 32 ? 0x40 : 0xC0;
+         return boardtest::CatalogueTitle{.members = {{"main.bin", p.bytes}, {"pcm.bin", pcm}},
+                                          .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = 44100.0 / 64, .lo_hz = 100.0}, "pcm"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

@@ -101,7 +101,6 @@ inline constexpr Gap kGaps[] = {
     {"pcatdos", "soundblaster16", "CT1741"},
     {"pcatdos", "ps1", "[ssDAC]"},
     {"sega", "model2", "SEGA 315-5560"},
-    {"sega", "system_multi", "SEGA 315-5560"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
     // nothing starts a voice.
     {"taito", "gladiatr", "MSM5205"},
