@@ -207,6 +207,20 @@ boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code, size_t sub_si
 }
 inline double I8039DacHz(double clock) { return clock / (2.0 * (7 + 2 * kI8039Wait)); }
 
+// The multi-PCM's sample 0 for the rows: a header looping 64 samples (a
+// square) from 1000h, with the fastest envelope; at octave 0 and F 0 the
+// chip plays its rate (44,100 samples a second) of them.
+std::vector<uint8_t> MultiPcmSquare() {
+  std::vector<uint8_t> pcm(0x10000, 0);
+  const uint8_t header[12] = {0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xBF, 0x00, 0xF0, 0xF0, 0x0F, 0x00};
+  std::copy(header, header + 12, pcm.begin());
+  for (int i = 0; i < 64; ++i) pcm[0x1000 + i] = i < 32 ? 0x40 : 0xC0;
+  return pcm;
+}
+// Slot 0's registers that key sample 0 at octave 0, F 0, full level.
+const std::vector<std::pair<uint8_t, uint8_t>> kMultiPcmKey = {{0, 0x00}, {1, 0x00}, {2, 0x00},
+                                                               {3, 0x10}, {5, 0x00}, {4, 0x80}};
+
 // The Seibu sound program (seibutest::CommandProgram) that for its code
 // starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
 // the end at 4006h, the go at 401Ah.
@@ -1009,25 +1023,32 @@ std::vector<Row> RowsGapsKToZ() {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", prog}}, .roms = {{"code", "prog.bin", 0}}, .code = 2};
        },
        Msm5205Tone(15600), "pcm"},
-      // System Multi 32's Z80 keys slot 0 of its multi-PCM from reset: the
-      // slot at C001h, each register's index at C002h and its byte at C000h;
-      // sample 0's header loops 64 samples (a square) from 1000h, played at
-      // the chip's 44,100 samples a second (octave 0, F 0).
+      // System Multi 32's Z80 and Model 2's 68000 key slot 0 of the multi-PCM
+      // from reset: the slot, then each register's index and its byte (Multi
+      // 32 at C001h, C002h and C000h; Model 2's first chip at C40003h,
+      // C40005h and C40001h, its program kept low byte first).
       {"sega", "system_multi",
        [] {
          boardtest::Image p(0x8000);
          p.emit({0xF3, 0x31, 0x00, 0xF0}).emit(chipvoice::Z80Stores({{0xC001, 0x00}}));
-         for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{
-                  {0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x10}, {5, 0x00}, {4, 0x80}})
-           p.emit(chipvoice::Z80Stores({{0xC002, reg}, {0xC000, value}}));
+         for (const auto& [reg, value] : kMultiPcmKey) p.emit(chipvoice::Z80Stores({{0xC002, reg}, {0xC000, value}}));
          p.emit({0x18, 0xFE});
          p.at(0x66).emit({0xED, 0x45});
-         std::vector<uint8_t> pcm(0x10000, 0);
-         const uint8_t header[12] = {0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xBF, 0x00, 0xF0, 0xF0, 0x0F, 0x00};
-         std::copy(header, header + 12, pcm.begin());
-         for (int i = 0; i < 64; ++i) pcm[0x1000 + i] = i < 32 ? 0x40 : 0xC0;
-         return boardtest::CatalogueTitle{.members = {{"main.bin", p.bytes}, {"pcm.bin", pcm}},
+         return boardtest::CatalogueTitle{.members = {{"main.bin", p.bytes}, {"pcm.bin", MultiPcmSquare()}},
                                           .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = 44100.0 / 64, .lo_hz = 100.0}, "pcm"},
+      {"sega", "model2",
+       [] {
+         boardtest::Image p(0x1000);
+         p.at(0).long_be(0xF10000).long_be(0x400);
+         p.at(0x400).words({0x13FC, 0x0000}).long_be(0xC40003);
+         for (const auto& [reg, value] : kMultiPcmKey)
+           p.words({0x13FC, reg}).long_be(0xC40005).words({0x13FC, value}).long_be(0xC40001);
+         p.words({0x60FE});
+         for (size_t i = 0; i + 1 < p.bytes.size(); i += 2) std::swap(p.bytes[i], p.bytes[i + 1]);
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}, {"pcm.bin", MultiPcmSquare()}},
+                                          .roms = {{"code", "prog.bin"}, {"pcm0", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = 44100.0 / 64, .lo_hz = 100.0}, "pcm"},
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here

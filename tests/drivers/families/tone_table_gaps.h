@@ -100,7 +100,6 @@ inline constexpr Gap kGaps[] = {
     {"pcatdos", "soundblasterpro", "CT1341"},
     {"pcatdos", "soundblaster16", "CT1741"},
     {"pcatdos", "ps1", "[ssDAC]"},
-    {"sega", "model2", "SEGA 315-5560"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
     // nothing starts a voice.
     {"taito", "gladiatr", "MSM5205"},
