@@ -64,8 +64,14 @@ inline constexpr Gap kGaps[] = {
     {"jaleco", "ginganin", "Y8950"},
     {"jaleco", "cybattlr", "MSM6295"},
     {"jaleco", "bigrun", "MSM6295"},
+    // Not sounded yet: its recipe copies only 10 bytes of the cartridge and takes its song loads
+    // through reads of 1C08h, so a row needs a program loaded that way.
     {"megadrive", "sorcerian", ""},
+    // Not sounded yet: its recipe sends each code as a command sequence through writes of 0003h,
+    // which a row's program has to answer.
     {"megadrive", "devilcrash", ""},
+    // Not sounded yet: the YM2612 is reached only through the title's 68000 and Z80 recipe
+    // together.
     {"megadrive", "007", "YM2612"},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
