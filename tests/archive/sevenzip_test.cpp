@@ -98,6 +98,31 @@ TEST_F(SevenZipTest, MemberNamesMatchAsInTheZipSet) {
   }
 }
 
+// A 7z archive's members are listed when the set opens it: sizes and names
+// it does not hold are answered from that list (here after a zip ahead of
+// it in the set, and once the file is gone), while a held member's data are
+// still read from the archive.
+TEST_F(SevenZipTest, SizesAndMissesComeFromTheListMadeAtOpen) {
+  zip("first.zip", {{"z.spc", pattern(11)}});
+  seven("then.7z", {{"a.spc", pattern(700)}, {"B.spc", pattern(33, 1)}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("first,then"));
+  ASSERT_EQ(set.GetArchivePaths().size(), 2u);
+  EXPECT_EQ(set.GetFileSize("z.spc", 0), 11);
+  EXPECT_EQ(set.GetFileSize("b.spc", 0), 33);
+  int32_t result = 1;
+  EXPECT_EQ(read(set, "a.spc", -1, 700, &result), pattern(700));
+  EXPECT_EQ(result, 0);
+
+  fs::remove(tmp.file("then.7z"));
+  EXPECT_EQ(set.GetFileSize("a.spc", 0), 700);
+  EXPECT_EQ(set.GetFileSize("c.spc", 0), -1);
+  read(set, "c.spc", -1, 8, &result);
+  EXPECT_EQ(result, -1);
+  read(set, "a.spc", -1, 8, &result);
+  EXPECT_EQ(result, -1);  // the data come from the file, which is gone
+}
+
 TEST_F(SevenZipTest, ReadsStopAtTheLengthAndAtTheBuffer) {
   const std::string data = pattern(5000, 9);
   seven("big.7z", {{"m", data}});
