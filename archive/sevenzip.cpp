@@ -210,6 +210,7 @@ bool ssSevenZip::OpenArchivePath(const std::string& path) {
     paths_.push_back(path);
     zips_.push_back(Count() - 1);
     members_.emplace_back();
+    zip_listings_.emplace_back();
     return true;
   }
   Reader reader(path);
@@ -230,6 +231,7 @@ bool ssSevenZip::OpenArchivePath(const std::string& path) {
   paths_.push_back(path);
   zips_.push_back(-1);
   members_.push_back(std::move(members));
+  zip_listings_.emplace_back();
   return true;
 }
 
@@ -237,6 +239,20 @@ bool ssSevenZip::Holds(size_t index, const std::string& wanted_utf8) const {
   for (const Member& m : members_[index])
     if (m.named && MemberNameMatches(m.name, m.name_utf8, wanted_utf8)) return true;
   return false;
+}
+
+int ssSevenZip::FindInZip(size_t index, const std::string& wanted_utf8, uint64_t* size) {
+  ZipListing& listing = zip_listings_[index];
+  if (!listing.listed) {
+    listing.end = ListDirectory(archives_[static_cast<size_t>(zips_[index])], &listing.entries);
+    listing.listed = true;
+  }
+  for (const DirectoryEntry& e : listing.entries)
+    if (MemberNameMatches(e.name, e.utf8, wanted_utf8)) {
+      *size = e.size;
+      return 0;
+    }
+  return listing.end;
 }
 
 bool ssSevenZip::Open(const std::string& archive_list) {
@@ -264,6 +280,7 @@ bool ssSevenZip::Close() {
   paths_.clear();
   zips_.clear();
   members_.clear();
+  zip_listings_.clear();
   return true;
 }
 
@@ -274,7 +291,7 @@ int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (zips_[i] >= 0) {
       uint64_t size = 0;
-      const int found = FindEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, &size);
+      const int found = FindInZip(i, wanted, &size);
       if (found < 0) return -1;
       if (found == 0) return size > uint64_t(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(size);
       continue;
@@ -295,6 +312,12 @@ int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capac
   auto* dest = static_cast<uint8_t*>(buffer);
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (zips_[i] >= 0) {
+      // ReadEntry's own lookup would give the same answer: an absent name
+      // asks the next archive, a directory that does not read fails.
+      uint64_t size = 0;
+      const int found = FindInZip(i, wanted, &size);
+      if (found > 0) continue;
+      if (found < 0) return -1;
       int32_t result = -1;
       if (ReadEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, buffer, capacity, length, &result))
         return result < 0 ? result : 0;

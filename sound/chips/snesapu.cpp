@@ -78,7 +78,9 @@ bool ssSNESAPU::LoadNoteLibrary(plat::Library& library, const std::string& name)
   // (nullopt when it loaded nothing).
   static std::mutex mutex;
   static std::map<std::string, std::optional<std::string>> found;
-  const std::string key = name + '\n' + plat::program_dir() + '\n' + plat::current_dir();
+  // The program's folder stays where it is for the process's life.
+  static const std::string program = plat::program_dir();
+  const std::string key = name + '\n' + program + '\n' + plat::current_dir();
   std::lock_guard<std::mutex> guard(mutex);
   if (const auto it = found.find(key); it != found.end()) {
     if (!it->second) return false;
