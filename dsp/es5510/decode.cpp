@@ -82,5 +82,6 @@ void ES5510::DecodeProgram() {
     }
     first = pc;
   }
+  DecodeSpecialised();
   ProgramChanged = false;
 }

@@ -288,7 +288,7 @@ int32_t ES5510::RunDecoded(int32_t left) {
 void ES5510::Execute(int32_t steps) {
   StepsLeft = steps;
   if (steps <= 0) return;
-  if (ProgramChanged) DecodeProgram();
+  if (ProgramChanged || DecodedFor != this) DecodeProgram();
   int32_t left = steps;
   while (left > 0) {
     if (RunState == kHalted) {
@@ -305,6 +305,12 @@ void ES5510::Execute(int32_t steps) {
       LatchedFrom[1] = LatchedFrom[0];
       LatchedFrom[0] = pc;
       --left;
+      if (ended) break;
+      continue;
+    }
+    if (Specialisable()) {
+      bool ended = false;
+      left = RunSpecialised(left, ended);
       if (ended) break;
       continue;
     }
