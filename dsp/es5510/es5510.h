@@ -251,10 +251,13 @@ class ES5510 : public ssDriverInfoCPU {
     uint32_t* alu_dest = nullptr;
     int16_t* mul_channel = nullptr;
     int16_t* alu_channel = nullptr;
+    const void* label = nullptr;  // the code of `kind` (RunSpecialised)
   };
   static constexpr uint16_t kGenericStep = 24 * 27;
   Specialised Steps[256];
   uint8_t Pred[256] = {};          // the program counter before each in the pass
+  uint16_t RunLength[256] = {};    // steps from each to its pass's END, or to 255
+  bool LabelsSet = false;
   bool PassHasSettledRun = false;  // set by DecodeProgram
   const ES5510* DecodedFor = nullptr;
   // Reads of the registers 192-255 that are not internal state: the unused

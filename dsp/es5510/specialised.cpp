@@ -13,6 +13,7 @@
 // non-accumulating product before any word reads MACL or MACH. A call's
 // last step leaves nothing out, so the state a call leaves is the
 // interpreter's.
+#include <algorithm>
 #include <cstring>
 
 #include "dsp/es5510/alu.h"
@@ -80,6 +81,7 @@ struct State {
 struct Fixed {
   uint32_t base[4], high[4], shift[4], words[4], ring[4];
   uint64_t magic;  // for the remainder by ring[0]
+  bool one_ring;   // no sum reaches twice ring[0]
   uint32_t mul_shift;
   uint8_t cmr_mask;
   bool cmr_inverted;
@@ -94,6 +96,7 @@ Fixed fixed_of(const ES5510& e) {
   f.ring[0] = e.DelayLength + e.MemIncrement;
   f.ring[1] = f.ring[2] = f.ring[3] = ~0u;
   f.magic = ~uint64_t(0) / f.ring[0] + 1;
+  f.one_ring = uint64_t(f.ring[0]) * 2 > 2 * uint64_t(k24);
   f.mul_shift = e.MulShift;
   f.cmr_mask = uint8_t(e.CMR & 0xF8);
   f.cmr_inverted = (e.CMR & 0x04) != 0;
@@ -109,7 +112,10 @@ ES5510_INLINE uint32_t remainder(const Fixed& f, uint32_t x) {
 ES5510_INLINE uint32_t address_of(const Fixed& f, const Spec& r) {
   const uint32_t s = r.space;
   uint32_t x = f.base[s] + (*r.offset & k24);
-  if (x >= f.ring[s]) x = remainder(f, x);
+  if (f.one_ring)
+    x = x >= f.ring[s] ? x - f.ring[s] : x;
+  else if (x >= f.ring[s])
+    x = remainder(f, x);
   return ((x & f.high[s]) >> f.shift[s]) & f.words[s];
 }
 
@@ -277,6 +283,11 @@ void ES5510::DecodeSpecialised() {
     if (Program[pc].op == END) end = pc;
   for (int pc = 0; pc < 256; ++pc) Pred[pc] = uint8_t(pc - 1);
   Pred[0] = uint8_t(end < 0 ? 255 : end);
+  for (int pc = 255, next_end = -1; pc >= 0; --pc) {
+    if (pc < kInstructions && Program[pc].op == END) next_end = pc;
+    RunLength[pc] = uint16_t(next_end >= 0 ? next_end - pc + 1 : 256 - pc);
+  }
+  LabelsSet = false;
   PassHasSettledRun = false;
   for (int pc = 0; pc <= (end < 0 ? 255 : end); ++pc)
     if ((Program[pc].flags & kSteady) && Program[pc].run_last - Program[pc].run_first >= 15) PassHasSettledRun = true;
@@ -336,20 +347,50 @@ void ES5510::DecodeSpecialised() {
   }
 }
 
-#define ES5510_STEP1(k) \
-  case (k): step<(k)>(s, f, r, memory); break;
-#define ES5510_STEP3(k) ES5510_STEP1(k) ES5510_STEP1((k) + 1) ES5510_STEP1((k) + 2)
-#define ES5510_STEP9(k) ES5510_STEP3(k) ES5510_STEP3((k) + 3) ES5510_STEP3((k) + 6)
-#define ES5510_STEP27(k) ES5510_STEP9(k) ES5510_STEP9((k) + 9) ES5510_STEP9((k) + 18)
-#define ES5510_STEP108(k) ES5510_STEP27(k) ES5510_STEP27((k) + 27) ES5510_STEP27((k) + 54) ES5510_STEP27((k) + 81)
-
 bool ES5510::Specialisable() const {
   return RunState == kRunning && !(SkipSettledRuns && PassHasSettledRun) && LatchedFrom[0] >= 0 &&
          LatchedFrom[0] == Pred[PC] && LatchedFrom[1] == Pred[uint8_t(LatchedFrom[0])] && DelayLength <= k24 &&
          DBASE <= k24 && ABASE <= k24 && BBASE <= k24 && MemIncrement <= (1u << 24) && MemHighMask <= k24;
 }
 
+// The steps are threaded: each ends in its own jump to the next, so that
+// every step's jump is predicted on its own.
+#define ES5510_NEXT()          \
+  do {                         \
+    if (--n <= 1) [[unlikely]] \
+      goto last;               \
+    ++r;                       \
+    goto* r->label;            \
+  } while (0)
+#define ES5510_STEP(a, b, c)                        \
+  step_##a##b##c : step<(a) * 100 + (b) * 10 + (c)>(s, f, *r, memory); \
+  ES5510_NEXT();
+#define ES5510_STEP10(a, b)                                                                     \
+  ES5510_STEP(a, b, 0) ES5510_STEP(a, b, 1) ES5510_STEP(a, b, 2) ES5510_STEP(a, b, 3) ES5510_STEP(a, b, 4) \
+  ES5510_STEP(a, b, 5) ES5510_STEP(a, b, 6) ES5510_STEP(a, b, 7) ES5510_STEP(a, b, 8) ES5510_STEP(a, b, 9)
+#define ES5510_STEP100(a)                                                                                \
+  ES5510_STEP10(a, 0) ES5510_STEP10(a, 1) ES5510_STEP10(a, 2) ES5510_STEP10(a, 3) ES5510_STEP10(a, 4) \
+  ES5510_STEP10(a, 5) ES5510_STEP10(a, 6) ES5510_STEP10(a, 7) ES5510_STEP10(a, 8) ES5510_STEP10(a, 9)
+#define ES5510_LABEL(a, b, c) &&step_##a##b##c,
+#define ES5510_LABEL10(a, b)                                                                            \
+  ES5510_LABEL(a, b, 0) ES5510_LABEL(a, b, 1) ES5510_LABEL(a, b, 2) ES5510_LABEL(a, b, 3) ES5510_LABEL(a, b, 4) \
+  ES5510_LABEL(a, b, 5) ES5510_LABEL(a, b, 6) ES5510_LABEL(a, b, 7) ES5510_LABEL(a, b, 8) ES5510_LABEL(a, b, 9)
+#define ES5510_LABEL100(a)                                                                                        \
+  ES5510_LABEL10(a, 0) ES5510_LABEL10(a, 1) ES5510_LABEL10(a, 2) ES5510_LABEL10(a, 3) ES5510_LABEL10(a, 4) \
+  ES5510_LABEL10(a, 5) ES5510_LABEL10(a, 6) ES5510_LABEL10(a, 7) ES5510_LABEL10(a, 8) ES5510_LABEL10(a, 9)
+
 int32_t ES5510::RunSpecialised(int32_t left, bool& ended) {
+  // Kinds 0-647, then the general step.
+  static void* const kSteps[kGenericStep + 1] = {
+      ES5510_LABEL100(0) ES5510_LABEL100(1) ES5510_LABEL100(2) ES5510_LABEL100(3) ES5510_LABEL100(4)
+      ES5510_LABEL100(5) ES5510_LABEL10(6, 0) ES5510_LABEL10(6, 1) ES5510_LABEL10(6, 2) ES5510_LABEL10(6, 3)
+      ES5510_LABEL(6, 4, 0) ES5510_LABEL(6, 4, 1) ES5510_LABEL(6, 4, 2) ES5510_LABEL(6, 4, 3)
+      ES5510_LABEL(6, 4, 4) ES5510_LABEL(6, 4, 5) ES5510_LABEL(6, 4, 6) ES5510_LABEL(6, 4, 7) &&generic,
+  };
+  if (!LabelsSet) {
+    for (Specialised& r : Steps) r.label = kSteps[r.kind];
+    LabelsSet = true;
+  }
   State s;
   s.mac = MacAccumulator;
   s.saturated = MacSaturated;
@@ -363,54 +404,69 @@ int32_t ES5510::RunSpecialised(int32_t left, bool& ended) {
   mirror_serial(*this);
   int16_t* const memory = DelayMemory;
   const Specialised* const steps = Steps;
-  uint8_t pc = PC, last = PC;
+  // The steps of this run: to the pass's END or, where it has none ahead,
+  // to 255, at most those of the call; the last one leaves nothing out.
+  const int32_t run = std::min<int32_t>(left, RunLength[PC]);
+  int32_t n = run;
+  const Specialised* r = &steps[PC];
+  if (n == 1) goto* kSteps[r->exact];
+  goto* r->label;
 
-  for (;;) {
-    const Specialised& r = steps[pc];
-    switch (left == 1 ? r.exact : r.kind) {
-      ES5510_STEP108(0)
-      ES5510_STEP108(108)
-      ES5510_STEP108(216)
-      ES5510_STEP108(324)
-      ES5510_STEP108(432)
-      ES5510_STEP108(540)
-      default: {
-        State t = s;
-        generic_step(*this, t, pc);
-        s = t;
-        f = fixed_of(*this);
-        mirror_serial(*this);
-        break;
-      }
-    }
-    --left;
-    last = pc;
-    if (r.end) {
-      if (HaltLine) {
-        HostControl |= kHaltedStatus;
-        RunState = kHalted;
-      }
-      if (!(HostControl & kHoldDbase)) {
-        const int64_t next = int64_t(DBASE) - MemIncrement;
-        DBASE = next < 0 ? DelayLength : uint32_t(next);
-      }
-      pc = RunState == kRunning ? 0 : uint8_t(pc + 1);
-      ended = true;
-      break;
-    }
-    pc = uint8_t(pc + 1);
-    if (left == 0) break;
-    // Past the pass's END, around to 0: not the pass the steps assume.
-    if (pc == 0 && Pred[0] != 255) break;
+  ES5510_STEP100(0)
+  ES5510_STEP100(1)
+  ES5510_STEP100(2)
+  ES5510_STEP100(3)
+  ES5510_STEP100(4)
+  ES5510_STEP100(5)
+  ES5510_STEP10(6, 0)
+  ES5510_STEP10(6, 1)
+  ES5510_STEP10(6, 2)
+  ES5510_STEP10(6, 3)
+  ES5510_STEP(6, 4, 0)
+  ES5510_STEP(6, 4, 1)
+  ES5510_STEP(6, 4, 2)
+  ES5510_STEP(6, 4, 3)
+  ES5510_STEP(6, 4, 4)
+  ES5510_STEP(6, 4, 5)
+  ES5510_STEP(6, 4, 6)
+  ES5510_STEP(6, 4, 7)
+generic : {
+  State t = s;
+  generic_step(*this, t, uint8_t(r - steps));
+  s = t;
+  f = fixed_of(*this);
+  mirror_serial(*this);
+  ES5510_NEXT();
+}
+
+last:
+  if (n == 1) {
+    ++r;
+    goto* kSteps[r->exact];
   }
+  // r is the step just run.
+  left -= run;
+  const uint8_t pc = uint8_t(r - steps);
+  if (r->end) {
+    if (HaltLine) {
+      HostControl |= kHaltedStatus;
+      RunState = kHalted;
+    }
+    if (!(HostControl & kHoldDbase)) {
+      const int64_t next = int64_t(DBASE) - MemIncrement;
+      DBASE = next < 0 ? DelayLength : uint32_t(next);
+    }
+    ended = true;
+  }
+  const uint8_t l1 = pc;
+  PC = r->end ? (RunState == kRunning ? 0 : uint8_t(pc + 1)) : uint8_t(pc + 1);
 
   MacAccumulator = s.mac;
   MacSaturated = s.saturated;
   DelayIn = int32_t(s.delay_in);
   CCR = s.ccr;
   DelayOut.value[0] = s.queue0, DelayOut.value[1] = s.queue1, DelayOut.count = s.queued;
-  PC = pc;
-  const uint8_t l1 = last, l2 = Pred[l1], l3 = Pred[l2];
+  const uint8_t l2 = Pred[l1], l3 = Pred[l2];
   const Decoded& d1 = Program[l1];
   Alu = AluStage{d1.op, s.alu_a, s.alu_b, d1.alu_dest, d1.alu_kind, s.enabled, bool(d1.flags & kUpdateCcr)};
   Mul = MulStage{s.mul_c, s.mul_d, d1.mac_c, d1.mul_kind, bool(d1.flags & kAccumulate), s.enabled};
