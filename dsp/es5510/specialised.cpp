@@ -95,8 +95,8 @@ Fixed fixed_of(const ES5510& e) {
   f.high[3] = 0xFFFFF0, f.shift[3] = 0, f.words[3] = ~0u;
   f.ring[0] = e.DelayLength + e.MemIncrement;
   f.ring[1] = f.ring[2] = f.ring[3] = ~0u;
-  f.magic = ~uint64_t(0) / f.ring[0] + 1;
   f.one_ring = uint64_t(f.ring[0]) * 2 > 2 * uint64_t(k24);
+  f.magic = f.one_ring ? 0 : ~uint64_t(0) / f.ring[0] + 1;
   f.mul_shift = e.MulShift;
   f.cmr_mask = uint8_t(e.CMR & 0xF8);
   f.cmr_inverted = (e.CMR & 0x04) != 0;
@@ -357,7 +357,7 @@ bool ES5510::Specialisable() const {
 // every step's jump is predicted on its own.
 #define ES5510_NEXT()          \
   do {                         \
-    if (--n <= 1) [[unlikely]] \
+    if (r + 1 >= stop) [[unlikely]] \
       goto last;               \
     ++r;                       \
     goto* r->label;            \
@@ -407,9 +407,9 @@ int32_t ES5510::RunSpecialised(int32_t left, bool& ended) {
   // The steps of this run: to the pass's END or, where it has none ahead,
   // to 255, at most those of the call; the last one leaves nothing out.
   const int32_t run = std::min<int32_t>(left, RunLength[PC]);
-  int32_t n = run;
   const Specialised* r = &steps[PC];
-  if (n == 1) goto* kSteps[r->exact];
+  const Specialised* const stop = r + (run - 1);
+  if (r == stop) goto* kSteps[r->exact];
   goto* r->label;
 
   ES5510_STEP100(0)
@@ -440,7 +440,7 @@ generic : {
 }
 
 last:
-  if (n == 1) {
+  if (r != stop) {
     ++r;
     goto* kSteps[r->exact];
   }
