@@ -82,6 +82,10 @@ void ES5510::DecodeProgram() {
     }
     first = pc;
   }
+  WholePassSettled = true;
+  for (int pc = 0; pc < 256; ++pc)
+    if (!(Program[pc].flags & kSteady) || Program[pc].op == END) WholePassSettled = false;
+  SettledImageValid = false;
   DecodeSpecialised();
   ProgramChanged = false;
 }

@@ -269,6 +269,13 @@ class ES5510 : public ssDriverInfoCPU {
   // of zeros, a pass through the words past the 160) with the decoded loop,
   // which skips such runs; cleared, every pass runs specialised.
   bool SkipSettledRuns = true;
+  // A program without END whose every word is settled (decode.cpp): a pass
+  // that found the state as it left it leaves it so again, and is skipped
+  // while the state is the one the last pass left (SettledImage).
+  bool WholePassSettled = false;
+  bool SettledImageValid = false;
+  static constexpr int kSettledImageBytes = 1024;
+  uint8_t SettledImage[kSettledImageBytes] = {};
   // The program counters whose records made the latches: the ALU and
   // multiplier stages and MemCurrent, MemPrevious, MemSecondPrevious; -1
   // where not known (after Reset, a program change or Interpret), which

@@ -352,4 +352,57 @@ TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
   EXPECT_TRUE(general) << "the general step";
 }
 
+// A program without END whose words all settle, as a board runs before its
+// sound program loads one: a pass that finds the state the last one left
+// is skipped. Serial inputs the program reads, registers and delay memory
+// change now and then between samples; every sample's state must be the
+// interpreter's.
+TEST(ES5510Decoded, SettledPassesAreSkippedOnlyWhileNothingTheyReadChanged) {
+  auto decoded = std::make_unique<ES5510>();
+  auto interpreted = std::make_unique<ES5510>();
+  for (ES5510* dsp : {decoded.get(), interpreted.get()}) {
+    dsp->WriteRegister(ES5510::kDil, 0xF);
+    dsp->WriteRegister(ES5510::kDlength, 0xFFF0);
+    for (int i = 0; i < 80; ++i) dsp->WriteInstruction(uint32_t(i), word(6, 5, ES5510::kSer0R, 7, MOV));
+    for (int i = 80; i < ES5510::kInstructions; ++i)
+      dsp->WriteInstruction(uint32_t(i), word(ES5510::kMacH, ES5510::kZero, 7, 8, ADD, 0, false, true, 4));
+    for (int r = 0; r < ES5510::kRegisters; ++r) dsp->GeneralRegisters[r] = uint32_t(r * 0x1111) & 0xFFFF0;
+    dsp->GeneralRegisters[6] = 0x400000;
+  }
+  std::mt19937 rng(55);
+  bool skipped = false;
+  for (int sample = 0; sample < 3000; ++sample) {
+    const std::string where = "sample " + std::to_string(sample);
+    switch (rng() % 24) {
+      case 0: {
+        const int16_t v = int16_t(rng());
+        decoded->SetSerial(0, v);
+        interpreted->SetSerial(0, v);
+        break;
+      }
+      case 1: {
+        const uint8_t reg = uint8_t(rng() % 12);
+        const uint32_t v = rng() & 0xFFFFFF;
+        decoded->WriteRegister(reg, v);
+        interpreted->WriteRegister(reg, v);
+        break;
+      }
+      case 2: {
+        const uint32_t at = rng() % ES5510::kDelayWords;
+        decoded->DelayMemory[at] = interpreted->DelayMemory[at] = int16_t(rng());
+        break;
+      }
+      case 3: decoded->CCR = interpreted->CCR = uint8_t(rng()); break;
+      default: break;
+    }
+    const int32_t steps = rng() % 16 == 0 ? int32_t(1 + rng() % 600) : 256;
+    decoded->Execute(steps);
+    interpreted->Interpret(steps);
+    skipped |= decoded->SettledImageValid;
+    ExpectSameState(*decoded, *interpreted, where);
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(skipped) << "passes reached a settled state";
+}
+
 }  // namespace
