@@ -273,6 +273,7 @@ class ES5510 : public ssDriverInfoCPU {
   // that found the state as it left it leaves it so again, and is skipped
   // while the state is the one the last pass left (SettledImage).
   bool WholePassSettled = false;
+  bool SettledReadsSerial = false;  // ... and one of its words reads a serial channel
   bool SettledImageValid = false;
   static constexpr int kSettledImageBytes = 1024;
   uint8_t SettledImage[kSettledImageBytes] = {};

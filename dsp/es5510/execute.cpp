@@ -145,7 +145,8 @@ struct Steady {
 };
 
 // Everything a pass of settled words reads or changes, byte for byte:
-// the registers, the running state and the latches. Such words read the
+// the registers, the serial channels where a word reads one, the running
+// state and the latches. Such words read the
 // delay memory only into DelayIn, which none of them reads: the run is
 // skipped only where its last read (that of the word three before) is
 // none.
@@ -155,7 +156,9 @@ size_t settled_image(const ES5510& e, uint8_t* out) {
     std::memcpy(out + at, &v, sizeof v);
     at += sizeof v;
   };
-  put(e.GeneralRegisters), put(e.Serial), put(e.MacAccumulator), put(e.MacSaturated), put(e.DelayIn);
+  put(e.GeneralRegisters);
+  if (e.SettledReadsSerial) put(e.Serial);
+  put(e.MacAccumulator), put(e.MacSaturated), put(e.DelayIn);
   put(e.MemShift), put(e.MemHighMask), put(e.MemIncrement), put(e.DelayLength), put(e.ABASE), put(e.BBASE);
   put(e.DBASE), put(e.SignalRegister), put(e.MulShift), put(e.CCR), put(e.CMR), put(e.PC), put(e.RunState);
   put(e.DelayOut.value), put(e.DelayOut.count);
