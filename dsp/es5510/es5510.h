@@ -12,8 +12,11 @@
 // The program is not taken apart at every step: DecodeProgram (decode.cpp)
 // turns the 160 words into Program, one record per program counter with its
 // operand registers, destinations, routing, operation and memory access
-// chosen, and Execute walks those records with the running state in
-// locals; a run of one word that has settled is skipped to its end.
+// chosen, and from those one specialised step per program counter
+// (specialised.cpp), which Execute runs with the running state in locals
+// while the pipeline holds the words before in the pass; otherwise it
+// walks the records (execute.cpp), where a run of one word that has
+// settled is skipped to its end.
 // Program words change only through the host port, WriteInstruction and
 // Reset, which mark the program for decoding again before the next step; a
 // word written into InstructionMemory directly is not seen.

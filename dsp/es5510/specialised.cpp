@@ -150,7 +150,8 @@ ES5510_INLINE void multiply(State& s, const Fixed& f, const Spec& r) {
     s.mac = p;
     const uint32_t out = s.saturated ? (p < 0 ? kMinValue : kMaxValue) : uint32_t(p >> 24) & k24;
     store(r.mul_dest, r.mul_serial, r.mul_channel, out);
-    if (r.mul_push) push(s, out);
+    if (r.mul_push) [[unlikely]]
+      push(s, out);
   }
 }
 
@@ -159,7 +160,8 @@ ES5510_INLINE void operate(State& s, const Spec& r) {
   uint8_t ccr = s.ccr;
   const uint32_t result = alu(variant_op(V), s.alu_a, s.alu_b, ccr);
   store(r.alu_dest, r.alu_serial, r.alu_channel, result);
-  if (r.alu_push) push(s, result);
+  if (r.alu_push) [[unlikely]]
+    push(s, result);
   if constexpr (variant_flags(V)) s.ccr = ccr;
 }
 
@@ -173,11 +175,13 @@ ES5510_INLINE void step(State& s, const Fixed& f, const Spec& r, int16_t* memory
     s.delay_in = 0;
   const uint32_t address = address_of(f, r);
   const bool condition = !r.conditional || (((s.ccr & f.cmr_mask) != 0) == f.cmr_inverted);
-  if (s.enabled) multiply<Mul>(s, f, r);
+  if (s.enabled) [[likely]]
+    multiply<Mul>(s, f, r);
   s.mul_c = r.c_from_delay ? s.delay_in : *r.c;
   s.mul_d = *r.d;
-  if (s.enabled) operate<V>(s, r);
-  if (!r.end) {
+  if (s.enabled) [[likely]]
+    operate<V>(s, r);
+  if (!r.end) [[likely]] {
     s.alu_a = r.a_from_delay ? s.delay_in : *r.a;
     s.alu_b = *r.b;
   }
