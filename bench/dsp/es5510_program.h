@@ -1,6 +1,9 @@
-// A full ES5510 effects program for the benchmarks: 159 instructions of
-// multiply-accumulates, ALU operations on general and serial registers and
-// delay-memory traffic over a 64 K-word ring, END in the last word.
+// Programs for the ES5510 benchmarks. LoadProgram: a full effects program
+// of 159 instructions of multiply-accumulates, ALU operations on general and
+// serial registers and delay-memory traffic over a 64 K-word ring, END in
+// the last word. LoadMoves: 159 moves from general register to general
+// register, the multiplier on constant 0 and every access a delay read, END
+// in the last word.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,19 @@ inline void LoadProgram(ES5510& dsp) {
   }
   dsp.WriteInstruction(159, word(255, 255, 255, 255, END));
   for (int r = 0; r < 64; ++r) dsp.GeneralRegisters[r] |= 0x100000;
+}
+
+inline void LoadMoves(ES5510& dsp) {
+  using namespace es5510;
+  dsp.Reset();
+  dsp.WriteRegister(ES5510::kDil, 0x0F);
+  dsp.WriteRegister(ES5510::kDlength, 0xFFFF0);
+  for (int i = 0; i < 159; ++i) {
+    const uint8_t from = uint8_t(i % 96), to = uint8_t(96 + (i * 7) % 96);
+    dsp.WriteInstruction(uint32_t(i), word(ES5510::kZero, ES5510::kZero, from, to, MOV));
+    dsp.GeneralRegisters[i] = uint32_t(i * 0x3F1) & 0xFFFF0;
+  }
+  dsp.WriteInstruction(159, word(255, 255, 255, 255, END));
 }
 
 }  // namespace es5510bench
