@@ -375,6 +375,7 @@ void start_song() {
   set_cycles_per_sample(GBS_CLOCK);
   cpu.read = gbs_bus_read;
   cpu.write = gbs_bus_write;
+  cpu.pages = ctx->pages;
   cpu.events = &ctx->events;
   ctx->vblank_event = gbs_event_alloc(&ctx->events);
   gbs_event_set_callback(&ctx->events, ctx->vblank_event, vblank_event, ctx);

@@ -1,8 +1,10 @@
 #include "players/nesgb/gb/lr35902.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "cpu/kit/loop_watch.h"
 #include "players/nesgb/gb/gbs_events.h"
 
 namespace {
@@ -40,12 +42,40 @@ constexpr uint8_t kRetiByte = 0xD9;
 
 uint8_t rd(State& s, uint32_t address) {
   s.cycles += s.access_cycles;
-  return s.read(address & 0xFFFF);
+  address &= 0xFFFF;
+  if (s.pages) {
+    const Lr35902Page& p = s.pages[address >> 12];
+    if (!p.read_handler && p.read) {
+      const uint8_t v = p.read[address & 0xFFF];
+      Lr35902Loop& w = s.loop;
+      if (w.mode == LR_LOOP_RECORDING) {
+        if (w.reads < LR_LOOP_READS) {
+          w.read_at[w.reads] = uint16_t(address);
+          w.read_value[w.reads++] = v;
+        } else {
+          w.spoiled = 1;
+        }
+      }
+      return v;
+    }
+    s.loop.spoiled = 1;
+    return p.read_handler ? p.read_handler(address) : 0xFF;
+  }
+  s.loop.spoiled = 1;
+  return s.read(address);
 }
 
 void wr(State& s, uint32_t address, uint8_t value) {
   s.cycles += s.access_cycles;
-  s.write(address & 0xFFFF, value);
+  address &= 0xFFFF;
+  s.loop.spoiled = 1;
+  if (s.pages) {
+    const Lr35902Page& p = s.pages[address >> 12];
+    if (p.write_handler) p.write_handler(address, value);
+    else if (p.write) p.write[address & 0xFFF] = value;
+    return;
+  }
+  s.write(address, value);
 }
 
 uint8_t fetch(State& s) {
@@ -247,7 +277,10 @@ void execute_cb(State& s) {
   }
 }
 
-void jump_relative(State& s, uint8_t e) { s.pc = (s.pc + uint32_t(int32_t(int8_t(e)))) & 0xFFFF; }
+void jump_relative(State& s, uint8_t e) {
+  if (int8_t(e) < 0) s.loop.back = 1;
+  s.pc = (s.pc + uint32_t(int32_t(int8_t(e)))) & 0xFFFF;
+}
 
 void halt(State& s) {
   // The processor stays on the instruction until the halt ends.
@@ -410,6 +443,7 @@ void execute(State& s, int op) {
       const uint16_t at = fetch16(s);
       if (!taken(s, d.arg)) return;
       if (d.arg != kAlways) s.cycles += kTakenBranch;
+      if (at < s.pc) s.loop.back = 1;
       s.pc = at;
       return;
     }
@@ -529,6 +563,145 @@ void check_interrupts(State& s) {
   else dispatch_standard(s);
 }
 
+// ---- Events and idle loops -------------------------------------------------------------
+
+// Moves the event list on by `cycles` as gbs_event_advance does; true when
+// an event fell due (its callback ran).
+bool advance_events(GbsEventList* list, uint32_t cycles) {
+  GbsEvent& now = list->entry[0];
+  if (now.next == 0) {
+    now.due = 0;
+    return false;
+  }
+  const uint32_t first = list->entry[now.next].due;
+  if (first == 0 || first > now.due + cycles) {
+    now.due += cycles;
+    return false;
+  }
+  gbs_event_advance(list, cycles);
+  return true;
+}
+
+// Cycles until the first event falls due (UINT64_MAX: none will).
+uint64_t until_event(const GbsEventList* list) {
+  if (!list) return UINT64_MAX;
+  const GbsEvent& now = list->entry[0];
+  if (now.next == 0) return UINT64_MAX;
+  const uint32_t first = list->entry[now.next].due;
+  if (first == 0) return UINT64_MAX;
+  return first > now.due ? first - now.due : 0;
+}
+
+constexpr uint8_t kLoopRest = 15;
+
+bool same_record(const State& s, int at) {
+  return s.both_request == s.loop.both_request[at] && std::memcmp(&s, s.loop.record[at], LR_RECORD_BYTES) == 0;
+}
+
+void start_recording(State& s) {
+  Lr35902Loop& w = s.loop;
+  w.mode = LR_LOOP_RECORDING;
+  w.target = s.pc;
+  w.steps = 1;
+  w.reads = 0;
+  w.turn = 0;
+  w.spoiled = 0;
+  std::memcpy(w.record[0], &s, LR_RECORD_BYTES);
+  w.both_request[0] = s.both_request;
+}
+
+void give_up(Lr35902Loop& w) {
+  w.mode = LR_LOOP_IDLE;
+  w.rest = kLoopRest;
+}
+
+// A step of the turn being recorded has ended, `cycles` long.
+void record_step(State& s, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  if (w.spoiled) return give_up(w);
+  w.turn += cycles;
+  if (w.back && s.pc == w.target) {
+    w.step_cycles[w.steps] = cycles;
+    if (same_record(s, 0)) w.mode = LR_LOOP_FOUND;
+    else give_up(w);  // a counting loop
+    return;
+  }
+  if (w.steps == LR_LOOP_STEPS) return give_up(w);
+  w.step_cycles[w.steps] = cycles;
+  std::memcpy(w.record[w.steps], &s, LR_RECORD_BYTES);
+  w.both_request[w.steps] = s.both_request;
+  ++w.steps;
+}
+
+bool reads_hold(const State& s) {
+  const Lr35902Loop& w = s.loop;
+  for (int i = 0; i < w.reads; ++i) {
+    const Lr35902Page& p = s.pages[w.read_at[i] >> 12];
+    if (p.read_handler || !p.read || p.read[w.read_at[i] & 0xFFF] != w.read_value[i]) return false;
+  }
+  return true;
+}
+
+enum class Pass { kDone, kNoRoom, kElsewhere };
+
+// At a step's end inside the found loop: passes over the steps that end
+// before the next event falls due, up to the one that ends the run (the
+// run's `cycles`). The step on which an event falls due is left to run.
+Pass pass_loop(State& s, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  int at = -1;
+  for (int i = 0; i < w.steps; ++i) {
+    if (s.pc == (w.record[i][0x20] | uint32_t(w.record[i][0x21]) << 8) && same_record(s, i)) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return Pass::kElsewhere;
+  if (!reads_hold(s)) {
+    w.mode = LR_LOOP_IDLE;
+    return Pass::kElsewhere;
+  }
+  const uint64_t event = until_event(s.events);
+  const uint64_t left = cycles - s.cycles;
+  const uint64_t limit = std::min(event, left);
+  if (limit == 0) return Pass::kNoRoom;
+  const uint64_t turns = (limit - 1) / w.turn;
+  uint64_t passed = turns * w.turn;
+  int end = at;
+  for (;;) {
+    const int next = end + 1;
+    const uint64_t c = passed + w.step_cycles[next];
+    if (c >= event) break;
+    passed = c;
+    end = next == w.steps ? 0 : next;
+    if (c >= left) break;
+  }
+  if (passed == 0) return Pass::kNoRoom;
+  std::memcpy(&s, w.record[end], LR_RECORD_BYTES);
+  s.both_request = w.both_request[end];
+  s.cycles += uint32_t(passed);
+  if (s.events) advance_events(s.events, uint32_t(passed));
+  cpu_loop::turns_passed += passed / w.turn;
+  return Pass::kDone;
+}
+
+// A step's end that may be in an idle loop: after a backward jump, or
+// while a turn is being recorded.
+void watch_step(State& s, uint32_t cycles, uint32_t run_cycles) {
+  Lr35902Loop& w = s.loop;
+  if (w.mode == LR_LOOP_RECORDING) {
+    record_step(s, cycles);
+  } else if (w.back) {
+    if (w.mode == LR_LOOP_FOUND) {
+      const Pass pass = pass_loop(s, run_cycles);
+      if (pass != Pass::kElsewhere) return;
+      w.mode = LR_LOOP_IDLE;
+    }
+    if (w.rest) --w.rest;
+    else start_recording(s);
+  }
+}
+
 }  // namespace
 
 int lr35902_internal_cycles(int prefix, int opcode) {
@@ -539,19 +712,27 @@ void lr35902_setup(Lr35902State* state) {
   auto* read = state->read;
   auto* write = state->write;
   GbsEventList* events = state->events;
+  const Lr35902Page* pages = state->pages;
   std::memset(state, 0, sizeof(*state));
   state->read = read;
   state->write = write;
   state->events = events;
+  state->pages = pages;
   state->interrupt_mode = LR_MODE_STANDARD;
   state->access_cycles = 4;
 }
 
 uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
   State& s = *state;
+  Lr35902Loop& w = s.loop;
+  const bool watch = s.pages && cpu_loop::enabled;
   s.cycles = 0;
   uint32_t passed = 0;
+  // A run that starts inside the found loop passes over it at once.
+  if (watch && w.mode == LR_LOOP_FOUND && cycles > 0 && pass_loop(s, cycles) == Pass::kDone) passed = s.cycles;
   while (s.cycles < cycles) {
+    w.spoiled = 0;
+    w.back = 0;
     step(s);
     if (s.halted && !s.pending) {
       // Idle until the next event or the end of the run.
@@ -559,10 +740,20 @@ uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
       if (s.events && gbs_event_remaining(s.events, 0, &remaining) && passed + remaining <= cycles)
         target = passed + remaining;
       if (target > s.cycles) s.cycles = target;
+      w.spoiled = 1;
     }
-    if (s.events) gbs_event_advance(s.events, s.cycles - passed);
+    const uint32_t ran = s.cycles - passed;
+    if (s.events && advance_events(s.events, ran)) w.spoiled = 1;
     passed = s.cycles;
     check_interrupts(s);
+    if (!watch || !(w.back || w.mode == LR_LOOP_RECORDING)) continue;
+    if (s.cycles != passed) {
+      // A dispatch: its accesses belong to the next step.
+      if (w.mode == LR_LOOP_RECORDING) give_up(w);
+      continue;
+    }
+    watch_step(s, ran, cycles);
+    passed = s.cycles;
   }
   // The dispatch's own accesses count toward the events too.
   if (s.events && s.cycles > passed) gbs_event_advance(s.events, s.cycles - passed);
