@@ -55,7 +55,7 @@ int32_t settled_estimate(int32_t acc) { return (to_unsigned16(acc) - 0x8000) * 3
 int16_t finish_sample(int32_t acc, int32_t& state) {
   int32_t d = to_unsigned16(acc);
   int64_t e = state;
-  e -= (e - int64_t(d) * 32768 + 0x40000000) / (int64_t(engine.dc_k) * 64);
+  e -= nsf_divide(e - int64_t(d) * 32768 + 0x40000000, int64_t(engine.dc_k) * 64);
   state = static_cast<int32_t>(e);
   d = std::clamp<int32_t>(d - state / 32768, 0, 0xFFFF);
   return static_cast<int16_t>(d - 0x8000);

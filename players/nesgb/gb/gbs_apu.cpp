@@ -284,7 +284,7 @@ int32_t average_steps(uint32_t& phase, uint32_t length, uint32_t& sub_step, uint
     advance();
     v = value();
   }
-  return int32_t((v + sum) / (count + 1));
+  return int32_t(nsf_divide(v + sum, count + 1));
 }
 
 uint32_t square_level(const Square& s) { return s.on ? kDuty[s.duty][s.position] * s.env.volume : kSilenceLevel; }
@@ -373,7 +373,7 @@ int32_t render_noise(GbsApu* apu, bool muted) {
     steps -= to_shift;
   }
   if (muted || !n.on) return 0;
-  return int32_t(sum / count);
+  return int32_t(nsf_divide(sum, count));
 }
 
 }  // namespace

@@ -608,6 +608,7 @@ void start_recording(State& s) {
   w.spoiled = 0;
   std::memcpy(w.record[0], &s, LR_RECORD_BYTES);
   w.both_request[0] = s.both_request;
+  w.pc[0] = uint16_t(s.pc);
 }
 
 void give_up(Lr35902Loop& w) {
@@ -630,6 +631,7 @@ void record_step(State& s, uint32_t cycles) {
   w.step_cycles[w.steps] = cycles;
   std::memcpy(w.record[w.steps], &s, LR_RECORD_BYTES);
   w.both_request[w.steps] = s.both_request;
+  w.pc[w.steps] = uint16_t(s.pc);
   ++w.steps;
 }
 
@@ -651,7 +653,7 @@ Pass pass_loop(State& s, uint32_t cycles) {
   Lr35902Loop& w = s.loop;
   int at = -1;
   for (int i = 0; i < w.steps; ++i) {
-    if (s.pc == (w.record[i][0x20] | uint32_t(w.record[i][0x21]) << 8) && same_record(s, i)) {
+    if (s.pc == w.pc[i] && same_record(s, i)) {
       at = i;
       break;
     }
@@ -662,11 +664,11 @@ Pass pass_loop(State& s, uint32_t cycles) {
     return Pass::kElsewhere;
   }
   const uint64_t event = until_event(s.events);
-  const uint64_t left = cycles - s.cycles;
-  const uint64_t limit = std::min(event, left);
+  const uint32_t left = cycles - s.cycles;
+  const uint32_t limit = uint32_t(std::min<uint64_t>(event, left));
   if (limit == 0) return Pass::kNoRoom;
-  const uint64_t turns = (limit - 1) / w.turn;
-  uint64_t passed = turns * w.turn;
+  const uint32_t turns = limit > w.turn ? (limit - 1) / w.turn : 0;
+  uint64_t passed = uint64_t(turns) * w.turn;
   int end = at;
   for (;;) {
     const int next = end + 1;
@@ -681,7 +683,7 @@ Pass pass_loop(State& s, uint32_t cycles) {
   s.both_request = w.both_request[end];
   s.cycles += uint32_t(passed);
   if (s.events) advance_events(s.events, uint32_t(passed));
-  cpu_loop::turns_passed += passed / w.turn;
+  cpu_loop::turns_passed += turns;
   return Pass::kDone;
 }
 

@@ -73,6 +73,7 @@ struct Lr35902Loop {
   uint32_t step_cycles[LR_LOOP_STEPS + 1];  // [i]: the step that ends at step end i (end 0 = end steps)
   uint8_t record[LR_LOOP_STEPS][LR_RECORD_BYTES];
   uint8_t both_request[LR_LOOP_STEPS];
+  uint16_t pc[LR_LOOP_STEPS];
   uint16_t read_at[LR_LOOP_READS];
   uint8_t read_value[LR_LOOP_READS];
 };
