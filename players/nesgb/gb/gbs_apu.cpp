@@ -259,6 +259,27 @@ void frame_noise(Noise& n) {
 
 // ---- Channel renders -------------------------------------------------------------------
 
+// The whole lengths in `phase`, which keeps the rest: a few subtractions
+// for the usual handful, a division beyond.
+uint32_t take_steps(uint32_t& phase, uint32_t length) {
+  if (phase < length) return 0;
+  if (phase - length < length) {
+    phase -= length;
+    return 1;
+  }
+  if (phase / 8 < length) {
+    uint32_t steps = 0;
+    while (phase >= length) {
+      phase -= length;
+      ++steps;
+    }
+    return steps;
+  }
+  const uint32_t steps = phase / length;
+  phase -= steps * length;
+  return steps;
+}
+
 // The average of the levels a channel passes within one sample: a sub-step
 // every `length` of phase, the position moving (`advance`) every
 // `per_position` sub-steps, `value` giving the level at the current position.
@@ -266,9 +287,13 @@ template <typename Value, typename Advance>
 int32_t average_steps(uint32_t& phase, uint32_t length, uint32_t& sub_step, uint32_t per_position, Value value,
                       Advance advance) {
   int32_t v = value();
-  uint32_t steps = phase / length;
-  phase %= length;
+  uint32_t steps = take_steps(phase, length);
   const int64_t count = steps;
+  // Within one position the average is its level.
+  if (steps < (sub_step < per_position ? per_position - sub_step : 1)) {
+    sub_step += steps;
+    return v;
+  }
   int64_t sum = 0;
   // Runs of sub-steps between the position's moves.
   while (steps > 0) {
@@ -292,6 +317,13 @@ uint32_t square_level(const Square& s) { return s.on ? kDuty[s.duty][s.position]
 int32_t render_square(GbsApu* apu, int n, bool muted) {
   Square& s = apu->square[n];
   frame_square(s, n == 0);
+  if (!s.on) {
+    // Off: a trigger starts the phase, sub-step and position again, so only
+    // the silent level shows.
+    if (muted) return 0;
+    return s.frequency >= kHighFrequency ? level_value(apu, kOffLevel, s.volume_offset, kHighShift)
+                                         : level_value(apu, kSilenceLevel, s.volume_offset, kSquareShift);
+  }
   const uint32_t length = (2048 - s.frequency) * kSubStep;
   s.phase += s.frame.step * 64;
   if (s.frequency >= kHighFrequency) {
@@ -315,6 +347,8 @@ int32_t render_wave(GbsApu* apu, bool muted) {
   Wave& w = apu->wave;
   frame_wave(w);
   if (muted) return 0;
+  // Off, the position stands and a trigger starts it and the phase again.
+  if (!w.on && w.frequency < kHighFrequency) return level_value(apu, wave_level(w), w.volume_offset, kWaveShift);
   const uint32_t length = (2048 - w.frequency) * kSubStep;
   w.phase += w.frame.step * 32;
   if (w.frequency >= kHighFrequency) {
@@ -345,13 +379,17 @@ int32_t render_noise(GbsApu* apu, bool muted) {
   if (!n.on) {
     // Silent: a trigger restarts the shift register, its output bit and the
     // sub-step count, so only the phase carries over.
-    n.phase %= length;
+    take_steps(n.phase, length);
     return 0;
   }
   int32_t v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
-  uint32_t steps = n.phase / length;
-  n.phase %= length;
+  uint32_t steps = take_steps(n.phase, length);
   const int64_t count = int64_t(steps) + 1;
+  // Without a step of the shift register the average is the level.
+  if (steps < (n.sub_step < 16 ? 16 - n.sub_step : 1)) {
+    n.sub_step += steps;
+    return muted ? 0 : v;
+  }
   int64_t sum = v;
   // Runs of sub-steps between the shift register's steps; each sub-step
   // adds the level after it.

@@ -40,6 +40,27 @@ constexpr uint8_t kRetiByte = 0xD9;
 
 // ---- Bus -----------------------------------------------------------------------------
 
+// A plain read of the turn being recorded.
+void note_read(Lr35902Loop& w, uint32_t page, const uint8_t* memory, uint32_t offset) {
+  if (w.reads == LR_LOOP_READS) {
+    w.spoiled = 1;
+    return;
+  }
+  int i = 0;
+  while (i < w.page_count && w.page[i] != page) ++i;
+  if (i == w.page_count) {
+    if (i == LR_LOOP_PAGES) {
+      w.spoiled = 1;
+      return;
+    }
+    w.page[i] = uint8_t(page);
+    w.page_memory[i] = memory;
+    ++w.page_count;
+  }
+  w.read_at[w.reads] = memory + offset;
+  w.read_value[w.reads++] = memory[offset];
+}
+
 uint8_t rd(State& s, uint32_t address) {
   s.cycles += s.access_cycles;
   address &= 0xFFFF;
@@ -47,15 +68,7 @@ uint8_t rd(State& s, uint32_t address) {
     const Lr35902Page& p = s.pages[address >> 12];
     if (!p.read_handler && p.read) {
       const uint8_t v = p.read[address & 0xFFF];
-      Lr35902Loop& w = s.loop;
-      if (w.mode == LR_LOOP_RECORDING) {
-        if (w.reads < LR_LOOP_READS) {
-          w.read_at[w.reads] = uint16_t(address);
-          w.read_value[w.reads++] = v;
-        } else {
-          w.spoiled = 1;
-        }
-      }
+      if (s.loop.mode == LR_LOOP_RECORDING) note_read(s.loop, address >> 12, p.read, address & 0xFFF);
       return v;
     }
     s.loop.spoiled = 1;
@@ -604,6 +617,7 @@ void start_recording(State& s) {
   w.target = s.pc;
   w.steps = 1;
   w.reads = 0;
+  w.page_count = 0;
   w.turn = 0;
   w.spoiled = 0;
   std::memcpy(w.record[0], &s, LR_RECORD_BYTES);
@@ -637,11 +651,14 @@ void record_step(State& s, uint32_t cycles) {
 
 bool reads_hold(const State& s) {
   const Lr35902Loop& w = s.loop;
-  for (int i = 0; i < w.reads; ++i) {
-    const Lr35902Page& p = s.pages[w.read_at[i] >> 12];
-    if (p.read_handler || !p.read || p.read[w.read_at[i] & 0xFFF] != w.read_value[i]) return false;
+  // The pages first: a byte is looked at only in memory still mapped.
+  for (int i = 0; i < w.page_count; ++i) {
+    const Lr35902Page& p = s.pages[w.page[i]];
+    if (p.read_handler || p.read != w.page_memory[i]) return false;
   }
-  return true;
+  uint32_t changed = 0;
+  for (int i = 0; i < w.reads; ++i) changed |= uint32_t(*w.read_at[i] ^ w.read_value[i]);
+  return changed == 0;
 }
 
 enum class Pass { kDone, kNoRoom, kElsewhere };
@@ -667,7 +684,12 @@ Pass pass_loop(State& s, uint32_t cycles) {
   const uint32_t left = cycles - s.cycles;
   const uint32_t limit = uint32_t(std::min<uint64_t>(event, left));
   if (limit == 0) return Pass::kNoRoom;
-  const uint32_t turns = limit > w.turn ? (limit - 1) / w.turn : 0;
+  uint32_t turns = 0;
+  if (limit / 16 > w.turn) {
+    turns = (limit - 1) / w.turn;
+  } else {
+    for (uint32_t c = w.turn; c < limit; c += w.turn) ++turns;
+  }
   uint64_t passed = uint64_t(turns) * w.turn;
   int end = at;
   for (;;) {

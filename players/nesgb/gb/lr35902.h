@@ -59,6 +59,7 @@ struct Lr35902Page {
 // so that a pass may end on any step of the turn, as the run would have.
 inline constexpr int LR_LOOP_STEPS = 8;
 inline constexpr int LR_LOOP_READS = 24;
+inline constexpr int LR_LOOP_PAGES = 4;
 inline constexpr int LR_RECORD_BYTES = 0x24;  // b .. pc of the register record
 
 struct Lr35902Loop {
@@ -74,8 +75,13 @@ struct Lr35902Loop {
   uint8_t record[LR_LOOP_STEPS][LR_RECORD_BYTES];
   uint8_t both_request[LR_LOOP_STEPS];
   uint16_t pc[LR_LOOP_STEPS];
-  uint16_t read_at[LR_LOOP_READS];
+  // The bytes a turn reads, and the pages they lie in with the memory each
+  // was mapped to.
+  const uint8_t* read_at[LR_LOOP_READS];
   uint8_t read_value[LR_LOOP_READS];
+  uint8_t page_count;
+  uint8_t page[LR_LOOP_PAGES];
+  const uint8_t* page_memory[LR_LOOP_PAGES];
 };
 inline constexpr uint8_t LR_LOOP_IDLE = 0;
 inline constexpr uint8_t LR_LOOP_RECORDING = 1;
