@@ -35,7 +35,7 @@ constexpr Reciprocal reciprocal_of(int64_t divisor) {
   return {divisor, static_cast<uint64_t>((power + d - 1) / d), kReciprocalBits + l};
 }
 
-int64_t divide(int64_t n, const Reciprocal& r) {
+[[gnu::always_inline]] inline int64_t divide(int64_t n, const Reciprocal& r) {
   const uint64_t size = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
   if (size >> kReciprocalBits) return n / r.divisor;
   const auto q = static_cast<int64_t>((static_cast<unsigned __int128>(size) * r.multiplier) >> r.shift);
@@ -78,7 +78,7 @@ int32_t settled_estimate(int32_t acc) { return (to_unsigned16(acc) - 0x8000) * 3
 
 // One output channel: the 24-bit sum to 16 bits, then the DC cut, a one-pole
 // estimate that moves 1/(64 K) of the way toward the sample each frame.
-int16_t finish_sample(int32_t acc, int32_t& state) {
+[[gnu::always_inline]] inline int16_t finish_sample(int32_t acc, int32_t& state) {
   int32_t d = to_unsigned16(acc);
   int64_t e = state;
   e -= divide(e - int64_t(d) * 32768 + 0x40000000, engine.dc_divisor);

@@ -663,23 +663,10 @@ bool reads_hold(const State& s) {
 
 enum class Pass { kDone, kNoRoom, kElsewhere };
 
-// At a step's end inside the found loop: passes over the steps that end
-// before the next event falls due, up to the one that ends the run (the
-// run's `cycles`). The step on which an event falls due is left to run.
-Pass pass_loop(State& s, uint32_t cycles) {
+// From step end `at` of the found loop, whose registers the processor has
+// and whose bytes hold.
+Pass pass_from(State& s, int at, uint32_t cycles) {
   Lr35902Loop& w = s.loop;
-  int at = -1;
-  for (int i = 0; i < w.steps; ++i) {
-    if (s.pc == w.pc[i] && same_record(s, i)) {
-      at = i;
-      break;
-    }
-  }
-  if (at < 0) return Pass::kElsewhere;
-  if (!reads_hold(s)) {
-    w.mode = LR_LOOP_IDLE;
-    return Pass::kElsewhere;
-  }
   const uint64_t event = until_event(s.events);
   const uint32_t left = cycles - s.cycles;
   const uint32_t limit = uint32_t(std::min<uint64_t>(event, left));
@@ -706,7 +693,31 @@ Pass pass_loop(State& s, uint32_t cycles) {
   s.cycles += uint32_t(passed);
   if (s.events) advance_events(s.events, uint32_t(passed));
   cpu_loop::turns_passed += turns;
+  // A run that ends inside the loop leaves the processor on a known step
+  // end, where the next run takes up the loop without looking again.
+  w.parked = s.cycles >= cycles;
+  w.end = uint8_t(end);
   return Pass::kDone;
+}
+
+// At a step's end inside the found loop: passes over the steps that end
+// before the next event falls due, up to the one that ends the run (the
+// run's `cycles`). The step on which an event falls due is left to run.
+Pass pass_loop(State& s, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  int at = -1;
+  for (int i = 0; i < w.steps; ++i) {
+    if (s.pc == w.pc[i] && same_record(s, i)) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return Pass::kElsewhere;
+  if (!reads_hold(s)) {
+    w.mode = LR_LOOP_IDLE;
+    return Pass::kElsewhere;
+  }
+  return pass_from(s, at, cycles);
 }
 
 // A step's end that may be in an idle loop: after a backward jump, or
@@ -732,6 +743,8 @@ int lr35902_internal_cycles(int prefix, int opcode) {
   return prefix == kPrefix ? cb_internal(opcode & 0xFF) : kInternal[size_t(opcode & 0xFF)];
 }
 
+void lr35902_memory_changed(Lr35902State* state) { state->loop.parked = 0; }
+
 void lr35902_setup(Lr35902State* state) {
   auto* read = state->read;
   auto* write = state->write;
@@ -753,8 +766,12 @@ uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
   s.cycles = 0;
   uint32_t passed = 0;
   // A run that starts inside the found loop passes over it at once.
-  if (watch && w.mode == LR_LOOP_FOUND && cycles > 0 && pass_loop(s, cycles) == Pass::kDone) passed = s.cycles;
+  if (watch && w.mode == LR_LOOP_FOUND && cycles > 0) {
+    const Pass pass = w.parked ? pass_from(s, w.end, cycles) : pass_loop(s, cycles);
+    if (pass == Pass::kDone) passed = s.cycles;
+  }
   while (s.cycles < cycles) {
+    w.parked = 0;
     w.spoiled = 0;
     w.back = 0;
     step(s);

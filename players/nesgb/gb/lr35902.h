@@ -69,6 +69,8 @@ struct Lr35902Loop {
   uint8_t rest;     // backward jumps to let go by before recording again
   uint8_t spoiled;  // since the last step's end: a write, a handler, an event
   uint8_t back;     // the step took a backward jump
+  uint8_t parked;   // the last run ended in the found loop, on step end `end`
+  uint8_t end;
   uint32_t target;  // the loop's first step, where its backward jump goes
   uint32_t turn;    // cycles of a whole turn
   uint32_t step_cycles[LR_LOOP_STEPS + 1];  // [i]: the step that ends at step end i (end 0 = end steps)
@@ -135,5 +137,9 @@ void lr35902_setup(Lr35902State* state);
 // nothing) and returns it; it may pass the request by the last instruction.
 // Idle loops are passed over while cpu_loop::enabled (cpu/kit/loop_watch.h).
 uint32_t lr35902_run(Lr35902State* state, uint32_t cycles);
+// Memory the processor reads was written from outside it (between runs):
+// a run that ended in a found loop checks the loop's bytes again before it
+// takes the loop up.
+void lr35902_memory_changed(Lr35902State* state);
 // Internal cycles of an opcode (prefix 0) or a CB opcode (prefix 0xCB).
 int lr35902_internal_cycles(int prefix, int opcode);
