@@ -382,7 +382,10 @@ int32_t render_noise(GbsApu* apu, bool muted) {
     take_steps(n.phase, length);
     return 0;
   }
-  int32_t v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
+  // The two levels the output bit picks between within the sample.
+  const int32_t level_of[2] = {level_value(apu, n.env.volume, n.volume_offset, kSquareShift),
+                               level_value(apu, 0, n.volume_offset, kSquareShift)};
+  int32_t v = level_of[n.output & 1];
   uint32_t steps = take_steps(n.phase, length);
   const int64_t count = int64_t(steps) + 1;
   // Without a step of the shift register the average is the level.
@@ -406,7 +409,7 @@ int32_t render_noise(GbsApu* apu, bool muted) {
     const uint32_t bit = ((x >> n.tap1) ^ (x >> n.tap2)) & 1;
     n.lfsr = bit | (x << 1);
     n.output ^= bit;
-    v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
+    v = level_of[n.output & 1];
     sum += v;
     steps -= to_shift;
   }
