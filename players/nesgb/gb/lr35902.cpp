@@ -605,6 +605,24 @@ uint64_t until_event(const GbsEventList* list) {
   return first > now.due ? first - now.due : 0;
 }
 
+// gbs_event_remaining for the first pending event.
+bool first_event(const GbsEventList* list, uint32_t* out) {
+  const int first = list->entry[0].next;
+  if (first <= 0 || first >= GBS_EVENT_ENTRIES) return false;
+  const GbsEvent& e = list->entry[first];
+  if (!(e.flags & GBS_EVENT_LISTED) || e.due == 0) return false;
+  *out = e.due > list->entry[0].due ? e.due - list->entry[0].due : 0;
+  return true;
+}
+
+// A halted processor on a HALT in plain memory: a step would fetch it, move
+// back onto it and stay halted, with nothing pending to end the halt.
+bool still_halted(const State& s) {
+  if (!s.pages || s.pc > 0xFFFF) return false;
+  const Lr35902Page& p = s.pages[s.pc >> 12];
+  return !p.read_handler && p.read && p.read[s.pc & 0xFFF] == kHalt;
+}
+
 constexpr uint8_t kLoopRest = 15;
 
 bool same_record(const State& s, int at) {
@@ -774,12 +792,16 @@ uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
     w.parked = 0;
     w.spoiled = 0;
     w.back = 0;
-    step(s);
+    if (s.halted && !s.pending && still_halted(s)) {
+      // The HALT fetched again, as step() runs it.
+      s.cycles += s.access_cycles + kInternal[kHalt] + s.extra_cycles;
+    } else {
+      step(s);
+    }
     if (s.halted && !s.pending) {
       // Idle until the next event or the end of the run.
       uint32_t target = cycles, remaining = 0;
-      if (s.events && gbs_event_remaining(s.events, 0, &remaining) && passed + remaining <= cycles)
-        target = passed + remaining;
+      if (s.events && first_event(s.events, &remaining) && passed + remaining <= cycles) target = passed + remaining;
       if (target > s.cycles) s.cycles = target;
       w.spoiled = 1;
     }
