@@ -61,7 +61,7 @@ void note_read(Lr35902Loop& w, uint32_t page, const uint8_t* memory, uint32_t of
   w.read_value[w.reads++] = memory[offset];
 }
 
-uint8_t rd(State& s, uint32_t address) {
+[[gnu::always_inline]] inline uint8_t rd(State& s, uint32_t address) {
   s.cycles += s.access_cycles;
   address &= 0xFFFF;
   if (s.pages) {
@@ -78,7 +78,7 @@ uint8_t rd(State& s, uint32_t address) {
   return s.read(address);
 }
 
-void wr(State& s, uint32_t address, uint8_t value) {
+[[gnu::always_inline]] inline void wr(State& s, uint32_t address, uint8_t value) {
   s.cycles += s.access_cycles;
   address &= 0xFFFF;
   s.loop.spoiled = 1;
@@ -91,13 +91,13 @@ void wr(State& s, uint32_t address, uint8_t value) {
   s.write(address, value);
 }
 
-uint8_t fetch(State& s) {
+[[gnu::always_inline]] inline uint8_t fetch(State& s) {
   const uint8_t v = rd(s, s.pc);
   s.pc = (s.pc + 1) & 0xFFFF;
   return v;
 }
 
-uint16_t fetch16(State& s) {
+[[gnu::always_inline]] inline uint16_t fetch16(State& s) {
   const uint8_t lo = fetch(s);
   return uint16_t(lo | (fetch(s) << 8));
 }
@@ -155,7 +155,7 @@ uint8_t from_machine_flags(uint8_t f) {
 }
 
 // 8-bit register by index: B, C, D, E, H, L, (HL), A.
-uint8_t get_r(State& s, int i) {
+[[gnu::always_inline]] inline uint8_t get_r(State& s, int i) {
   switch (i) {
     case 0: return s.b;
     case 1: return s.c;
@@ -168,7 +168,7 @@ uint8_t get_r(State& s, int i) {
   }
 }
 
-void set_r(State& s, int i, uint8_t v) {
+[[gnu::always_inline]] inline void set_r(State& s, int i, uint8_t v) {
   switch (i) {
     case 0: s.b = v; break;
     case 1: s.c = v; break;
@@ -397,7 +397,7 @@ constexpr std::array<Descriptor, 256> kDescriptors = [] {
   return t;
 }();
 
-uint8_t read_operand(State& s, Operand o) {
+[[gnu::always_inline]] inline uint8_t read_operand(State& s, Operand o) {
   switch (o) {
     case kOpImm8: return fetch(s);
     case kOpAtBc: return rd(s, pair(s, 0));
@@ -411,7 +411,7 @@ uint8_t read_operand(State& s, Operand o) {
   }
 }
 
-void write_operand(State& s, Operand o, uint8_t v) {
+[[gnu::always_inline]] inline void write_operand(State& s, Operand o, uint8_t v) {
   switch (o) {
     case kOpAtBc: wr(s, pair(s, 0), v); return;
     case kOpAtDe: wr(s, pair(s, 1), v); return;
