@@ -24,7 +24,7 @@ inline constexpr uint32_t kCartRamPage = 0x2000;
 inline constexpr int kMbcGbs = 1;
 inline constexpr int kMbcGbr = 6;
 
-// The page's first byte, or null for the handler.
+// A 4 KB page of the map, read and written by the processor directly.
 using Page = Lr35902Page;
 
 struct Header {

@@ -14,6 +14,10 @@
 // "both-mode" request (bit 0x40, set by the player's events) makes the
 // dispatch write two stubs into video RAM that call the play routine after
 // the image's own handler has returned.
+//
+// With a page table (`pages`) the bus's memory is read and written directly
+// and only its I/O pages reach handlers, and idle loops are passed over in
+// whole steps (Lr35902Loop below).
 #pragma once
 
 #include <cstddef>
