@@ -121,7 +121,9 @@ TEST(GbsLoopPassing, ImagesRenderTheSameSamplesWithTheLoopsPassedOver) {
     const Rendered stepped = Render(bytes, 1, 3.0, false);
     const Rendered passed = Render(bytes, 1, 3.0, true);
     EXPECT_EQ(stepped.turns, 0u);
-    if (c.waits) EXPECT_GT(passed.turns, 1000u);
+    if (c.waits) {
+      EXPECT_GT(passed.turns, 1000u);
+    }
     EXPECT_EQ(FirstDifference(stepped.samples, passed.samples), -1);
   }
 }
