@@ -788,6 +788,17 @@ uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
     const Pass pass = w.parked ? pass_from(s, w.end, cycles) : pass_loop(s, cycles);
     if (pass == Pass::kDone) passed = s.cycles;
   }
+  if (s.cycles == 0 && cycles > 0 && s.halted && !s.pending && w.mode != LR_LOOP_RECORDING && still_halted(s)) {
+    // Halted past the end of the run: the loop below would fetch the HALT,
+    // idle to the end and find nothing due.
+    const uint32_t end = std::max<uint32_t>(s.access_cycles + kInternal[kHalt] + s.extra_cycles, cycles);
+    uint32_t remaining = 0;
+    if (!s.events || !first_event(s.events, &remaining) || remaining > end) {
+      if (s.events) advance_events(s.events, end);
+      w.parked = 0;
+      return end;
+    }
+  }
   while (s.cycles < cycles) {
     w.parked = 0;
     w.spoiled = 0;
