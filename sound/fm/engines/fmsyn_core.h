@@ -218,6 +218,8 @@ class Voice4 {
   void Reset();
 
   int Calc();
+  // Adds `frames` samples to out, as that many calls of Calc would.
+  void Render(int* out, int frames);
   int CalcLfo();
   int CalcNoise(uint32_t noise);
   int CalcLfoNoise(uint32_t noise);
@@ -225,8 +227,12 @@ class Voice4 {
   Slot op[4];
 
  private:
+  template <bool kLfo, uint32_t kAlgo>
+  int CalcStep();
   template <bool kLfo>
   int CalcAlgorithm();
+  template <uint32_t kAlgo>
+  void RenderAlgorithm(int* out, int frames);
   template <bool kLfo>
   int CalcNoiseVoice(uint32_t noise);
 

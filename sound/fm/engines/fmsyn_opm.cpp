@@ -253,6 +253,59 @@ void OPM::MixFrames(int32_t* buffer, int frames, int active) {
   }
 }
 
+// The LFO over frames that no voice reads: its counters and the random
+// waveform's draws as StepLfo makes them, and the levels of the last frame.
+void OPM::SkipLfo(int frames) {
+  if (lfo_waveform_ == 3) {
+    for (int i = 0; i < frames; ++i) StepLfo();
+    return;
+  }
+  for (int i = 1; i < frames; ++i) {
+    lfo_count_prev_ = lfo_count_;
+    if ((lfo_sample_count_++ & 7) == 7) lfo_count_ += lfo_step_;
+  }
+  if (frames > 0) StepLfo();
+}
+
+// Without the LFO the voices share nothing but the noise while a slice
+// renders: each renders a block at a time into its pan group's sums.
+void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
+  constexpr int kBlock = 256;
+  const bool noise_on = (noise_control_ & 0x80) != 0;
+  int sums[4][kBlock];  // none, left, right, both
+  uint32_t noise[kBlock];
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kBlock, frames - done);
+    SkipLfo(n);
+    if (noise_on) {
+      for (int i = 0; i < n; ++i) {
+        StepNoise();
+        noise[i] = noise_;
+      }
+    }
+    for (int* g : sums) std::fill(g, g + n, 0);
+    for (int c = 0; c < kChannels - 1; ++c)
+      if (active & (1 << (2 * (kChannels - 1 - c)))) ch_[c].Render(sums[pan_[c]], n);
+    if (active & 1) {
+      Voice4& v = ch_[kChannels - 1];
+      int* sum = sums[pan_[kChannels - 1]];
+      if (noise_on) {
+        for (int i = 0; i < n; ++i) sum[i] += v.CalcNoise(noise[i]);
+      } else {
+        v.Render(sum, n);
+      }
+    }
+    int32_t* out = buffer + 2 * done;
+    for (int i = 0; i < n; ++i) {
+      const int left = std::clamp(sums[1][i] + sums[3][i], -65536, 65535);
+      const int right = std::clamp(sums[2][i] + sums[3][i], -65536, 65535);
+      out[2 * i] += int32_t((int64_t(left) * volume_) >> 14);
+      out[2 * i + 1] += int32_t((int64_t(right) * volume_) >> 14);
+    }
+    done += n;
+  }
+}
+
 void OPM::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   // Two bits per channel, channel 1 on top: bit 0 sounding, bit 1 LFO.
@@ -263,7 +316,7 @@ void OPM::Mix(int32_t* buffer, int frames) {
   if (lfo)
     MixFrames<true>(buffer, frames, active);
   else
-    MixFrames<false>(buffer, frames, active);
+    MixBlocks(buffer, frames, active);
 }
 
 }  // namespace FM

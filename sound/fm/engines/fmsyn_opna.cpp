@@ -173,11 +173,36 @@ int OPNABase::PrepareFM() {
   return active;
 }
 
+// Without the LFO the channels share nothing while a slice renders: each
+// renders a block at a time into its pan group's sums.
+void OPNABase::MixFMBlocks(int32_t* buffer, int frames, int active) {
+  constexpr int kBlock = 256;
+  int sums[4][kBlock];  // none, right, left, both
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kBlock, frames - done);
+    for (int* g : sums) std::fill(g, g + n, 0);
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (active & (1 << (2 * ch))) ch_[ch].Render(sums[pan_[ch] & 3], n);
+    int32_t* out = buffer + 2 * done;
+    for (int i = 0; i < n; ++i) {
+      const int left = std::clamp(sums[2][i] + sums[3][i], -32768, 32767);
+      const int right = std::clamp(sums[1][i] + sums[3][i], -32768, 32767);
+      out[2 * i] += int32_t((int64_t(left) * volume_) >> 14);
+      out[2 * i + 1] += int32_t((int64_t(right) * volume_) >> 14);
+    }
+    done += n;
+  }
+}
+
 void OPNABase::MixFM(int32_t* buffer, int frames) {
   if (volume_ <= 0 || frames <= 0) return;
   const int active = PrepareFM();
   if (!(active & 0x555)) return;
   const bool lfo = (active & 0xAAA) != 0;
+  if (!lfo) {
+    MixFMBlocks(buffer, frames, active);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     int sums[4] = {0, 0, 0, 0};  // none, right, left, both
     if (lfo) {
