@@ -271,8 +271,17 @@ void OPM::SkipLfo(int frames) {
 // renders: each renders a block at a time into its pan group's sums.
 void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
   constexpr int kBlock = 256;
+  static constexpr int kSilence[kBlock] = {};
   const bool noise_on = (noise_control_ & 0x80) != 0;
+  // The pan groups some sounding voice goes to; the others read as silence.
+  uint32_t groups = 0;
+  for (int c = 0; c < kChannels; ++c)
+    if (active & (1 << (2 * (kChannels - 1 - c)))) groups |= 1u << pan_[c];
   int sums[4][kBlock];  // none, left, right, both
+  const int* left_only = (groups & 2) ? sums[1] : kSilence;
+  const int* right_only = (groups & 4) ? sums[2] : kSilence;
+  const int* both = (groups & 8) ? sums[3] : kSilence;
+  const int64_t volume = volume_;
   uint32_t noise[kBlock];
   for (int done = 0; done < frames;) {
     const int n = std::min(kBlock, frames - done);
@@ -283,7 +292,8 @@ void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
         noise[i] = noise_;
       }
     }
-    for (int* g : sums) std::fill(g, g + n, 0);
+    for (uint32_t g = 0; g < 4; ++g)
+      if ((groups >> g) & 1) std::fill(sums[g], sums[g] + n, 0);
     for (int c = 0; c < kChannels - 1; ++c)
       if (active & (1 << (2 * (kChannels - 1 - c)))) ch_[c].Render(sums[pan_[c]], n);
     if (active & 1) {
@@ -297,10 +307,10 @@ void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
     }
     int32_t* out = buffer + 2 * done;
     for (int i = 0; i < n; ++i) {
-      const int left = std::clamp(sums[1][i] + sums[3][i], -65536, 65535);
-      const int right = std::clamp(sums[2][i] + sums[3][i], -65536, 65535);
-      out[2 * i] += int32_t((int64_t(left) * volume_) >> 14);
-      out[2 * i + 1] += int32_t((int64_t(right) * volume_) >> 14);
+      const int left = std::clamp(left_only[i] + both[i], -65536, 65535);
+      const int right = std::clamp(right_only[i] + both[i], -65536, 65535);
+      out[2 * i] += int32_t((left * volume) >> 14);
+      out[2 * i + 1] += int32_t((right * volume) >> 14);
     }
     done += n;
   }

@@ -190,9 +190,14 @@ void OPN::MixBlocks(int frames, int active, Out out) {
   int sums[kBlock];
   for (int done = 0; done < frames;) {
     const int n = std::min(kBlock, frames - done);
-    std::fill(sums, sums + n, 0);
-    for (int c = 0; c < kChannels; ++c)
-      if (active & (1 << c)) ch_[c].Render(sums, n);
+    // The first sounding channel sets the sums, the others add to them.
+    bool first = true;
+    for (int c = 0; c < kChannels; ++c) {
+      if (!(active & (1 << c))) continue;
+      if (first) std::fill(sums, sums + n, 0);
+      first = false;
+      ch_[c].Render(sums, n);
+    }
     for (int i = 0; i < n; ++i) out(done + i, std::clamp(sums[i], -32768, 32767));
     done += n;
   }
@@ -202,8 +207,9 @@ void OPN::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   const int active = PrepareChannels();
   if (!active) return;
+  const int64_t volume = volume_;
   MixBlocks(frames, active, [&](int i, int sample) {
-    const int32_t v = int32_t((int64_t(sample) * volume_) >> 14);
+    const int32_t v = int32_t((sample * volume) >> 14);
     buffer[2 * i] += v;
     buffer[2 * i + 1] += v;
   });
@@ -220,8 +226,9 @@ void OPNStereo::Mix(int32_t* buffer, int frames) {
   const int active = PrepareChannels();
   if (!active) return;
   const int32_t gl = gain_[pan_], gr = gain_[256 - pan_];
+  const int64_t volume = volume_;
   MixBlocks(frames, active, [&](int i, int sample) {
-    const int32_t f = int32_t((int64_t(sample) * volume_) >> 14);
+    const int32_t f = int32_t((sample * volume) >> 14);
     buffer[2 * i] += (f * gl) >> 7;
     buffer[2 * i + 1] += (f * gr) >> 7;
   });

@@ -177,18 +177,28 @@ int OPNABase::PrepareFM() {
 // renders a block at a time into its pan group's sums.
 void OPNABase::MixFMBlocks(int32_t* buffer, int frames, int active) {
   constexpr int kBlock = 256;
+  static constexpr int kSilence[kBlock] = {};
+  // The pan groups some sounding channel goes to; the others read as silence.
+  uint32_t groups = 0;
+  for (int ch = 0; ch < kChannels; ++ch)
+    if (active & (1 << (2 * ch))) groups |= 1u << (pan_[ch] & 3);
   int sums[4][kBlock];  // none, right, left, both
+  const int* right_only = (groups & 2) ? sums[1] : kSilence;
+  const int* left_only = (groups & 4) ? sums[2] : kSilence;
+  const int* both = (groups & 8) ? sums[3] : kSilence;
+  const int64_t volume = volume_;
   for (int done = 0; done < frames;) {
     const int n = std::min(kBlock, frames - done);
-    for (int* g : sums) std::fill(g, g + n, 0);
+    for (uint32_t g = 0; g < 4; ++g)
+      if ((groups >> g) & 1) std::fill(sums[g], sums[g] + n, 0);
     for (int ch = 0; ch < kChannels; ++ch)
       if (active & (1 << (2 * ch))) ch_[ch].Render(sums[pan_[ch] & 3], n);
     int32_t* out = buffer + 2 * done;
     for (int i = 0; i < n; ++i) {
-      const int left = std::clamp(sums[2][i] + sums[3][i], -32768, 32767);
-      const int right = std::clamp(sums[1][i] + sums[3][i], -32768, 32767);
-      out[2 * i] += int32_t((int64_t(left) * volume_) >> 14);
-      out[2 * i + 1] += int32_t((int64_t(right) * volume_) >> 14);
+      const int left = std::clamp(left_only[i] + both[i], -32768, 32767);
+      const int right = std::clamp(right_only[i] + both[i], -32768, 32767);
+      out[2 * i] += int32_t((left * volume) >> 14);
+      out[2 * i + 1] += int32_t((right * volume) >> 14);
     }
     done += n;
   }
