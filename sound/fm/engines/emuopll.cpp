@@ -331,3 +331,24 @@ int16_t emuopll_calc(emuopll* o) {
   o->out_time -= o->out_step;
   return o->conv ? converter_get(o->conv) : o->mix_out;
 }
+
+// No register is written while the frames render, so a slot at rest at the
+// start stays at rest: only the others step their envelopes.
+void emuopll_render(emuopll* o, int16_t* out, unsigned frames) {
+  if (!o || o->inp_step <= 0) {
+    std::fill(out, out + frames, int16_t(0));
+    return;
+  }
+  uint32_t live = 0;
+  for (int i = 0; i < kEmuopllSlots; ++i)
+    if (!emuopll_slot_at_rest(o, o->slot[i])) live |= 1u << i;
+  for (unsigned f = 0; f < frames; ++f) {
+    while (o->out_step > o->out_time) {
+      o->out_time += o->inp_step;
+      emuopll_update_output_live(o, live);
+      if (o->conv) converter_put(o->conv, o->mix_out);
+    }
+    o->out_time -= o->out_step;
+    out[f] = o->conv ? converter_get(o->conv) : o->mix_out;
+  }
+}

@@ -154,6 +154,8 @@ void emuopll_reset_patch(emuopll* opll, int set);
 void emuopll_write_reg(emuopll* opll, uint32_t reg, uint8_t data);
 // One output sample.
 int16_t emuopll_calc(emuopll* opll);
+// `frames` output samples, as that many calls of emuopll_calc make them.
+void emuopll_render(emuopll* opll, int16_t* out, unsigned frames);
 // Sets the mask and returns the previous one (0 for no engine).
 uint32_t emuopll_set_mask(emuopll* opll, uint32_t mask);
 // Whether the rate converter runs (the chip rate is not the output rate).
@@ -163,6 +165,12 @@ inline bool emuopll_converts(const emuopll* opll) { return opll && opll->conv; }
 // Advances the LFOs, envelopes and phases by one chip sample and mixes the
 // 14 channel outputs into mix_out.
 void emuopll_update_output(emuopll* opll);
+// The same, stepping the envelopes of the slots of `live` (bit n slot n)
+// only: a slot left out must be at rest (emuopll_slot_at_rest).
+void emuopll_update_output_live(emuopll* opll, uint32_t live);
+// A slot whose envelope does not move until a register write: released or
+// sustained at the bottom with nothing to apply.
+bool emuopll_slot_at_rest(const emuopll* opll, const emuopll_slot& slot);
 // Applies the slot's update requests.
 void emuopll_update_slot(emuopll_slot* slot);
 

@@ -109,12 +109,15 @@ struct SampleState {
   uint8_t test_flag;
 };
 
+// Released or sustained at the bottom: nothing moves.
+inline bool at_rest(const emuopll_slot& s, uint8_t test_flag) {
+  return s.eg_out == kEnvMax && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
+         !(test_flag & EMUOPLL_TEST_EG_ZERO);
+}
+
 void calc_envelope(emuopll* o, int index, const SampleState& now) {
   emuopll_slot& s = o->slot[index];
-  // Released or sustained at the bottom: nothing moves.
-  if (s.eg_out == kEnvMax && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
-      !(now.test_flag & EMUOPLL_TEST_EG_ZERO))
-    return;
+  if (at_rest(s, now.test_flag)) return;
   const uint32_t counter = now.counter;
   if (s.eg_state == EMUOPLL_ATTACK) attack_step(s, counter);
   else rise_step(s, counter);
@@ -252,7 +255,13 @@ void emuopll_update_slot(emuopll_slot* s) {
   s->update_requests = 0;
 }
 
-void emuopll_update_output(emuopll* o) {
+bool emuopll_slot_at_rest(const emuopll* o, const emuopll_slot& s) {
+  return !s.update_requests && at_rest(s, o->test_flag);
+}
+
+void emuopll_update_output(emuopll* o) { emuopll_update_output_live(o, (1u << kEmuopllSlots) - 1); }
+
+void emuopll_update_output_live(emuopll* o, uint32_t live) {
   const emuopll_tables& t = emuopll_get_tables();
 
   // LFOs.
@@ -279,8 +288,10 @@ void emuopll_update_output(emuopll* o) {
   }
   for (int i = 0; i < kEmuopllSlots; ++i) {
     emuopll_slot& s = o->slot[i];
-    if (s.update_requests) emuopll_update_slot(&s);
-    calc_envelope(o, i, now);
+    if ((live >> i) & 1) {
+      if (s.update_requests) emuopll_update_slot(&s);
+      calc_envelope(o, i, now);
+    }
     calc_phase(s, now);
   }
 
