@@ -7,6 +7,28 @@
 #include <cstdlib>
 #include <cstring>
 
+// Tap k weighs the distance |trunc((k - 7 - timer) x 256)|. With u = timer x
+// 256 (exact) = n + f, n its integer part, that is |trunc(B - f)| for the
+// integer B = (k - 7) x 256 - n, B - f rounded once as the double
+// expression is. |B| < 2^12, so B - f rounds to no integer unless f is
+// within 2^-42 of 0 or 1: away from those the distance is B - 1 for B > 0
+// and -B for B <= 0, in integers. Near them the doubles are computed.
+void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]) {
+  const double u = timer * 256.0;
+  const int n = int(u);
+  const double f = u - n;
+  constexpr double kNearInteger = 1.0 / 4294967296.0;
+  if (f > kNearInteger && f < 1.0 - kNearInteger) {
+    for (int k = 0; k < kEmuopllConverterTaps; ++k) {
+      const int b = (k - 7) * 256 - n;
+      distance[k] = b > 0 ? b - 1 : -b;
+    }
+    return;
+  }
+  // The conversion to int truncates toward 0 as std::trunc does.
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) distance[k] = std::abs(int((k - 7 - timer) * 256.0));
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -61,12 +83,11 @@ void converter_put(emuopll_converter* c, int16_t sample) {
 int16_t converter_get(emuopll_converter* c) {
   c->timer += c->ratio;
   c->timer -= std::floor(c->timer);
+  int distance[kEmuopllConverterTaps];
+  emuopll_tap_distances(c->timer, distance);
   int64_t sum = 0;
-  for (int k = 0; k < kEmuopllConverterTaps; ++k) {
-    // The conversion to int truncates toward 0 as std::trunc does.
-    const int d = std::abs(int((k - 7 - c->timer) * 256.0));
-    sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, d)];
-  }
+  for (int k = 0; k < kEmuopllConverterTaps; ++k)
+    sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
   return int16_t(std::clamp<int64_t>(sum >> 12, INT16_MIN, INT16_MAX));
 }
 

@@ -158,6 +158,10 @@ int16_t emuopll_calc(emuopll* opll);
 void emuopll_render(emuopll* opll, int16_t* out, unsigned frames);
 // Sets the mask and returns the previous one (0 for no engine).
 uint32_t emuopll_set_mask(emuopll* opll, uint32_t mask);
+// The converter's distance of each history entry from the output at
+// `timer` (0 <= timer < 1), in 1/256 sample steps: |trunc((k - 7 - timer) x
+// 256)| for entry k.
+void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]);
 // Whether the rate converter runs (the chip rate is not the output rate).
 inline bool emuopll_converts(const emuopll* opll) { return opll && opll->conv; }
 
@@ -169,7 +173,7 @@ void emuopll_update_output(emuopll* opll);
 // only: a slot left out must be at rest (emuopll_slot_at_rest).
 void emuopll_update_output_live(emuopll* opll, uint32_t live);
 // A slot whose envelope does not move until a register write: released or
-// sustained at the bottom with nothing to apply.
+// sustained at the bottom or at rate 0, with nothing to apply.
 bool emuopll_slot_at_rest(const emuopll* opll, const emuopll_slot& slot);
 // Applies the slot's update requests.
 void emuopll_update_slot(emuopll_slot* slot);

@@ -255,8 +255,13 @@ void emuopll_update_slot(emuopll_slot* s) {
   s->update_requests = 0;
 }
 
+// Besides the slots at the bottom, a released or sustained slot whose rate
+// is 0 (a modulator keyed off) never steps: calc_envelope changes nothing.
 bool emuopll_slot_at_rest(const emuopll* o, const emuopll_slot& s) {
-  return !s.update_requests && at_rest(s, o->test_flag);
+  if (s.update_requests) return false;
+  if (at_rest(s, o->test_flag)) return true;
+  return s.eg_rate_h == 0 && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
+         !(o->test_flag & EMUOPLL_TEST_EG_ZERO);
 }
 
 void emuopll_update_output(emuopll* o) { emuopll_update_output_live(o, (1u << kEmuopllSlots) - 1); }
