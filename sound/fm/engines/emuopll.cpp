@@ -188,6 +188,8 @@ void update_key_status(emuopll* o) {
   const uint32_t changed = wanted ^ o->slot_key_status;
   for (int i = 0; i < kEmuopllSlots; ++i) {
     if (!((changed >> i) & 1)) continue;
+    o->live_slots |= 1u << i;
+    o->quiet_channels &= ~(1u << (i / 2));
     if ((wanted >> i) & 1) key_on(o->slot[i]);
     else key_off(o->slot[i]);
   }
@@ -253,6 +255,7 @@ void emuopll_delete(emuopll* o) {
 
 void emuopll_reset(emuopll* o) {
   if (!o) return;
+  emuopll_wake_all(o);
   o->pm_phase = 0;
   o->am_phase = 0;
   o->lfo_am = 0;
@@ -291,6 +294,7 @@ void emuopll_reset(emuopll* o) {
 void emuopll_reset_patch(emuopll* o, int set) {
   if (!o) return;
   o->steps_pm = kEmuopllStepsStale;
+  emuopll_wake_all(o);
   set %= kEmuopllInstrumentSets;
   if (set < 0) set += kEmuopllInstrumentSets;
   for (int i = 0; i < kEmuopllInstruments; ++i)
@@ -313,6 +317,15 @@ void emuopll_write_reg(emuopll* o, uint32_t reg, uint8_t d) {
   if (reg >= 0x10 && (reg & 0x0F) >= 9) reg -= 9;
   reg &= 63;
   o->reg[reg] = d;
+  // A channel's registers move its own two slots only; the instrument,
+  // rhythm and test registers any.
+  if (reg >= 0x10) {
+    const uint32_t ch = reg & 0x0F;
+    o->live_slots |= 3u << (2 * ch);
+    o->quiet_channels &= ~(1u << ch);
+  } else {
+    emuopll_wake_all(o);
+  }
 
   if (reg <= 0x07) {
     write_user_instrument(o, reg);
@@ -353,20 +366,19 @@ int16_t emuopll_calc(emuopll* o) {
   return o->conv ? converter_get(o->conv) : o->mix_out;
 }
 
-// No register is written while the frames render, so a slot at rest at the
-// start stays at rest: only the others step their envelopes.
+// A slot at rest stays at rest until a register write, and a channel whose
+// slots rest silent stays silent: a write wakes what it may move, the rest
+// is found again now and then, and only the others are stepped.
 void emuopll_render(emuopll* o, int16_t* out, unsigned frames) {
   if (!o || o->inp_step <= 0) {
     std::fill(out, out + frames, int16_t(0));
     return;
   }
-  uint32_t live = 0;
-  for (int i = 0; i < kEmuopllSlots; ++i)
-    if (!emuopll_slot_at_rest(o, o->slot[i])) live |= 1u << i;
   for (unsigned f = 0; f < frames; ++f) {
     while (o->out_step > o->out_time) {
       o->out_time += o->inp_step;
-      emuopll_update_output_live(o, live);
+      if (++o->still_age >= kEmuopllStillAge) emuopll_find_still(o);
+      emuopll_update_output_live(o, o->live_slots, o->quiet_channels);
       if (o->conv) converter_put(o->conv, o->mix_out);
     }
     o->out_time -= o->out_step;

@@ -264,9 +264,29 @@ bool emuopll_slot_at_rest(const emuopll* o, const emuopll_slot& s) {
          !(o->test_flag & EMUOPLL_TEST_EG_ZERO);
 }
 
-void emuopll_update_output(emuopll* o) { emuopll_update_output_live(o, (1u << kEmuopllSlots) - 1); }
+void emuopll_update_output(emuopll* o) { emuopll_update_output_live(o, (1u << kEmuopllSlots) - 1, 0); }
 
-void emuopll_update_output_live(emuopll* o, uint32_t live) {
+void emuopll_wake_all(emuopll* o) {
+  o->live_slots = (1u << kEmuopllSlots) - 1;
+  o->quiet_channels = 0;
+}
+
+void emuopll_find_still(emuopll* o) {
+  o->still_age = 0;
+  uint32_t live = 0;
+  for (int i = 0; i < kEmuopllSlots; ++i)
+    if (!emuopll_slot_at_rest(o, o->slot[i])) live |= 1u << i;
+  // A channel whose slots rest silent returns 0 without touching them.
+  uint32_t quiet = 0;
+  for (int ch = 0; ch < 9; ++ch) {
+    const uint32_t both = 3u << (2 * ch);
+    if (!(live & both) && silent(o->slot[2 * ch]) && silent(o->slot[2 * ch + 1])) quiet |= 1u << ch;
+  }
+  o->live_slots = live;
+  o->quiet_channels = quiet;
+}
+
+void emuopll_update_output_live(emuopll* o, uint32_t live, uint32_t quiet) {
   const emuopll_tables& t = emuopll_get_tables();
 
   // LFOs.
@@ -302,14 +322,17 @@ void emuopll_update_output_live(emuopll* o, uint32_t live) {
 
   // Channels; a masked channel or voice keeps its last output.
   const uint32_t mask = o->mask;
-  for (int ch = 0; ch < 6; ++ch)
-    if (!(mask & (1u << ch))) o->ch_out[ch] = calc_channel(o, ch, t);
+  const auto melody = [&](int ch) {
+    if (mask & (1u << ch)) return;
+    o->ch_out[ch] = (quiet >> ch) & 1 ? int16_t(0) : calc_channel(o, ch, t);
+  };
+  for (int ch = 0; ch < 6; ++ch) melody(ch);
   if (!o->rhythm_mode) {
-    if (!(mask & (1u << 6))) o->ch_out[6] = calc_channel(o, 6, t);
+    melody(6);
     step_noise(o, t, 0);
-    if (!(mask & (1u << 7))) o->ch_out[7] = calc_channel(o, 7, t);
+    melody(7);
     step_noise(o, t, 1);
-    if (!(mask & (1u << 8))) o->ch_out[8] = calc_channel(o, 8, t);
+    melody(8);
     step_noise(o, t, 1);
   } else {
     if (!(mask & EMUOPLL_MASK_BD)) {

@@ -18,6 +18,7 @@
 // per call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace FM {
@@ -244,6 +245,19 @@ class Voice4 {
   uint32_t algo_ = 0;
   ChipParams* chip_ = nullptr;
 };
+
+// Adds `frames` stereo frames of the pan groups' sums: each side is its own
+// group plus the group of both, held to [-limit, limit - 1] and scaled by
+// volume / 16384.
+inline void AddPanGroups(int32_t* out, const int* left_only, const int* right_only, const int* both, int frames,
+                         int limit, int64_t volume) {
+  for (int i = 0; i < frames; ++i) {
+    const int left = std::clamp(left_only[i] + both[i], -limit, limit - 1);
+    const int right = std::clamp(right_only[i] + both[i], -limit, limit - 1);
+    out[2 * i] += int32_t((left * volume) >> 14);
+    out[2 * i + 1] += int32_t((right * volume) >> 14);
+  }
+}
 
 // Timer register model of the OPM and OPN chips. The running timers and the
 // interrupts of the chip classes are ssFMTimer's; the engines keep these

@@ -305,13 +305,7 @@ void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
         v.Render(sum, n);
       }
     }
-    int32_t* out = buffer + 2 * done;
-    for (int i = 0; i < n; ++i) {
-      const int left = std::clamp(left_only[i] + both[i], -65536, 65535);
-      const int right = std::clamp(right_only[i] + both[i], -65536, 65535);
-      out[2 * i] += int32_t((left * volume) >> 14);
-      out[2 * i + 1] += int32_t((right * volume) >> 14);
-    }
+    AddPanGroups(buffer + 2 * done, left_only, right_only, both, n, 65536, volume);
     done += n;
   }
 }

@@ -193,13 +193,7 @@ void OPNABase::MixFMBlocks(int32_t* buffer, int frames, int active) {
       if ((groups >> g) & 1) std::fill(sums[g], sums[g] + n, 0);
     for (int ch = 0; ch < kChannels; ++ch)
       if (active & (1 << (2 * ch))) ch_[ch].Render(sums[pan_[ch] & 3], n);
-    int32_t* out = buffer + 2 * done;
-    for (int i = 0; i < n; ++i) {
-      const int left = std::clamp(left_only[i] + both[i], -32768, 32767);
-      const int right = std::clamp(right_only[i] + both[i], -32768, 32767);
-      out[2 * i] += int32_t((left * volume) >> 14);
-      out[2 * i + 1] += int32_t((right * volume) >> 14);
-    }
+    AddPanGroups(buffer + 2 * done, left_only, right_only, both, n, 32768, volume);
     done += n;
   }
 }
