@@ -40,8 +40,10 @@ void ssDAC::WriteSample(int32_t value) {
 
 void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
   auto* out = static_cast<int16_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), int16_t(0));
-  if (GetMuteMask() != 0) return;
+  if (GetMuteMask() != 0) {
+    std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    return;
+  }
 
   // No write in the slice: after its first frame the held value alone.
   if (count_ == 0 && frames > 0) {

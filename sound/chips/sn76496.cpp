@@ -238,9 +238,11 @@ void ssSN76496::SetMuteMask(uint64_t mask) {
 void ssSN76496::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!outputs || output_count < 1 || !outputs[0]) return;
   int32_t* out = static_cast<int32_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), 0);
-  // A real chip sounds instead.
-  if (device_) return;
+  // A real chip sounds instead; the passes write every frame.
+  if (device_) {
+    std::fill(out, out + 2 * size_t(frames), 0);
+    return;
+  }
   while (frames > 0) {
     const unsigned n = std::min(frames, kMaxPassFrames);
     RenderPass(out, n);
