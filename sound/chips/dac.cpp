@@ -40,9 +40,24 @@ void ssDAC::WriteSample(int32_t value) {
 
 void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
   auto* out = static_cast<int16_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), int16_t(0));
-  if (GetMuteMask() != 0) return;
+  if (GetMuteMask() != 0) {
+    std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    return;
+  }
 
+  // No write in the slice: after its first frame the held value alone.
+  if (count_ == 0 && frames > 0) {
+    const auto level = [](int held, int previous) { return int16_t((held + (((previous - held) * 257 / 2) >> 16)) >> 1); };
+    out[0] = level(held_.left, previous_.left);
+    out[1] = level(held_.right, previous_.right);
+    const int16_t left = level(held_.left, held_.left), right = level(held_.right, held_.right);
+    for (unsigned i = 1; i < frames; ++i) {
+      out[2 * i] = left;
+      out[2 * i + 1] = right;
+    }
+    previous_ = held_;
+    return;
+  }
   // The slice's writes are spread evenly over the slice.
   const uint32_t step = uint32_t(count_) * 65536u / (frames ? frames : 1);
   uint32_t position = 0;
