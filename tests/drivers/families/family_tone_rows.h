@@ -77,6 +77,9 @@ const std::vector<Row>& Rows();
 std::vector<Row> RowsAToF();
 std::vector<Row> RowsCapcomDataEast();
 std::vector<Row> RowsDynaxVideoSystem();
+// The rows that sound what the first rows of the families allumer to jaleco
+// left silent (tone_rows_gaps_a_j.cpp).
+std::vector<Row> RowsGapsAToJ();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();
