@@ -5,15 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/atari/jsa_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/fuuki/fuuki_fg2_driver.h"
 #include "drivers/irem/irem_m92_driver.h"
+#include "drivers/jaleco/ginganin_driver.h"
+#include "drivers/jaleco/jaleco_sound_bus.h"
 #include "sound/chips/ga20.h"
+#include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/irem/irem_m92_fixture.h"
+#include "tests/drivers/jaleco/jaleco_fixture.h"
+#include "tests/drivers/jaleco/jaleco_psg_fixture.h"
 
 namespace tonetable {
 
@@ -48,6 +54,86 @@ boardtest::CatalogueTitle DecoHuTitle() {
 // The GA20's square (64 samples a period, iremm92test::SamplePcm) at its
 // rate register's kTopRate / (256 - r) samples a second.
 constexpr double kM92SquareHz = ssGA20::kTopRate / (256 - iremm92test::kGa20Rate) / 64.0;
+
+// 6502: the NMI at 4100h reads the latch at `latch` and, for 10h, runs
+// `body` (PHA / LDA latch / CMP #10h / BEQ +3 / JMP done / body / done:
+// PLA / RTI); the reset at 4000h idles, the IRQ at 4300h returns.
+std::vector<uint8_t> M6502NmiProgram(uint16_t latch, const std::vector<uint8_t>& body) {
+  Image p = m6502test::Program(0x4000, 0x4100, 0x4300, false);
+  const uint16_t done = uint16_t(0x4100 + 11 + body.size());
+  p.at(0x4100).emit({0x48, 0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xF0, 0x03, 0x4C, uint8_t(done),
+                     uint8_t(done >> 8)});
+  p.emit(body).emit({0x68, 0x40});
+  p.at(0x4300).emit({0x40});
+  return p.bytes;
+}
+
+// 6809: LDA #register / STA reg_address / LDA #value / STA reg_address + 1
+// for each write.
+std::vector<uint8_t> M6809Writes(const std::vector<std::pair<uint8_t, uint8_t>>& writes, uint16_t reg_address) {
+  std::vector<uint8_t> code;
+  const uint16_t data = uint16_t(reg_address + 1);
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x86, reg, 0xB7, uint8_t(reg_address >> 8), uint8_t(reg_address), 0x86, value, 0xB7,
+                             uint8_t(data >> 8), uint8_t(data)});
+  return code;
+}
+// A 6809 program at 8000h: LDS #1F00h, poll the latch at `latch` for 10h
+// (LDB latch / CMPB #10h / BNE poll), run `body`, BRA *; every interrupt
+// returns.
+std::vector<uint8_t> M6809PollThen(uint16_t latch, const std::vector<uint8_t>& body) {
+  Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, 0x1F, 0x00});
+  p.emit({0xF6, uint8_t(latch >> 8), uint8_t(latch), 0xC1, 0x10, 0x26, 0xF9});
+  p.emit(body).emit({0x20, 0xFE});
+  p.at(0x8800).emit({0x3B});
+  p.at(0xFFF6).words({0x8800, 0x8800, 0x8800, 0x8800, 0x8000});
+  return p.bytes;
+}
+
+// The Jaleco 68000 game (jalecotest::Program) with its sample ROMs as they
+// are: phrase 1 on MSM6295 #0 sounds beside the YM2151, a rising and
+// falling pattern of 16 samples a period.
+boardtest::CatalogueTitle JalecoGameWithPhrase(uint32_t latch, size_t half) {
+  return {.members = jalecotest::Members(jalecotest::Program(latch), half), .roms = jalecotest::Items(half),
+          .code = 0x10};
+}
+constexpr double kJalecoPhraseHz = jaleco::kOkiRate / 16.0;
+std::vector<boardtest::ToneCheck> JalecoOpmBeside() {
+  return {{.hz = boardtest::OpmToneHz(jaleco::kOpmClock), .fft = 32768, .lo_hz = 300, .hi_hz = 600}};
+}
+
+// Break Thru and Express Raider keep the YM2203 and the YM3526 at other
+// addresses and the latch in memory: the program polls it and keys both,
+// the YM3526 an octave above the YM2203 (at the same pitch otherwise).
+boardtest::CatalogueTitle BrkthruTitle(uint16_t latch, uint16_t opn, uint16_t opl) {
+  return Z80Title(M6809PollThen(latch, chipvoice::Cat(M6809Writes(boardtest::OpnToneWrites(), opn),
+                                                      M6809Writes(chipvoice::OplToneOctaveUp(), opl))));
+}
+constexpr double kBrkthruOpnClock = 1500000.0, kBrkthruOplClock = 3000000.0;
+boardtest::ToneCheck BrkthruOpn() {
+  return {.hz = boardtest::OpnToneHz(kBrkthruOpnClock), .lo_hz = 250, .hi_hz = 450};
+}
+std::vector<boardtest::ToneCheck> BrkthruOpl() {
+  return {{.hz = 2 * boardtest::OplToneHz(kBrkthruOplClock), .lo_hz = 550, .hi_hz = 750}};
+}
+
+// Ginga Ninkyoden's NMI (the board's latch at 1800h) keys the AY-3-8910
+// (2800h/2801h) and a Y8950 sine (2000h/2001h): LDA 1800h / CMPA #10h /
+// LBNE done / writes / done: RTI.
+std::vector<uint8_t> GinganinBothProgram() {
+  Image p(0x10000);
+  p.at(0x4000).emit({0x10, 0xCE, 0x07, 0x00, 0x1C, 0xEF, 0x20, 0xFE});
+  p.at(0x4100).emit({0x3B});
+  const std::vector<uint8_t> body =
+      chipvoice::Cat(M6809Writes(boardtest::AyToneWrites(jalecopsgtest::kTonePeriod), 0x2800),
+                     M6809Writes(boardtest::OplToneWrites(), 0x2000));
+  p.at(0x4200).emit({0xB6, 0x18, 0x00, 0x81, 0x10, 0x10, 0x26, uint8_t(body.size() >> 8), uint8_t(body.size())});
+  p.emit(body).emit({0x3B});
+  p.at(0xFFF8).emit({0x41, 0x00});
+  p.at(0xFFFC).emit({0x42, 0x00, 0x40, 0x00});
+  return p.bytes;
+}
 
 }  // namespace
 
@@ -88,6 +174,31 @@ std::vector<Row> RowsGapsAToJ() {
              .code = 0x10};
        },
        {.hz = kM92SquareHz, .min_rms = 1.0, .lo_hz = 700, .hi_hz = 1000}, "ga20"},
+      // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
+      // which the board starts at its fast rate.
+      {"atari", "jsa2",
+       [] {
+         const std::vector<uint8_t> body =
+             chipvoice::Cat(m6502test::WritesStore(boardtest::OpmToneWrites(), 0x2000, 0x2001),
+                            m6502test::Stores({{0x2A00, 0x81}, {0x2A00, 0x80}}));
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"code.bin", M6502NmiProgram(0x2802, body)}}, .roms = {{"code", "code.bin", 0}},
+             .code = 0x10});
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0), .lo_hz = 300, .hi_hz = 600}, "oki", 0,
+       {chipvoice::OkiTone(AtraiJsaDriver::kOkiFastRate)}},
+      // The Mega System 1 and Cisco Heat games' phrase on MSM6295 #0.
+      {"jaleco", "megasys1", [] { return JalecoGameWithPhrase(0x40000, 0x10000); },
+       chipvoice::OkiTone(jaleco::kOkiRate, 16), "oki", 0, JalecoOpmBeside()},
+      {"jaleco", "cischeat", [] { return JalecoGameWithPhrase(0x60004, 0x20000); },
+       chipvoice::OkiTone(jaleco::kOkiRate, 16), "oki", 0, JalecoOpmBeside()},
+      {"dataeast", "brkthru", [] { return BrkthruTitle(0x4000, 0x6000, 0x2000); }, BrkthruOpn(), "opl", 0,
+       BrkthruOpl()},
+      {"dataeast", "exprraid", [] { return BrkthruTitle(0x6000, 0x2000, 0x4000); }, BrkthruOpn(), "", 0,
+       BrkthruOpl()},
+      {"jaleco", "ginganin", [] { return Z80Title(GinganinBothProgram()); },
+       {.hz = GinganinDriver::kPsgClock / (16.0 * jalecopsgtest::kTonePeriod), .lo_hz = 420, .hi_hz = 460},
+       "y8950", 0, {{.hz = boardtest::OplToneHz(GinganinDriver::kOplClock), .lo_hz = 360, .hi_hz = 410}}},
   };
 }
 
