@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/alpha/alpha68k_driver.h"
+#include "drivers/alpha/exctsccr_driver.h"
+#include "drivers/alpha/kyros_driver.h"
 #include "drivers/atari/jsa_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/fuuki/fuuki_fg2_driver.h"
@@ -135,6 +138,58 @@ std::vector<uint8_t> GinganinBothProgram() {
   return p.bytes;
 }
 
+// A Z80 board whose NMI comes from a timer: the NMI flips a DAC between
+// two values once the code has come (a square of half the NMI's rate).
+//   0000  DI / LD SP,stack / XOR A / LD (flag),A / LD (value),A / JP 0100h
+//   0066  PUSH AF / LD A,(flag) / OR A / JR Z,out
+//         LD A,(value) / XOR flip / LD (value),A / the DAC write / out: POP AF / RETN
+//   0100  poll: `read` / CP 10h / JR NZ,poll / `body` / LD A,1 / LD (flag),A / JR $
+struct Z80DacBoard {
+  uint16_t size, stack, flag;
+  std::vector<uint8_t> read;   // leaves the code in A
+  std::vector<uint8_t> dac;    // writes A to the DAC
+  uint8_t flip = 0xF0;
+};
+std::vector<uint8_t> Z80NmiDacProgram(const Z80DacBoard& b, const std::vector<uint8_t>& body) {
+  const uint16_t value = uint16_t(b.flag + 1);
+  Image p(b.size);
+  p.emit({0xF3, 0x31, uint8_t(b.stack), uint8_t(b.stack >> 8), 0xAF, 0x32, uint8_t(b.flag), uint8_t(b.flag >> 8),
+          0x32, uint8_t(value), uint8_t(value >> 8), 0xC3, 0x00, 0x01});
+  const std::vector<uint8_t> flip = chipvoice::Cat(
+      {0x3A, uint8_t(value), uint8_t(value >> 8), 0xEE, b.flip, 0x32, uint8_t(value), uint8_t(value >> 8)}, b.dac);
+  p.at(0x0066).emit({0xF5, 0x3A, uint8_t(b.flag), uint8_t(b.flag >> 8), 0xB7, 0x28, uint8_t(flip.size())});
+  p.emit(flip).emit({0xF1, 0xED, 0x45});
+  p.at(0x0100).emit(b.read).emit({0xFE, 0x10, 0x20, uint8_t(-int(b.read.size() + 4))}).emit(body);
+  p.emit({0x3E, 0x01, 0x32, uint8_t(b.flag), uint8_t(b.flag >> 8), 0x18, 0xFE});
+  return p.bytes;
+}
+// Its square, at half the NMI's rate (the DAC spreads the writes of a
+// slice evenly over it: 2 %).
+boardtest::ToneCheck NmiDacSquare(double nmi_period) {
+  const double hz = 0.5 / nmi_period;
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.1, .error = 0.02};
+}
+std::vector<uint8_t> Z80LoadA(uint16_t address) { return {0x3A, uint8_t(address), uint8_t(address >> 8)}; }
+std::vector<uint8_t> Z80StoreA(uint16_t address) { return {0x32, uint8_t(address), uint8_t(address >> 8)}; }
+
+// Super Stingray and Kyros: the latch, the DAC and RAM in each one's map;
+// the NMI at 4 kHz. The program keys the YM2203 (ports 10h/11h) and AY #1
+// (ports 00h/01h) at 2 MHz.
+constexpr uint16_t kKyrosAyPeriod = 0x100;
+boardtest::CatalogueTitle KyrosBoard(uint16_t code_size, uint16_t ram, uint16_t latch, uint16_t dac) {
+  const Z80DacBoard b{code_size, uint16_t(ram + 0x700), uint16_t(ram + 0x10), Z80LoadA(latch), Z80StoreA(dac)};
+  return Z80Title(Z80NmiDacProgram(
+      b, chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x10, 0x11),
+                        boardtest::Z80WritesOut(boardtest::AyToneWrites(kKyrosAyPeriod), 0x00, 0x01))));
+}
+boardtest::ToneCheck KyrosOpn() {
+  return {.hz = boardtest::OpnToneHz(KyrosDriver::kChipClock), .lo_hz = 400, .hi_hz = 460};
+}
+std::vector<boardtest::ToneCheck> KyrosAyAndDac() {
+  return {{.hz = KyrosDriver::kChipClock / (16.0 * kKyrosAyPeriod), .min_rms = 20.0, .lo_hz = 470, .hi_hz = 520},
+          NmiDacSquare(1.0 / 4000)};
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -174,6 +229,35 @@ std::vector<Row> RowsGapsAToJ() {
              .code = 0x10};
        },
        {.hz = kM92SquareHz, .min_rms = 1.0, .lo_hz = 700, .hi_hz = 1000}, "ga20"},
+      // Super Stingray and Kyros sound all their chips; the DAC's square
+      // comes from the 4 kHz NMI.
+      {"alpha", "sstingry", [] { return KyrosBoard(0x8000, 0x8000, 0xC100, 0xC104); }, KyrosOpn(), "chips", 0,
+       KyrosAyAndDac()},
+      {"alpha", "kyros", [] { return KyrosBoard(0xC000, 0xC000, 0xE000, 0xE004); }, KyrosOpn(), "", 0,
+       KyrosAyAndDac()},
+      // The Alpha 68K-II board acknowledges the code at port 0, keys the
+      // YM2203 (0Ch/0Dh) and the YM2413 (0Ah/0Bh) and flips its DAC (port
+      // 08h) on the 7.5 kHz NMI.
+      {"alpha", "68k2",
+       [] {
+         const Z80DacBoard b{0x8000, 0x8700, 0x8010, {0xDB, 0x00}, {0xD3, 0x08}};
+         return Z80Title(Z80NmiDacProgram(
+             b, chipvoice::Cat({0xD3, 0x00},
+                               chipvoice::Cat(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x0C, 0x0D),
+                                              boardtest::Z80WritesOut(boardtest::OpllToneWrites(), 0x0A, 0x0B)))));
+       },
+       {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock), .lo_hz = 600, .hi_hz = 700}, "chips", 0,
+       {{.hz = 440.0 * Alpha68kDriver::kOpllClock / 3579545.0, .min_rms = 20.0, .lo_hz = 400, .hi_hz = 480},
+        NmiDacSquare(Alpha68kDriver::kNmiPeriod)}},
+      // Exciting Soccer's DAC #1 (C008h, its value times 4) on the 4 kHz
+      // NMI, beside AY 1.
+      {"alpha", "exctsccr",
+       [] {
+         const Z80DacBoard b{0x9000, 0xA700, 0xA010, Z80LoadA(0xC00D), Z80StoreA(0xC008), 0x3C};
+         return Z80Title(Z80NmiDacProgram(b, boardtest::Z80WritesOut(boardtest::AyToneWrites(0x100), 0x83, 0x82)));
+       },
+       NmiDacSquare(ExctSccrDriver::kNmiPeriod), "dac", 0,
+       {{.hz = ExctSccrDriver::kPsgClock / (16.0 * 0x100), .min_rms = 20.0, .lo_hz = 400, .hi_hz = 480}}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
