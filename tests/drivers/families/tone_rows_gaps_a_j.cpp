@@ -1,22 +1,29 @@
 // Tone rows that sound the chips the first rows of the boards of the
 // families allumer to jaleco left silent: each keys every chip of its
 // board through the board's own map, each chip at a pitch of its own.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "drivers/alpha/alpha68k_driver.h"
+#include "drivers/alpha/equites_driver.h"
 #include "drivers/alpha/exctsccr_driver.h"
 #include "drivers/alpha/kyros_driver.h"
 #include "drivers/atari/jsa_driver.h"
+#include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
+#include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/fuuki/fuuki_fg2_driver.h"
 #include "drivers/irem/irem_m92_driver.h"
 #include "drivers/jaleco/ginganin_driver.h"
 #include "drivers/jaleco/jaleco_sound_bus.h"
 #include "sound/chips/ga20.h"
+#include "sound/chips/msm5232.h"
+#include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -190,6 +197,133 @@ std::vector<boardtest::ToneCheck> KyrosAyAndDac() {
           NmiDacSquare(1.0 / 4000)};
 }
 
+// The Equites 8085A program: it polls the latch (C000h) for the tone code,
+// keys AY tone A (C0A1h register, C0A0h data), sounds MSM5232 channel 0 at
+// pitch code 42 on the 16' footage of group 0 (C080h, C08Ch), selects DAC 1
+// on the 8155's port B (port E2h) with its command's bit 1 (port E0h, the
+// timer left stopped) and writes a square to it (C0D0h) for ever:
+//   0000  JMP 0040h
+//   0040  LXI SP,0E0FFh / poll: LDA 0C000h / CPI 12h / JNZ poll / the chips
+//   loop  MVI A,10h / STA 0C0D0h / MVI B,n / DCR B / JNZ $-1
+//         MVI A,30h / STA 0C0D0h / MVI B,n / DCR B / JNZ $-1 / JMP loop
+// One period of the square takes 58 + 28 n cycles.
+constexpr int kEquitesMsmCode = 42;
+constexpr uint8_t kEquitesDacRounds = 50;
+std::vector<uint8_t> EquitesAllChips() {
+  Image p(0xC000);
+  p.emit({0xC3, 0x40, 0x00});
+  p.at(0x40).emit({0x31, 0xFF, 0xE0, 0x3A, 0x00, 0xC0, 0xFE, uint8_t(equitestest::kToneCode), 0xC2, 0x43, 0x00});
+  for (const auto& [reg, value] : boardtest::AyToneWrites(equitestest::kAyTonePeriod))
+    p.emit({0x3E, reg, 0x32, 0xA1, 0xC0, 0x3E, value, 0x32, 0xA0, 0xC0});
+  p.emit(chipvoice::Z80Stores({{0xC08C, 0x11}, {0xC080, uint8_t(kEquitesMsmCode)}}));
+  p.emit({0x3E, 0x01, 0xD3, 0xE2, 0x3E, 0x02, 0xD3, 0xE0});
+  const uint16_t loop = uint16_t(p.pc);
+  for (uint8_t v : {uint8_t(0x10), uint8_t(0x30)}) {
+    const uint16_t wait = uint16_t(p.pc + 7);
+    p.emit({0x3E, v, 0x32, 0xD0, 0xC0, 0x06, kEquitesDacRounds, 0x05, 0xC2, uint8_t(wait), uint8_t(wait >> 8)});
+  }
+  p.emit({0xC3, uint8_t(loop), uint8_t(loop >> 8)});
+  return p.bytes;
+}
+// The MSM5232's clock steps 60 times a second through the board's nine
+// offsets, 1,696,500 + 120 t Hz for t from -128 to 127: the tone lies
+// within 0.9 % of its pitch at the centre clock, where in that span the
+// sweep's steps (held as the slices of the render fall) put it.
+double EquitesMsmHz() {
+  const ssMSM5232::Pitch pitch = ssMSM5232::PitchOf(kEquitesMsmCode);
+  return 1696500.0 / (double(pitch.period) * double(1 << pitch.shift));
+}
+constexpr double kEquitesSweep = 128.0 * 120.0 / 1696500.0 + 0.001;
+
+// Z80: a square on a DAC at port `port` for ever, 78h and 88h (values
+// `low` and `high`), each held by a DJNZ of `n` rounds: LD A,v / OUT (port),A
+// / LD B,n / DJNZ $ twice, then JP: one period in 50 + 26 n clocks.
+std::vector<uint8_t> Z80DacSquareOut(uint8_t port, uint8_t n, uint8_t low = 0x78, uint8_t high = 0x88) {
+  std::vector<uint8_t> code;
+  for (uint8_t v : {high, low}) code.insert(code.end(), {0x3E, v, 0xD3, port, 0x06, n, 0x10, 0xFE});
+  code.insert(code.end(), {0xC3, 0x00, 0x00});  // JP loop (patched by Z80Placed)
+  return code;
+}
+constexpr double Z80DacSquareOutHz(double clock, int n) { return clock / (50.0 + 26.0 * n); }
+
+// ADPCM nibbles of magnitude 3 rising for half of `period` samples and
+// falling for the other half (the step stays at its smallest): a triangle
+// of `period` samples (a multiple of 4), `bytes` long.
+std::vector<uint8_t> AdpcmTriangle(size_t bytes, int period) {
+  std::vector<uint8_t> data(bytes);
+  const size_t half = size_t(period / 4);
+  for (size_t i = 0; i < bytes; ++i) data[i] = (i % (2 * half)) < half ? 0x33 : 0xBB;
+  return data;
+}
+
+// A tone check of an ADPCM voice at a low rate: its step through the data,
+// rate x 4096 / output rate truncated, is up to one part in
+// rate x 4096 / 48000 slow (0.3 % at 3.9 kHz).
+boardtest::ToneCheck SlowAdpcmTone(double rate, int period) {
+  boardtest::ToneCheck c = chipvoice::OkiTone(rate, period);
+  c.error = std::max(c.error, 1.05 * 48000.0 / (rate * 4096.0));
+  return c;
+}
+
+// Karate Champ polls its latch (port 6), keys AY #1 (ports 1/0) and writes
+// a square to its DAC (port 4) from a busy loop; the VS board's MSM5205
+// plays the sample of code 20h from the program's table (its length at
+// 2000h, its data after it) as the code arrives, and the program keys the
+// AY for it.
+constexpr uint16_t kKchampPeriod = 142;
+constexpr uint8_t kKchampDacRounds = 100;
+constexpr int kKchampVsCode = 0x20;
+constexpr int kKchampAdpcmPeriod = 16;
+
+// The BurgerTime boards' 4 KB program (placed at F000h): the IRQ reads the
+// latch and, for 10h, keys AY 1 (register select at `select`, data at
+// `data`) and runs `more`; the reset idles with interrupts on, then, once
+// `more` has set the flag at 10h, runs `then`.
+//   F000  SEI / LDX #FFh / TXS / LDA #80h / STA D000h (no NMI) / LDA #0 /
+//         STA 10h / CLI / wait: LDA 10h / BEQ wait / `then`
+//   F010... NMI: RTI (F0F0h)
+//   F100  IRQ: PHA / LDA latch / CMP #10h / BNE done / tone / `more` / done: PLA / RTI
+std::vector<uint8_t> BurgerTimeRom(uint16_t latch, uint16_t select, uint16_t data, const std::vector<uint8_t>& more,
+                                   const std::vector<uint8_t>& then) {
+  Image p(0x1000);
+  p.emit({0x78, 0xA2, 0xFF, 0x9A, 0xA9, 0x80, 0x8D, 0x00, 0xD0, 0xA9, 0x00, 0x85, 0x10, 0x58});
+  p.emit({0xA5, 0x10, 0xF0, 0xFC}).emit(then);
+  p.at(0x0F0).emit({0x40});
+  std::vector<uint8_t> body;
+  for (const auto& [reg, value] : boardtest::AyToneWrites(btimetest::kAyPeriod))
+    body.insert(body.end(), {0xA9, reg, 0x8D, uint8_t(select), uint8_t(select >> 8), 0xA9, value, 0x8D, uint8_t(data),
+                             uint8_t(data >> 8)});
+  body.insert(body.end(), more.begin(), more.end());
+  p.at(0x100).emit({0x48, 0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xD0, uint8_t(body.size())});
+  p.emit(body).emit({0x68, 0x40});
+  p.at(0xFFA).emit({0xF0, 0xF0, 0x00, 0xF0, 0x00, 0xF1});
+  return p.bytes;
+}
+boardtest::CatalogueTitle BurgerTimeTitle(const std::vector<uint8_t>& rom) {
+  return {.members = {{"sound.bin", rom}}, .roms = {{"code", "sound.bin", 0xF000}}, .code = 0x10};
+}
+boardtest::ToneCheck BurgerTimeAy() {
+  return {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .lo_hz = 400,
+          .hi_hz = 480};
+}
+// Counter Steer's DAC hangs on AY 1's port A: with register 14 selected,
+// each data write (2000h) goes to it. The square from a busy loop at F200h
+// with interrupts off: LDA #v / STA 2000h / LDX #n / DEX / BNE $-1 twice, JMP:
+// 17 + 10 n cycles a period.
+constexpr uint8_t kCounterSteerRounds = 50;
+std::vector<uint8_t> CounterSteerRom() {
+  std::vector<uint8_t> rom = BurgerTimeRom(0xA000, 0x4000, 0x2000,
+                                           {0xA9, BurgerTimeDriver::kDacRegister, 0x8D, 0x00, 0x40, 0xA9, 0x01, 0x85, 0x10},
+                                           {0x78, 0x4C, 0x00, 0xF2});
+  Image p(0);
+  p.bytes = std::move(rom);
+  p.at(0x200);
+  for (uint8_t v : {uint8_t(0xC0), uint8_t(0x40)})
+    p.emit({0xA9, v, 0x8D, 0x00, 0x20, 0xA2, kCounterSteerRounds, 0xCA, 0xD0, 0xFD});
+  p.emit({0x4C, 0x00, 0xF2});
+  return p.bytes;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -229,6 +363,12 @@ std::vector<Row> RowsGapsAToJ() {
              .code = 0x10};
        },
        {.hz = kM92SquareHz, .min_rms = 1.0, .lo_hz = 700, .hi_hz = 1000}, "ga20"},
+      {"alpha", "equites", [] { return Z80Title(EquitesAllChips(), equitestest::kToneCode); },
+       {.hz = EquitesMsmHz(), .min_rms = 1.0, .fft = 32768, .lo_hz = 250, .hi_hz = 350, .error = kEquitesSweep}, "chips", 0,
+       {{.hz = EquitesDriver::kPsgClock / (16.0 * equitestest::kAyTonePeriod), .min_rms = 20.0, .lo_hz = 900,
+         .hi_hz = 1100},
+        {.hz = EquitesDriver::kCpuClock / (58.0 + 28.0 * kEquitesDacRounds), .min_rms = 1.0, .lo_hz = 1800,
+         .hi_hz = 2400, .error = 0.02}}},
       // Super Stingray and Kyros sound all their chips; the DAC's square
       // comes from the 4 kHz NMI.
       {"alpha", "sstingry", [] { return KyrosBoard(0x8000, 0x8000, 0xC100, 0xC104); }, KyrosOpn(), "chips", 0,
@@ -258,6 +398,39 @@ std::vector<Row> RowsGapsAToJ() {
        },
        NmiDacSquare(ExctSccrDriver::kNmiPeriod), "dac", 0,
        {{.hz = ExctSccrDriver::kPsgClock / (16.0 * 0x100), .min_rms = 20.0, .lo_hz = 400, .hi_hz = 480}}},
+      {"dataeast", "kchamp",
+       [] {
+         std::vector<uint8_t> body = chipvoice::Cat(
+             boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampPeriod), 0x01, 0x00), {0xC3, 0x00, 0x30});
+         return Z80Title(chipvoice::Z80Placed(boardtest::Z80PollProgram(0xE000, 0xE200, {0xDB, 0x06}, 0x10, body),
+                                              0x3000, Z80DacSquareOut(0x04, kKchampDacRounds)));
+       },
+       {.hz = Z80DacSquareOutHz(KchampDriver::kCpuClock, kKchampDacRounds), .min_rms = 1.0, .lo_hz = 1000,
+        .hi_hz = 1300, .error = 0.02},
+       "dac", 0, {{.hz = KchampDriver::kPsgClock / (16.0 * kKchampPeriod), .lo_hz = 400, .hi_hz = 480}}},
+      {"dataeast", "kchampvs",
+       [] {
+         std::vector<uint8_t> program = boardtest::Z80PollProgram(
+             0x6000, 0x7000, {0xDB, 0x01}, kKchampVsCode,
+             boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampPeriod), 0x01, 0x00));
+         const std::vector<uint8_t> sample = AdpcmTriangle(0x3000, kKchampAdpcmPeriod);
+         program[0x2000] = uint8_t(sample.size());
+         program[0x2001] = uint8_t(sample.size() >> 8);
+         std::copy(sample.begin(), sample.end(), program.begin() + 0x2002);
+         return Z80Title(program, kKchampVsCode);
+       },
+       SlowAdpcmTone(KchampDriver::kAdpcmRate, kKchampAdpcmPeriod), "adpcm", 0,
+       {{.hz = KchampDriver::kPsgClock / (16.0 * kKchampPeriod), .lo_hz = 400, .hi_hz = 480}}},
+      // Zero Target keeps BurgerTime's latch and AY; Disco No.1 has its
+      // latch at 8000h and AY 1 at 5000h (select) and 4000h (data).
+      {"dataeast", "zerotrgt", [] { return BurgerTimeTitle(BurgerTimeRom(0xA000, 0x4000, 0x2000, {}, {})); },
+       BurgerTimeAy()},
+      {"dataeast", "disco", [] { return BurgerTimeTitle(BurgerTimeRom(0x8000, 0x5000, 0x4000, {}, {})); },
+       BurgerTimeAy()},
+      {"dataeast", "cntsteer", [] { return BurgerTimeTitle(CounterSteerRom()); },
+       {.hz = BurgerTimeDriver::kCpuClock / (17.0 + 10.0 * kCounterSteerRounds), .min_rms = 1.0, .lo_hz = 850,
+        .hi_hz = 1100, .error = 0.02},
+       "dac", 0, {BurgerTimeAy()}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
