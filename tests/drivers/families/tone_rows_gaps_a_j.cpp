@@ -27,6 +27,7 @@
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/families/seta_x1_title.h"
 #include "tests/drivers/irem/irem_m92_fixture.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
 #include "tests/drivers/jaleco/jaleco_psg_fixture.h"
@@ -324,6 +325,22 @@ std::vector<uint8_t> CounterSteerRom() {
   return p.bytes;
 }
 
+// A Seta X1-010 title whose program comes as one member of 16-bit words low
+// byte first (Kamen Riders Club and Gundam load it so), from its even and
+// odd halves.
+boardtest::CatalogueTitle WordsLowByteFirst(boardtest::CatalogueTitle t) {
+  const std::vector<uint8_t>& even = t.members[0].data;
+  const std::vector<uint8_t>& odd = t.members[1].data;
+  std::vector<uint8_t> words(2 * even.size());
+  for (size_t i = 0; i < even.size(); ++i) {
+    words[2 * i] = odd[i];
+    words[2 * i + 1] = even[i];
+  }
+  t.members = {{"prog.bin", words}, t.members[2]};
+  t.roms = {{"code", "prog.bin", 0}, t.roms[2]};
+  return t;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -431,6 +448,34 @@ std::vector<Row> RowsGapsAToJ() {
        {.hz = BurgerTimeDriver::kCpuClock / (17.0 + 10.0 * kCounterSteerRounds), .min_rms = 1.0, .lo_hz = 850,
         .hi_hz = 1100, .error = 0.02},
        "dac", 0, {BurgerTimeAy()}},
+      // The Seta X1-010 games whose maps the first rows left out: the idle
+      // loop each patch takes over, the start-up routines it calls, and
+      // the routines its command page calls. Daioh's page calls its routine
+      // only for codes below 0Eh.
+      {"allumer", "madshark", [] { return setax1::SetaX1Title({0x578, 0x400000, 0xD00000, {0x10370}, {0x10648, 0x105DA}}); },
+       {.hz = setax1::SetaX1Hz(16000000.0)}},
+      {"banpresto", "kamenrid",
+       [] { return WordsLowByteFirst(setax1::SetaX1Title({0x10A, 0x400000, 0xD00000, {0x2FD94}, {0x2FFEA, 0x2FF7C}})); },
+       {.hz = setax1::SetaX1Hz(16000000.0)}},
+      {"banpresto", "gundhara",
+       [] {
+         boardtest::CatalogueTitle t =
+             setax1::SetaX1Title({0x8632, 0x400000, 0xC00000, {0x1F0000, 0x11D9C, 0x1F0704}, {0x1F0412, 0x1F0392}});
+         t.roms.back().offset = 0x80000;  // the board swaps the PCM's first two 512 KB
+         return t;
+       },
+       {.hz = setax1::SetaX1Hz(16000000.0)}},
+      {"athena", "daioh",
+       [] {
+         boardtest::CatalogueTitle t =
+             setax1::SetaX1Title({0x40A, 0x200000, 0xC00000, {0x28A52, 0x28AFE, 0x28C08}, {0x2921A}});
+         t.code = 0x05;
+         return t;
+       },
+       {.hz = setax1::SetaX1Hz(16000000.0)}},
+      {"allumer", "blandia",
+       [] { return setax1::SetaX1Title({0x4F0, 0x400000, 0xC00000, {0x18C4, 0x1D99C}, {0x1D85E}}); },
+       {.hz = setax1::SetaX1Hz(16000000.0)}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",

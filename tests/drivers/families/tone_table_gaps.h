@@ -14,8 +14,6 @@ struct Gap {
 };
 
 inline constexpr Gap kGaps[] = {
-    {"allumer", "madshark", ""},
-    {"allumer", "blandia", ""},
     {"atari", "jedi", "TMS5220"},
     {"atari", "jsa1", "137430"},
     {"atari", "jsa1", "TMS5220"},
@@ -23,9 +21,6 @@ inline constexpr Gap kGaps[] = {
     {"atari", "system2", ""},
     {"atari", "system1", "137430"},
     {"atari", "system1", "TMS5220"},
-    {"athena", "daioh", ""},
-    {"banpresto", "kamenrid", ""},
-    {"banpresto", "gundhara", ""},
     {"banpresto", "utoukond", "X1-010"},
     {"bootleg", "outrun", "YM2151"},
     {"bootleg", "combatscb", "MSM5205"},
