@@ -3,6 +3,7 @@
 // board through the board's own map, each chip at a pitch of its own.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
@@ -31,6 +33,7 @@
 #include "tests/drivers/irem/irem_m92_fixture.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
 #include "tests/drivers/jaleco/jaleco_psg_fixture.h"
+#include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 
 namespace tonetable {
 
@@ -341,6 +344,46 @@ boardtest::CatalogueTitle WordsLowByteFirst(boardtest::CatalogueTitle t) {
   return t;
 }
 
+// A CAVE 68000 game of the board test's table (cave68ktest::kBoards) whose
+// command loop calls one routine twice for a code (Koro Koro Quest,
+// Crusher Makochan): first with a value of the game's own in D0, then with
+// the code. The routine keys voice 0 of the YMZ280B on the looping square
+// for code 10h: CMPI.W #10h,D0 / BNE.W rts / the writes / rts: RTS.
+boardtest::CatalogueTitle CaveOneRoutineGame(const char* name) {
+  for (const cave68ktest::Board& b : cave68ktest::kBoards) {
+    if (std::string(b.name) != name) continue;
+    Image p = cave68ktest::Game(b, cave68ktest::LoopAddress(b.name));
+    p.at(b.first).words({0x0C40, 0x0010, 0x6600, 0x0000});
+    const size_t branch = p.pc - 2;
+    cave68ktest::KeyVoice(p, b.chip);
+    const size_t rts = p.pc;
+    p.words({0x4E75});
+    p.bytes[branch] = uint8_t((rts - branch) >> 8);
+    p.bytes[branch + 1] = uint8_t(rts - branch);
+    std::vector<boardtest::Rom> roms;
+    std::vector<boardtest::Member> members = cave68ktest::Files(b, p, roms);
+    return {.members = std::move(members), .roms = std::move(roms), .code = 0x10};
+  }
+  return {};
+}
+
+// Snow Bros 2's game (toaplantest::SnowBros2Game) whose tone routine also
+// starts phrase 1 on the MSM6295 (word writes at 600000h) before its RTS;
+// the board clocks the chip at 23,674 samples a second.
+constexpr double kSnowBros2OkiRate = 23674.0;
+std::vector<uint8_t> SnowBros2GameWithPhrase() {
+  std::vector<uint8_t> game = toaplantest::SnowBros2Game();
+  const size_t tone = toaplantest::kSnowBros2.sound + 0x136;
+  size_t rts = tone;
+  while (rts + 1 < game.size() && !(game[rts] == 0x4E && game[rts + 1] == 0x75)) rts += 2;
+  Image p(0);
+  p.bytes = std::move(game);
+  p.at(rts);
+  for (uint8_t b : chipvoice::OkiStartBytes()) p.words({0x33FC, b}).long_be(0x600000);  // MOVE.W #b,600000h
+  p.words({0x4E75});
+  return p.bytes;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -476,6 +519,20 @@ std::vector<Row> RowsGapsAToJ() {
       {"allumer", "blandia",
        [] { return setax1::SetaX1Title({0x4F0, 0x400000, 0xC00000, {0x18C4, 0x1D99C}, {0x1D85E}}); },
        {.hz = setax1::SetaX1Hz(16000000.0)}},
+      // Koro Koro Quest and Crusher Makochan: RAM, the YMZ280B and the
+      // interrupt cause elsewhere, the frame on level 2.
+      {"cave", "korokoro", [] { return CaveOneRoutineGame("korokoro"); },
+       {.hz = cave68ktest::kSquareHz, .lo_hz = 50, .hi_hz = 4000}},
+      {"cave", "crusherm", [] { return CaveOneRoutineGame("crusherm"); },
+       {.hz = cave68ktest::kSquareHz, .lo_hz = 50, .hi_hz = 4000}},
+      {"hanafram", "snowbros2",
+       [] {
+         return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+             .members = {{"main.bin", toaplantest::LowByteFirst(SnowBros2GameWithPhrase())}},
+             .roms = {{"code", "main.bin"}}, .code = 0x10});
+       },
+       chipvoice::OkiTone(kSnowBros2OkiRate), "oki", 0,
+       {{.hz = boardtest::OpmToneHz(3375000.0), .lo_hz = 350, .hi_hz = 500}}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
