@@ -12,6 +12,7 @@
 #include "drivers/alpha/exctsccr_driver.h"
 #include "drivers/alpha/kyros_driver.h"
 #include "drivers/atari/jsa_driver.h"
+#include "drivers/banpresto/utoukon_driver.h"
 #include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
@@ -24,6 +25,7 @@
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/banpresto/utoukon_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
@@ -33,6 +35,8 @@
 #include "tests/drivers/irem/irem_m92_fixture.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
 #include "tests/drivers/jaleco/jaleco_psg_fixture.h"
+#include "tests/drivers/sega/sega32_fixture.h"
+#include "tests/drivers/sega/xboard_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 
 namespace tonetable {
@@ -384,6 +388,62 @@ std::vector<uint8_t> SnowBros2GameWithPhrase() {
   return p.bytes;
 }
 
+// The X board program (xboardtest::Z80Program) whose routine for the code
+// keys the 315-5218's voice 0 at half the fixture's pitch (40h) and the
+// YM2151 (ports 00h/01h) before it clears the code.
+std::vector<uint8_t> XBoardBothProgram() {
+  std::vector<uint8_t> program = xboardtest::Z80Program();
+  Image p(0);
+  p.bytes = std::move(program);
+  p.at(0x0100);
+  for (auto [reg, value] : xboardtest::VoiceWrites()) {
+    if (reg == 0x07) value = 0x40;
+    p.emit({0x3E, value, 0x32, reg, 0xF0});
+  }
+  p.emit(boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01));
+  p.emit({0xAF, 0x32, 0x00, 0xF8, 0xC9});
+  return p.bytes;
+}
+
+// Ultra Toukon's program (utoukontest::Program) whose routine for the code
+// also keys X1-010 voice 0 (its registers from F000h) on the square of
+// tests/drivers/seta/atehate_fixture.h, the first time only (the flag at
+// E100h): the interrupt calls the routine while the code stands.
+std::vector<uint8_t> UtoukonBothProgram() {
+  std::vector<uint8_t> program = utoukontest::Program();
+  Image p(0);
+  p.bytes = std::move(program);
+  const std::vector<std::pair<uint16_t, uint8_t>> voice = {
+      {0xF000, 0}, {0xF001, 0xFF}, {0xF002, setatest::kFrequency}, {0xF004, 0}, {0xF005, 0xF0}, {0xF000, 1}};
+  p.at(0x0100).emit({0xF5}).emit(boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01));
+  p.emit({0xCD, 0x00, 0x02, 0xF1, 0xC9});  // CALL 0200h / POP AF / RET
+  p.at(0x0200).emit(chipvoice::Z80Once(0xE100, chipvoice::Z80Stores(voice))).emit({0xC9});
+  return p.bytes;
+}
+
+// Slip Stream's System 32 program (sega32test::PollingProgram) whose
+// routine also fills the RF5C68's first 4 KB of wave RAM (bank 0 through
+// the window at D000h) with a square of 64 samples, puts the end mark
+// after it (bank 1), and plays it on voice 0 looping from 0 at step 800h:
+// clock / 308 samples a second.
+//   fill: LD A,L / AND 20h / LD A,40h / JR Z,+2 / LD A,0C0h / LD (HL),A /
+//         INC HL / LD A,H / CP 0E0h / JR NZ,fill
+std::vector<uint8_t> SlipStreamBothProgram() {
+  std::vector<uint8_t> program = sega32test::PollingProgram(0xE001);
+  Image p(0);
+  p.bytes = std::move(program);
+  p.at(0x0100).emit(boardtest::Z80WritesOut(segatest::Ym3438ToneWrites(), 0x80, 0x81));
+  p.emit(chipvoice::Z80Stores({{0xC007, 0x80}}));
+  p.emit({0x21, 0x00, 0xD0, 0x7D, 0xE6, 0x20, 0x3E, 0x40, 0x28, 0x02, 0x3E, 0xC0, 0x77, 0x23, 0x7C, 0xFE, 0xE0,
+          0x20, 0xF0});
+  p.emit(chipvoice::Z80Stores({{0xC007, 0x81}, {0xD000, 0xFF}, {0xC007, 0xC0}, {0xC000, 0xFF}, {0xC001, 0xFF},
+                               {0xC002, 0x00}, {0xC003, 0x08}, {0xC004, 0x00}, {0xC005, 0x00}, {0xC006, 0x00},
+                               {0xC008, 0xFE}}));
+  p.emit({0xC9});
+  return p.bytes;
+}
+constexpr double kSlipStreamRf5c68Hz = 10000000.0 / 308.0 / 64.0;
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -533,6 +593,30 @@ std::vector<Row> RowsGapsAToJ() {
        },
        chipvoice::OkiTone(kSnowBros2OkiRate), "oki", 0,
        {{.hz = boardtest::OpmToneHz(3375000.0), .lo_hz = 350, .hi_hz = 500}}},
+      // The Out Run bootleg set's YM2151 beside its 315-5218.
+      {"bootleg", "outrun",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", XBoardBothProgram()}, {"pcm.bin", xboardtest::SineRom()}},
+             .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 400, .hi_hz = 600}, "opm", 0,
+       {{.hz = xboardtest::ToneHz() / 2, .min_rms = 1.0, .lo_hz = 200, .hi_hz = 300}}},
+      {"banpresto", "utoukond",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", UtoukonBothProgram()}, {"pcm.bin", setatest::SquarePcm()}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = utoukontest::kToneCode};
+       },
+       {.hz = setax1::SetaX1Hz(UtoukonDriver::kX1Clock), .lo_hz = 470, .hi_hz = 510}, "x1", 0,
+       {{.hz = neogeotest::FmHz(), .lo_hz = 420, .hi_hz = 460}}},
+      {"capcom", "slipstrm",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", SlipStreamBothProgram()}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = kSlipStreamRf5c68Hz, .min_rms = 1.0, .lo_hz = 450, .hi_hz = 560}, "pcm", 0,
+       {{.hz = segatest::Ym3438ToneHz(), .lo_hz = 800, .hi_hz = 950}}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
