@@ -13,6 +13,8 @@
 #include "drivers/alpha/kyros_driver.h"
 #include "drivers/atari/jsa_driver.h"
 #include "drivers/banpresto/utoukon_driver.h"
+#include "drivers/capcom/tigerroad_driver.h"
+#include "drivers/dataeast/battlera_driver.h"
 #include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
@@ -28,6 +30,7 @@
 #include "tests/drivers/banpresto/utoukon_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
+#include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -444,6 +447,69 @@ std::vector<uint8_t> SlipStreamBothProgram() {
 }
 constexpr double kSlipStreamRf5c68Hz = 10000000.0 / 308.0 / 64.0;
 
+// Tiger Road's NMI reads the latch (E000h), keys YM2203 #1 (8000h) and
+// starts sample 9 of the board's table (OUT (00h)): at 7,970 in the PCM
+// ROM, 3,331 bytes of the triangle here, at 4,000 samples a second.
+constexpr int kTigerRoadSample = 9;
+constexpr int kTigerRoadPeriod = 16;
+constexpr double kTigerRoadRate = 4000.0;
+boardtest::CatalogueTitle TigerRoadTitle() {
+  Image p(0x8000);
+  p.bytes = boardtest::Z80NmiProgram(0x8000, 0xC7F0, {0x3A, 0x00, 0xE0}, 0x10, {0xCD, 0x00, 0x02});
+  p.at(0x0200).emit(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001));
+  p.emit(chipvoice::Z80Out({uint8_t(kTigerRoadSample)}, 0x00)).emit({0xC9});
+  const TigerRoadDriver::Sample& sample = TigerRoadDriver::GetSample(kTigerRoadSample);
+  std::vector<uint8_t> pcm(0x10000, 0x80);
+  const std::vector<uint8_t> triangle = AdpcmTriangle(sample.length, kTigerRoadPeriod);
+  std::copy(triangle.begin(), triangle.end(), pcm.begin() + sample.offset);
+  return {.members = {{"prog.bin", p.bytes}, {"pcm.bin", pcm}}, .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}},
+          .code = 0x10};
+}
+
+// Captain Silver plays its sampled codes 60 to 64 from the program's image
+// (code 64: 6,144 bytes from image A800h) on the MSM5205 at 7,680 samples a
+// second as the code arrives; the program (its ROM at image 8000h) keys
+// nothing for it.
+constexpr int kSilverSampleCode = 64;
+constexpr int kSilverPeriod = 16;
+boardtest::CatalogueTitle CaptainSilverTitle() {
+  std::vector<uint8_t> rom = karnovtest::NmiCodeProgram(0x3000, {}, 0x8000);
+  const std::vector<uint8_t> triangle = AdpcmTriangle(6144, kSilverPeriod);
+  std::copy(triangle.begin(), triangle.end(), rom.begin() + (0xA800 - 0x8000));
+  return {.members = {{"sound.bin", rom}}, .roms = {{"code", "sound.bin", 0x8000}}, .code = kSilverSampleCode};
+}
+
+// Battle Rangers plays the main board's codes 73 to 83 from its program
+// ROM on the MSM5205 (code 82: 4,096 bytes from D800h) as the code comes;
+// its HuC6280 polls the latch (1FF000h, logical 1000h through the I/O page
+// at MPR0) for the code and sounds channel 0 of its own wave generator
+// (1FE800h): a square of 16 steps high and 16 low, period 80h.
+//   E000  CSH / MPR1 = F8h (RAM) / MPR0 = FFh (I/O) / LDX #FFh / TXS
+//   poll  LDA 1000h / CMP #code / BNE poll / the generator's writes / BRA *
+constexpr int kBattleraSampleCode = 82;
+constexpr int kBattleraPeriod = 16;
+constexpr uint16_t kBattleraWsgPeriod = 0x80;
+boardtest::CatalogueTitle BattleRangersTitle() {
+  Image p(0x10000);
+  p.emit({0xD4, 0xA9, 0xF8, 0x53, 0x02, 0xA9, 0xFF, 0x53, 0x01, 0xA2, 0xFF, 0x9A});
+  p.emit({0xAD, 0x00, 0x10, 0xC9, uint8_t(kBattleraSampleCode), 0xD0, 0xF9});
+  auto wsg = [&p](uint8_t reg, uint8_t value) { p.emit({0xA9, value, 0x8D, reg, 0x08}); };
+  wsg(0, 0);
+  wsg(1, 0xFF);
+  wsg(4, 0x00);
+  for (int i = 0; i < 32; ++i) wsg(6, i < 16 ? 31 : 0);
+  wsg(2, uint8_t(kBattleraWsgPeriod));
+  wsg(3, uint8_t(kBattleraWsgPeriod >> 8));
+  wsg(5, 0xFF);
+  wsg(4, 0x9F);
+  p.emit({0x80, 0xFE});
+  p.at(0x0100).emit({0x40});
+  p.at(0x1FF6).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE000);
+  const std::vector<uint8_t> triangle = AdpcmTriangle(4096, kBattleraPeriod);
+  std::copy(triangle.begin(), triangle.end(), p.bytes.begin() + 0xD800);
+  return Z80Title(p.bytes, kBattleraSampleCode);
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -617,6 +683,12 @@ std::vector<Row> RowsGapsAToJ() {
        },
        {.hz = kSlipStreamRf5c68Hz, .min_rms = 1.0, .lo_hz = 450, .hi_hz = 560}, "pcm", 0,
        {{.hz = segatest::Ym3438ToneHz(), .lo_hz = 800, .hi_hz = 950}}},
+      {"capcom", "tigerroad", &TigerRoadTitle, SlowAdpcmTone(kTigerRoadRate, kTigerRoadPeriod), "adpcm", 0,
+       {{.hz = boardtest::OpnToneHz(TigerRoadDriver::kCpuClock), .lo_hz = 700, .hi_hz = 850}}},
+      {"dataeast", "csilver", &CaptainSilverTitle, SlowAdpcmTone(7680.0, kSilverPeriod), "adpcm"},
+      {"dataeast", "battlera", &BattleRangersTitle, SlowAdpcmTone(BattleraDriver::kAdpcmRate, kBattleraPeriod),
+       "chips", 0,
+       {{.hz = BattleraDriver::kPsgClock / (32.0 * kBattleraWsgPeriod), .min_rms = 1.0, .lo_hz = 800, .hi_hz = 950}}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
