@@ -11,6 +11,9 @@
 #include "drivers/alpha/equites_driver.h"
 #include "drivers/alpha/exctsccr_driver.h"
 #include "drivers/alpha/kyros_driver.h"
+#include "classic/sound/tms5220.h"
+#include "drivers/atari/atari_board.h"
+#include "drivers/atari/jedi_driver.h"
 #include "drivers/atari/jsa_driver.h"
 #include "drivers/banpresto/utoukon_driver.h"
 #include "drivers/capcom/tigerroad_driver.h"
@@ -26,6 +29,7 @@
 #include "sound/chips/msm5232.h"
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
+#include "tests/classic/sound/tms5220/lpc_frames.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/banpresto/utoukon_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
@@ -510,6 +514,161 @@ boardtest::CatalogueTitle BattleRangersTitle() {
   return Z80Title(p.bytes, kBattleraSampleCode);
 }
 
+// Speech for the TMS5220 boards: a voiced frame at pitch index 30 over a
+// flat filter, then repeats of it, 254 bytes in all (4.5 s at the chip's
+// 40 frames a second); its pitch is the chip's sample rate (clock / 80)
+// over the pitch period.
+constexpr int kSpeechPitch = 30;
+std::vector<uint8_t> SpeechBytes() {
+  lpctest::BitPacker p;
+  p.Voiced(12, kSpeechPitch, lpctest::kFlatK);
+  for (int f = 0; f < 180; ++f) p.Repeat(12, kSpeechPitch);
+  return p.Bytes();
+}
+boardtest::ToneCheck SpeechTone(double clock) {
+  const double hz = clock / 80.0 / tms5220_pitch_table[kSpeechPitch];
+  return {.hz = hz, .min_rms = 1.0, .fft = 32768, .lo_hz = hz * 0.8, .hi_hz = hz * 1.2};
+}
+// POKEY channel 1 at divider 20, clear of the speech and the YM2151.
+constexpr uint8_t kSpeechBoardDivider = 20;
+boardtest::ToneCheck PokeyTone(double clock) {
+  const double hz = m6502test::PokeyToneHz(clock, kSpeechBoardDivider);
+  return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.9, .hi_hz = hz * 1.1};
+}
+std::vector<uint8_t> PokeyToneAt(uint16_t base) {
+  std::vector<std::pair<uint16_t, uint8_t>> stores;
+  for (const auto& [reg, value] : m6502test::PokeyToneWrites(kSpeechBoardDivider))
+    stores.push_back({uint16_t(base + reg), value});
+  return m6502test::Stores(stores);
+}
+
+// A 6502 speech board's program from `base` (4000h or 8000h): the reset
+// runs `init`, waits with `arrive` until the code has come (its NMI at
+// base + 100h reads `latch` and, for 10h, runs `tone` and sets the flag at
+// 10h; a board without the NMI polls in `arrive` itself), then speaks:
+// the speak-external command and every byte of SpeechBytes (at base +
+// 1000h), each when the board's status says the chip takes one (`wait`,
+// at base + 700h), each sent by `put` (the byte in A, at base + 600h).
+struct SpeechBoard {
+  uint16_t base;
+  uint16_t latch;  // 0: no NMI
+  std::vector<uint8_t> init, arrive, tone, put, wait;
+};
+std::vector<uint8_t> M6502SpeechProgram(const SpeechBoard& b) {
+  const uint16_t put = uint16_t(b.base + 0x600), wait = uint16_t(b.base + 0x700), table = uint16_t(b.base + 0x1000);
+  const std::vector<uint8_t> speech = SpeechBytes();
+  Image p(0x10000);
+  p.at(b.base).emit({0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0xA9, 0x00, 0x85, 0x10}).emit(b.init).emit(b.arrive);
+  p.emit({0xA9, 0x60, 0x20, uint8_t(put), uint8_t(put >> 8), 0xA2, 0x00});
+  const uint16_t loop = uint16_t(p.pc);
+  p.emit({0x20, uint8_t(wait), uint8_t(wait >> 8), 0xBD, uint8_t(table), uint8_t(table >> 8), 0x20, uint8_t(put),
+          uint8_t(put >> 8), 0xE8, 0xE0, uint8_t(speech.size()), 0xD0});
+  p.emit({uint8_t(loop - (p.pc + 1))});
+  const uint16_t done = uint16_t(p.pc);
+  p.emit({0x4C, uint8_t(done), uint8_t(done >> 8)});
+  const uint16_t nmi = uint16_t(b.base + 0x100), irq = uint16_t(b.base + 0x300);
+  if (b.latch) {
+    const std::vector<uint8_t> body = chipvoice::Cat(b.tone, {0xA9, 0x01, 0x85, 0x10});
+    const uint16_t out = uint16_t(nmi + 11 + body.size());
+    p.at(nmi).emit({0x48, 0xAD, uint8_t(b.latch), uint8_t(b.latch >> 8), 0xC9, 0x10, 0xF0, 0x03, 0x4C, uint8_t(out),
+                    uint8_t(out >> 8)});
+    p.emit(body).emit({0x68, 0x40});
+  } else {
+    p.at(nmi).emit({0x40});
+  }
+  p.at(irq).emit({0x40});
+  p.at(put).emit(b.put).emit({0x60});
+  p.at(wait).emit(b.wait).emit({0x60});
+  p.at(table).emit(speech);
+  p.at(0xFFFA).word_le(nmi).word_le(b.base).word_le(irq);
+  return p.bytes;
+}
+// Waits for the code's flag (set by the NMI): LDA 10h / BEQ $-2.
+const std::vector<uint8_t> kFlagWait = {0xA5, 0x10, 0xF0, 0xFC};
+// LDA status / AND #mask / BNE $-5: waits while the mask's bit is set.
+std::vector<uint8_t> WaitWhileSet(uint16_t status, uint8_t mask) {
+  return {0xAD, uint8_t(status), uint8_t(status >> 8), 0x29, mask, 0xD0, 0xF9};
+}
+boardtest::CatalogueTitle SpeechTitle(const SpeechBoard& b) {
+  return {.members = {{"code.bin", M6502SpeechProgram(b)}}, .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+}
+
+// Atari System 1: the latch at 1810h; the 6522-like interface at 1000h
+// (port B at 1000h, port A at 1001h, their directions at 1002h/1003h) sends
+// port A to the chip on a rising port B bit 0 and shows it busy in bit 2;
+// a port B write with bit 4 clear sets the slow speech clock. The YM2151
+// at 1800h, the POKEY at 1870h.
+SpeechBoard System1Speech() {
+  return {0x4000, 0x1810, m6502test::Stores({{0x1003, 0xFF}, {0x1002, 0x01}, {0x1000, 0x00}}), kFlagWait,
+          chipvoice::Cat(m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1800, 0x1801), PokeyToneAt(0x1870)),
+          {0x8D, 0x01, 0x10, 0xA9, 0x00, 0x8D, 0x00, 0x10, 0xA9, 0x01, 0x8D, 0x00, 0x10}, WaitWhileSet(0x1000, 0x04)};
+}
+// System 2: the latch at 1860h; the speech byte at 1870h, sent by 1873h
+// then 1872h; busy in bit 2 of 1840h; 187Ch with bit 5 clear the slow
+// clock (625 kHz). The YM2151 at 1850h, the POKEYs at 1800h and 1830h.
+SpeechBoard System2Speech() {
+  return {0x4000, 0x1860, m6502test::Stores({{0x187C, 0x00}}), kFlagWait,
+          chipvoice::Cat(m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1850, 0x1851), PokeyToneAt(0x1800)),
+          {0x8D, 0x70, 0x18, 0x8D, 0x73, 0x18, 0x8D, 0x72, 0x18}, WaitWhileSet(0x1840, 0x04)};
+}
+// Gauntlet: the latch at 1010h; the speech byte at 1820h, sent by a rising
+// bit 7 at 1031h; busy in bit 5 of 1030h; 1033h with bit 7 clear the slow
+// clock. The YM2151 at 1810h, the POKEY at 1800h.
+SpeechBoard GauntletSpeech() {
+  return {0x4000, 0x1010, m6502test::Stores({{0x1033, 0x00}}), kFlagWait,
+          chipvoice::Cat(m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1810, 0x1811), PokeyToneAt(0x1800)),
+          {0x8D, 0x20, 0x18, 0xA9, 0x00, 0x8D, 0x31, 0x10, 0xA9, 0x80, 0x8D, 0x31, 0x10}, WaitWhileSet(0x1030, 0x20)};
+}
+// Return of the Jedi polls the latch-full bit of 1C01h, reads the code at
+// 1800h and keys its first POKEY (0800h); the speech byte goes to 1100h
+// and a write to 13xxh then 12xxh sends it; busy in bit 7 of 1C00h.
+SpeechBoard JediSpeech() {
+  std::vector<uint8_t> arrive = {0xAD, 0x01, 0x1C, 0x10, 0xFB, 0xAD, 0x00, 0x18, 0xC9, 0x10, 0xD0, 0xF4};
+  arrive = chipvoice::Cat(arrive, PokeyToneAt(0x0800));
+  return {0x8000, 0, {}, arrive, {}, {0x8D, 0x00, 0x11, 0x8D, 0x00, 0x13, 0x8D, 0x00, 0x12},
+          WaitWhileSet(0x1C00, 0x80)};
+}
+constexpr double kSys1SlowSpeech = 7159090.0 / 11, kSys2SlowSpeech = 5000000.0 / 4 / 2;
+std::vector<boardtest::ToneCheck> OpmAndPokey(double pokey_clock) {
+  return {{.hz = boardtest::OpmToneHz(kAtariOpmClock), .lo_hz = 420, .hi_hz = 460}, PokeyTone(pokey_clock)};
+}
+
+// The JSA-I shows the chip busy in a status bit that stays set once set,
+// so its program feeds the chip by time: the NMI keys the YM2151 and the
+// POKEY (2C00h), sends the speak-external command and the first 15 bytes,
+// and the 4 ms IRQ (acknowledged at 2806h) sends one more every fifth
+// time, a little slower than the chip takes them (11 bits a 24.6 ms
+// frame), so that the 16-byte buffer drains over seconds. A byte goes to
+// 2A00h and is sent on a rising bit 1 of the control at 2A04h (its bit 3
+// clear: the slow speech clock).
+std::vector<uint8_t> JsaSpeechProgram() {
+  const std::vector<uint8_t> speech = SpeechBytes();
+  Image p(0x10000);
+  const uint16_t put = 0x4600, table = 0x5000;
+  p.at(0x4000).emit({0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0xA9, 0x00, 0x85, 0x10, 0x58, 0x4C, 0x0A, 0x40});
+  std::vector<uint8_t> body = chipvoice::Cat(m6502test::WritesStore(boardtest::OpmToneWrites(), 0x2000, 0x2001),
+                                             PokeyToneAt(0x2C00));
+  // LDA #60h / JSR put / LDX #0 / burst: LDA table,X / JSR put / INX /
+  // CPX #15 / BNE burst / STX 11h / LDA #5 / STA 12h / LDA #1 / STA 10h
+  body = chipvoice::Cat(body, {0xA9, 0x60, 0x20, uint8_t(put), uint8_t(put >> 8), 0xA2, 0x00, 0xBD, uint8_t(table),
+                               uint8_t(table >> 8), 0x20, uint8_t(put), uint8_t(put >> 8), 0xE8, 0xE0, 0x0F, 0xD0, 0xF5,
+                               0x86, 0x11, 0xA9, 0x05, 0x85, 0x12, 0xA9, 0x01, 0x85, 0x10});
+  const uint16_t done = uint16_t(0x4100 + 13 + body.size());
+  // PHA / TXA / PHA / LDA 2802h / CMP #10h / BEQ +3 / JMP done
+  p.at(0x4100).emit({0x48, 0x8A, 0x48, 0xAD, 0x02, 0x28, 0xC9, 0x10, 0xF0, 0x03, 0x4C, uint8_t(done), uint8_t(done >> 8)});
+  p.emit(body).emit({0x68, 0xAA, 0x68, 0x40});
+  // IRQ: PHA / TXA / PHA / LDA 2806h / LDA 10h / BEQ out / DEC 12h / BNE out /
+  // LDA #5 / STA 12h / LDX 11h / BEQ out / LDA table,X / JSR put / INC 11h /
+  // out: PLA / TAX / PLA / RTI
+  p.at(0x4300).emit({0x48, 0x8A, 0x48, 0xAD, 0x06, 0x28, 0xA5, 0x10, 0xF0, 0x14, 0xC6, 0x12, 0xD0, 0x10, 0xA9, 0x05,
+                     0x85, 0x12, 0xA6, 0x11, 0xF0, 0x08, 0xBD, uint8_t(table), uint8_t(table >> 8), 0x20, uint8_t(put),
+                     uint8_t(put >> 8), 0xE6, 0x11, 0x68, 0xAA, 0x68, 0x40});
+  p.at(put).emit({0x8D, 0x00, 0x2A, 0xA9, 0x00, 0x8D, 0x04, 0x2A, 0xA9, 0x02, 0x8D, 0x04, 0x2A, 0x60});
+  p.at(table).emit(speech);
+  p.at(0xFFFA).word_le(0x4100).word_le(0x4000).word_le(0x4300);
+  return p.bytes;
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -689,6 +848,22 @@ std::vector<Row> RowsGapsAToJ() {
       {"dataeast", "battlera", &BattleRangersTitle, SlowAdpcmTone(BattleraDriver::kAdpcmRate, kBattleraPeriod),
        "chips", 0,
        {{.hz = BattleraDriver::kPsgClock / (32.0 * kBattleraWsgPeriod), .min_rms = 1.0, .lo_hz = 800, .hi_hz = 950}}},
+      // The speech boards: each program keys its YM2151 and POKEY and feeds
+      // the TMS5220 a voiced frame and its repeats.
+      {"atari", "system1", [] { return SpeechTitle(System1Speech()); }, SpeechTone(kSys1SlowSpeech), "speech", 0,
+       OpmAndPokey(kAtariPokeyClock)},
+      {"atari", "system2", [] { return SpeechTitle(System2Speech()); }, SpeechTone(kSys2SlowSpeech), "", 0,
+       OpmAndPokey(kAtariPokeyClock)},
+      {"atari", "gauntlet", [] { return SpeechTitle(GauntletSpeech()); }, SpeechTone(kSys1SlowSpeech), "", 0,
+       OpmAndPokey(kAtariPokeyClock)},
+      {"atari", "jedi", [] { return SpeechTitle(JediSpeech()); }, SpeechTone(JediDriver::kTmsClock), "speech", 0,
+       {PokeyTone(JediDriver::kPokeyClock)}},
+      {"atari", "jsa1",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", JsaSpeechProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       SpeechTone(kSys1SlowSpeech), "speech", 0, OpmAndPokey(kAtariPokeyClock)},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",

@@ -14,13 +14,8 @@ struct Gap {
 };
 
 inline constexpr Gap kGaps[] = {
-    {"atari", "jedi", "TMS5220"},
-    {"atari", "jsa1", "137430"},
-    {"atari", "jsa1", "TMS5220"},
-    {"atari", "gauntlet", ""},
-    {"atari", "system2", ""},
-    {"atari", "system1", "137430"},
-    {"atari", "system1", "TMS5220"},
+    // Nothing of the bootleg board starts its MSM5205: no address of its
+    // map reaches the chip, so no program can sound it.
     {"bootleg", "combatscb", "MSM5205"},
     {"dynax", "mjflove", ""},
     {"dynax", "akamaru", "YMZ284"},
