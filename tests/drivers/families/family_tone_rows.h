@@ -79,6 +79,9 @@ std::vector<Row> RowsCapcomDataEast();
 std::vector<Row> RowsDynaxVideoSystem();
 // The rows that closed gaps of families k to z (tone_rows_gaps_k_z.cpp).
 std::vector<Row> RowsGapsKToZ();
+// The rows that sound what the first rows of the families allumer to jaleco
+// left silent (tone_rows_gaps_a_j.cpp).
+std::vector<Row> RowsGapsAToJ();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();
