@@ -7,7 +7,8 @@ const std::vector<Row>& Rows() {
     std::vector<Row> all;
     for (std::vector<Row> (*group)() :
          {&RowsAToF, &RowsCapcomDataEast, &RowsDynaxVideoSystem, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS,
-          &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTechnosMisc, &RowsTToZ, &RowsTempo}) {
+          &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTechnosMisc, &RowsTToZ,
+          &RowsGapsPc, &RowsTempo}) {
       std::vector<Row> part = group();
       all.insert(all.end(), part.begin(), part.end());
     }

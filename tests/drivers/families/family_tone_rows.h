@@ -77,6 +77,7 @@ const std::vector<Row>& Rows();
 std::vector<Row> RowsAToF();
 std::vector<Row> RowsCapcomDataEast();
 std::vector<Row> RowsDynaxVideoSystem();
+std::vector<Row> RowsGapsPc();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();

@@ -1,0 +1,230 @@
+# A program that streams a wave to any port: a PCM board's FIFO filled at
+# once, or a DAC written a sample at a time from the interval timer's
+# interrupt (IR0, INT 08h). The data block (the song slot on a machine's
+# own player, the data file on DOS) holds
+#   word L, the wave's L bytes (taken in turn, round and round),
+#   the select's records, the tick's records and the stop's records,
+# each list ended by a zero port. A record is four bytes: word port, byte
+# kind, byte value. Kind 0 writes the value, kind 1 the wave's next byte,
+# kind 2 the wave's next value x 256 bytes, one after another.
+# A select writes its records, then every timer interrupt writes the
+# tick's; a stop ends the ticks and writes the stop's records.
+#
+# As a player (the default) it is loaded at 0060:0000, hooks INT 7Fh and
+# INT 08h itself and waits in a HLT loop; on a select it fetches the song
+# with host-port command 32 into 0000:1800. With DOS set it is a resident
+# .COM that reads the data file from handle 5 at start and hooks the
+# vectors through INT 21h. The controllers' ports are symbols: PIC_MASTER
+# (the end of interrupt) and PIC_MASTER_MASK (IR0 unmasked at start).
+# Timer interrupts are counted in the word `ticks`, selects in `selects`.
+        .ifdef  DOS
+        .set    ORG, 0x100
+        .else
+        .set    ORG, 0
+        .endif
+        .code16
+        .text
+        .globl  _start
+_start:
+        jmp     begin
+        .byte   0
+ticks:  .word   0
+selects:
+        .word   0
+base:   .word   0                       # the data block's offset
+pos:    .word   0                       # the wave's next byte
+tick:   .word   0                       # the tick's records, 0 when idle
+stops:  .word   0                       # the stop's records, 0 before a select
+
+# DS: the data block's segment.
+        .macro  DATASEG
+        .ifdef  DOS
+        pushw   %cs
+        popw    %ds
+        .else
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        .endif
+        .endm
+
+begin:
+        .ifdef  DOS
+        movb    $0x3F, %ah
+        movw    $5, %bx
+        movw    $1024, %cx
+        movw    $table+ORG, %dx
+        int     $0x21
+        jc      fail
+        movw    $0x257F, %ax
+        movw    $request+ORG, %dx
+        int     $0x21
+        movw    $0x2508, %ax
+        movw    $timer+ORG, %dx
+        int     $0x21
+        call    unmask
+        movw    $0x3100, %ax
+        movw    $0x80, %dx              # 2 KB: the program and its data
+        int     $0x21
+fail:   movw    $0x4C01, %ax
+        int     $0x21
+        .else
+        cli
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movw    $request, 0x01FC        # INT 7Fh
+        movw    %cs, 0x01FE
+        movw    $timer, 0x0020          # INT 08h
+        movw    %cs, 0x0022
+        call    unmask
+        sti
+idle:   hlt
+        jmp     idle
+        .endif
+
+unmask: movw    $PIC_MASTER_MASK, %dx
+        inb     %dx, %al
+        andb    $0xFE, %al
+        outb    %al, %dx
+        ret
+
+# The wave's next byte in AL.
+next:   pushw   %bx
+        pushw   %di
+        movw    %cs:base+ORG, %bx
+        movw    %cs:pos+ORG, %di
+        movb    2(%bx,%di), %al
+        incw    %di
+        cmpw    (%bx), %di
+        jb      1f
+        xorw    %di, %di
+1:      movw    %di, %cs:pos+ORG
+        popw    %di
+        popw    %bx
+        ret
+
+# SI: records ending with a zero port, written; SI is left past the end.
+run:    cld
+1:      lodsw
+        orw     %ax, %ax
+        jz      9f
+        movw    %ax, %dx
+        lodsw                           # AL kind, AH value
+        cmpb    $1, %al
+        je      2f
+        ja      3f
+        movb    %ah, %al
+        outb    %al, %dx
+        jmp     1b
+2:      call    next
+        outb    %al, %dx
+        jmp     1b
+3:      movb    %ah, %ch
+        xorb    %cl, %cl
+4:      call    next
+        outb    %al, %dx
+        loop    4b
+        jmp     1b
+9:      ret
+
+# SI: records passed over.
+skip:   cld
+1:      lodsw
+        orw     %ax, %ax
+        jz      2f
+        lodsw
+        jmp     1b
+2:      ret
+
+timer:  pushw   %ax
+        pushw   %cx
+        pushw   %dx
+        pushw   %si
+        pushw   %ds
+        DATASEG
+        incw    %cs:ticks+ORG
+        movw    %cs:tick+ORG, %si
+        orw     %si, %si
+        jz      1f
+        call    run
+1:      movb    $0x20, %al              # end of interrupt
+        movw    $PIC_MASTER, %dx
+        outb    %al, %dx
+        popw    %ds
+        popw    %si
+        popw    %dx
+        popw    %cx
+        popw    %ax
+        iret
+
+request:
+        pushw   %ax
+        pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        pushw   %si
+        pushw   %ds
+        DATASEG
+        movw    $0x7E0, %dx
+        inb     %dx, %al
+        cmpb    $2, %al
+        je      stop
+        orb     %al, %al
+        jnz     done
+        .ifdef  DOS
+        movw    $table+ORG, %bx
+        .else
+        movw    $0x7E2, %dx             # the song code is the slot
+        inb     %dx, %al
+        movw    $0x7D2, %dx
+        outb    %al, %dx
+        movw    $0x7E3, %dx
+        inb     %dx, %al
+        movw    $0x7D3, %dx
+        outb    %al, %dx
+        movb    $0x00, %al              # target 0000:1800
+        movw    $0x7D4, %dx
+        outb    %al, %dx
+        movb    $0x18, %al
+        movw    $0x7D5, %dx
+        outb    %al, %dx
+        movb    $0x00, %al
+        movw    $0x7D6, %dx
+        outb    %al, %dx
+        movw    $0x7D7, %dx
+        outb    %al, %dx
+        movb    $32, %al                # copy slot of bank 0
+        movw    $0x7D0, %dx
+        outb    %al, %dx
+        inb     %dx, %al
+        orb     %al, %al
+        jnz     done
+        movw    $0x1800, %bx
+        .endif
+        incw    %cs:selects+ORG
+        movw    $0, %cs:tick+ORG
+        movw    %bx, %cs:base+ORG
+        movw    $0, %cs:pos+ORG
+        movw    %bx, %si
+        addw    (%bx), %si
+        addw    $2, %si
+        call    run
+        movw    %si, %cs:tick+ORG
+        call    skip
+        movw    %si, %cs:stops+ORG
+        jmp     done
+stop:   movw    $0, %cs:tick+ORG
+        movw    %cs:stops+ORG, %si
+        orw     %si, %si
+        jz      done
+        call    run
+done:   popw    %ds
+        popw    %si
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        popw    %ax
+        iret
+
+        .ifdef  DOS
+table:  .space  1024
+        .endif
