@@ -32,11 +32,27 @@ struct Out {
 };
 using Outs = std::vector<Out>;
 
-// The streamer's data block: the wave, then the select's, the tick's and
-// the stop's records, each list ended by a zero port.
-std::vector<uint8_t> StreamData(const std::vector<uint8_t>& wave, const Outs& select, const Outs& tick,
-                                const Outs& stop) {
-  std::vector<uint8_t> d = {static_cast<uint8_t>(wave.size()), static_cast<uint8_t>(wave.size() >> 8)};
+// The interrupt line whose vector the streamer hooks: the vector, and the
+// controller's mask port and bit.
+struct Line {
+  uint8_t vector;
+  uint16_t mask_port;
+  uint8_t mask_bit;
+};
+// The interval timer's counter 0 on IR0 (INT 08h) of the PC-9801 and the
+// PC/AT; the PC-9801-86 board's PCM on IR12 (the slave's line 4, INT 14h).
+constexpr Line kPc98Timer = {0x08, 0x02, 0x01}, kAtTimer = {0x08, 0x21, 0x01}, kPc98Ir12 = {0x14, 0x0A, 0x10};
+
+// The streamer's data block: the line, the wave, then the select's, the
+// tick's and the stop's records, each list ended by a zero port.
+std::vector<uint8_t> StreamData(const Line& line, const std::vector<uint8_t>& wave, const Outs& select,
+                                const Outs& tick, const Outs& stop) {
+  std::vector<uint8_t> d = {line.vector,
+                            line.mask_bit,
+                            static_cast<uint8_t>(line.mask_port),
+                            static_cast<uint8_t>(line.mask_port >> 8),
+                            static_cast<uint8_t>(wave.size()),
+                            static_cast<uint8_t>(wave.size() >> 8)};
   d.insert(d.end(), wave.begin(), wave.end());
   for (const Outs* list : {&select, &tick, &stop}) {
     for (const Out& o : *list)
@@ -54,6 +70,7 @@ std::vector<uint8_t> Square(size_t period, uint8_t high, uint8_t low) {
 }
 
 struct Stream {
+  Line line;
   std::vector<uint8_t> wave;
   Outs select, tick, stop;
   Options options = {};
@@ -63,7 +80,7 @@ struct Stream {
 // data block.
 boardtest::CatalogueTitle StreamPlayerTitle(const char* program, const Stream& s) {
   return {.members = {{"player.bin", pcplayertest::ProgramFile(program)},
-                      {"song5.bin", StreamData(s.wave, s.select, s.tick, s.stop)}},
+                      {"song5.bin", StreamData(s.line, s.wave, s.select, s.tick, s.stop)}},
           .roms = {{"code", "player.bin", 0x600}, {"bgm", "song5.bin", 5}},
           .options = s.options,
           .code = 5};
@@ -74,7 +91,7 @@ boardtest::CatalogueTitle StreamPlayerTitle(const char* program, const Stream& s
 // selects.
 boardtest::CatalogueTitle StreamDosTitle(const char* program, const Stream& s) {
   return {.members = {{"STREAM.COM", pcplayertest::ProgramFile(program)},
-                      {"WAVE.DAT", StreamData(s.wave, s.select, s.tick, s.stop)}},
+                      {"WAVE.DAT", StreamData(s.line, s.wave, s.select, s.tick, s.stop)}},
           .roms = {{"file", "STREAM.COM", 0x1000}, {"file", "WAVE.DAT", 5}, {"conin", "\r\n", 2},
                    {"shell", "stream", 0}},
           .options = s.options,
@@ -82,33 +99,41 @@ boardtest::CatalogueTitle StreamDosTitle(const char* program, const Stream& s) {
 }
 
 // The PC-9801-86 board's PCM (A460h-A46Eh): the FIFO reset at rate 2
-// (22,050 Hz), 8-bit samples on the left, full volume, 127 x 256 bytes of
-// a square of 50 samples filled in, then played: 441 Hz for 1.47 seconds.
+// (22,050 Hz), 8-bit samples on the left, full volume, the interrupt's
+// threshold at 2,048 bytes; 4,096 bytes of a square of 50 samples filled
+// in and played with the interrupt on. Each interrupt (IR12) turns it off,
+// which clears its flag, adds 2,048 bytes and turns it on again: 441 Hz for
+// as long as the interrupts come. The check listens from past the first
+// fill's 0.19 seconds.
 constexpr uint8_t kPcmRate = 2;
+constexpr uint8_t kPcmPlay = 0x80, kPcmIrq = 0x10, kPcmThreshold = 0x20, kPcmReset = 0x08;
 constexpr size_t kPcmPeriod = 50;
 const Stream kPcm86 = {
+    kPc98Ir12,
     Square(kPcmPeriod, 0x40, 0xC0),
-    {{0xA468, kValue, 0x08 | kPcmRate},
+    {{0xA468, kValue, kPcmReset | kPcmRate},
      {0xA468, kValue, kPcmRate},
      {0xA46A, kValue, 0x60},
      {0xA466, kValue, 0xA0},
-     {0xA46C, kWaveBytes, 0x7F},
-     {0xA468, kValue, 0x80 | kPcmRate}},
-    {},
+     {0xA468, kValue, kPcmThreshold | kPcmRate},
+     {0xA46A, kValue, 15},
+     {0xA46C, kWaveBytes, 16},
+     {0xA468, kValue, kPcmPlay | kPcmThreshold | kPcmIrq | kPcmRate}},
+    {{0xA468, kValue, kPcmPlay | kPcmThreshold | kPcmRate},
+     {0xA46C, kWaveBytes, 8},
+     {0xA468, kValue, kPcmPlay | kPcmThreshold | kPcmIrq | kPcmRate}},
     {{0xA468, kValue, kPcmRate}}};
-constexpr double kPcm86Hz = 22050.0 / kPcmPeriod;
-// The DOS boots before the song's select reaches the program.
-const boardtest::ToneCheck kPcm86Tone = {.hz = kPcm86Hz, .hi_hz = 4000};
-const boardtest::ToneCheck kPcm86DosTone = {.hz = kPcm86Hz, .skip = 0.3, .hi_hz = 4000};
+const boardtest::ToneCheck kPcm86Tone = {.hz = 22050.0 / kPcmPeriod, .skip = 0.4, .hi_hz = 4000};
 
 // A SOUND BLASTER's direct DAC: the DSP reset, then at every tick of
 // counter 0 (mode 3 at `divisor`) command 10h and the next byte of a square
 // of 16 samples at full swing. The DAC's bytes go to the mixer as they are
 // (0-255), so the level floor is low.
 constexpr size_t kDacPeriod = 16;
-Stream SbDac(uint16_t dsp_reset, uint16_t dsp_write, uint16_t timer_control, uint16_t timer_counter, uint16_t divisor,
-             Options options = {}) {
-  return {Square(kDacPeriod, 0xFF, 0x00),
+Stream SbDac(const Line& timer, uint16_t dsp_reset, uint16_t dsp_write, uint16_t timer_control, uint16_t timer_counter,
+             uint16_t divisor, Options options = {}) {
+  return {timer,
+          Square(kDacPeriod, 0xFF, 0x00),
           {{dsp_reset, kValue, 1},
            {dsp_reset, kValue, 0},
            {timer_control, kValue, 0x36},
@@ -125,12 +150,12 @@ boardtest::ToneCheck DacTone(double timer_clock, uint16_t divisor, double skip =
 // 1,193,181.67 Hz, divided by 149: about 8,008 samples a second.
 constexpr double kAtTimerClock = 1193181.66666666;
 constexpr uint16_t kAtDivisor = 149;
-const Stream kAtDac = SbDac(0x226, 0x22C, 0x43, 0x40, kAtDivisor);
+const Stream kAtDac = SbDac(kAtTimer, 0x226, 0x22C, 0x43, 0x40, kAtDivisor);
 // The PC-9801: the SOUND BLASTER16's DSP at 26D2h/2CD2h, counter 0 at 71h
 // (control 77h) on the 8 MHz family's 2,457,600 Hz, divided by 307.
 constexpr double kPc98TimerClock = 2457600.0;
 constexpr uint16_t kPc98Divisor = 307;
-const Stream kPc98Dac = SbDac(0x26D2, 0x2CD2, 0x77, 0x71, kPc98Divisor, {{"cpuclock", 2457600}});
+const Stream kPc98Dac = SbDac(kPc98Timer, 0x26D2, 0x2CD2, 0x77, 0x71, kPc98Divisor, {{"cpuclock", 2457600}});
 
 // The OTOMICHAN boards' first YM3438 (588h/58Ah), at the YM2608's 7.9872
 // MHz and so at the YM2203's pitch: both sides on, then the OPN tone.
@@ -175,10 +200,10 @@ std::vector<Row> RowsGapsPc() {
       {"pc98vx", "86+otomix2", [] { return StreamPlayerTitle("port_stream_98", kPcm86); }, kPcm86Tone, "pcm"},
       {"pc9821", "86", [] { return StreamPlayerTitle("port_stream_98", kPcm86); }, kPcm86Tone, "pcm"},
       {"pc9821", "86+otomix2", [] { return StreamPlayerTitle("port_stream_98", kPcm86); }, kPcm86Tone, "pcm"},
-      {"pc98dos", "86", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86DosTone, "pcm"},
-      {"pc98dos", "86+otomix2", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86DosTone, "pcm"},
-      {"pc9821dos", "86", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86DosTone, "pcm"},
-      {"pc9821dos", "86+otomix2", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86DosTone, "pcm"},
+      {"pc98dos", "86", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86Tone, "pcm"},
+      {"pc98dos", "86+otomix2", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86Tone, "pcm"},
+      {"pc9821dos", "86", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86Tone, "pcm"},
+      {"pc9821dos", "86+otomix2", [] { return StreamDosTitle("port_stream_98dos", kPcm86); }, kPcm86Tone, "pcm"},
       // The SOUND BLASTER16's direct DAC on the PC-9801s and the PC/AT, and
       // the SOUND BLASTER PRO's on the PC/AT.
       {"pc98vx", "soundblaster16", [] { return StreamPlayerTitle("port_stream_98", kPc98Dac); },

@@ -1,22 +1,25 @@
 # A program that streams a wave to any port: a PCM board's FIFO filled at
-# once, or a DAC written a sample at a time from the interval timer's
-# interrupt (IR0, INT 08h). The data block (the song slot on a machine's
-# own player, the data file on DOS) holds
+# once or as its interrupt asks, or a DAC written a sample at a time from
+# the interval timer's interrupt. The data block (the song slot on a
+# machine's own player, the data file on DOS) holds
+#   byte the interrupt's vector, byte the mask bits to clear, word the
+#   interrupt controller's mask port,
 #   word L, the wave's L bytes (taken in turn, round and round),
 #   the select's records, the tick's records and the stop's records,
 # each list ended by a zero port. A record is four bytes: word port, byte
 # kind, byte value. Kind 0 writes the value, kind 1 the wave's next byte,
 # kind 2 the wave's next value x 256 bytes, one after another.
-# A select writes its records, then every timer interrupt writes the
-# tick's; a stop ends the ticks and writes the stop's records.
+# A select points the vector at the tick handler, unmasks its line and
+# writes its records; then every interrupt on that vector writes the
+# tick's, and ends the interrupt at both controllers (slave, then
+# master). A stop ends the ticks and writes the stop's records.
 #
-# As a player (the default) it is loaded at 0060:0000, hooks INT 7Fh and
-# INT 08h itself and waits in a HLT loop; on a select it fetches the song
-# with host-port command 32 into 0000:1800. With DOS set it is a resident
-# .COM that reads the data file from handle 5 at start and hooks the
-# vectors through INT 21h. The controllers' ports are symbols: PIC_MASTER
-# (the end of interrupt) and PIC_MASTER_MASK (IR0 unmasked at start).
-# Timer interrupts are counted in the word `ticks`, selects in `selects`.
+# As a player (the default) it is loaded at 0060:0000, hooks INT 7Fh itself
+# and waits in a HLT loop; on a select it fetches the song with host-port
+# command 32 into 0000:1800. With DOS set it is a resident .COM that reads
+# the data file from handle 5 at start and hooks INT 7Fh through INT 21h.
+# The controllers' ports are symbols: PIC_MASTER and PIC_SLAVE (the even
+# ports). Ticks are counted in the word `ticks`, selects in `selects`.
         .ifdef  DOS
         .set    ORG, 0x100
         .else
@@ -58,10 +61,6 @@ begin:
         movw    $0x257F, %ax
         movw    $request+ORG, %dx
         int     $0x21
-        movw    $0x2508, %ax
-        movw    $timer+ORG, %dx
-        int     $0x21
-        call    unmask
         movw    $0x3100, %ax
         movw    $0x80, %dx              # 2 KB: the program and its data
         int     $0x21
@@ -73,18 +72,30 @@ fail:   movw    $0x4C01, %ax
         movw    %ax, %ds
         movw    $request, 0x01FC        # INT 7Fh
         movw    %cs, 0x01FE
-        movw    $timer, 0x0020          # INT 08h
-        movw    %cs, 0x0022
-        call    unmask
         sti
 idle:   hlt
         jmp     idle
         .endif
 
-unmask: movw    $PIC_MASTER_MASK, %dx
+# BX: the data block. Its vector pointed at the tick handler, its line
+# unmasked; BX is left at the wave.
+hook:   pushw   %es
+        xorw    %ax, %ax
+        movw    %ax, %es
+        movb    (%bx), %al
+        addw    %ax, %ax
+        addw    %ax, %ax
+        movw    %ax, %di
+        movw    $ontick+ORG, %es:(%di)
+        movw    %cs, %es:2(%di)
+        popw    %es
+        movw    2(%bx), %dx
+        movb    1(%bx), %ah
+        notb    %ah
         inb     %dx, %al
-        andb    $0xFE, %al
+        andb    %ah, %al
         outb    %al, %dx
+        addw    $4, %bx
         ret
 
 # The wave's next byte in AL.
@@ -135,7 +146,7 @@ skip:   cld
         jmp     1b
 2:      ret
 
-timer:  pushw   %ax
+ontick: pushw   %ax
         pushw   %cx
         pushw   %dx
         pushw   %si
@@ -147,6 +158,8 @@ timer:  pushw   %ax
         jz      1f
         call    run
 1:      movb    $0x20, %al              # end of interrupt
+        movw    $PIC_SLAVE, %dx
+        outb    %al, %dx
         movw    $PIC_MASTER, %dx
         outb    %al, %dx
         popw    %ds
@@ -162,6 +175,7 @@ request:
         pushw   %cx
         pushw   %dx
         pushw   %si
+        pushw   %di
         pushw   %ds
         DATASEG
         movw    $0x7E0, %dx
@@ -202,6 +216,7 @@ request:
         .endif
         incw    %cs:selects+ORG
         movw    $0, %cs:tick+ORG
+        call    hook
         movw    %bx, %cs:base+ORG
         movw    $0, %cs:pos+ORG
         movw    %bx, %si
@@ -218,6 +233,7 @@ stop:   movw    $0, %cs:tick+ORG
         jz      done
         call    run
 done:   popw    %ds
+        popw    %di
         popw    %si
         popw    %dx
         popw    %cx

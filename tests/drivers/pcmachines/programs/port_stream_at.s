@@ -1,4 +1,4 @@
-# The wave streamer as a PC/AT player: the master controller at 20h/21h.
+# The wave streamer as a PC/AT player: the controllers at 20h and A0h.
         .set    PIC_MASTER, 0x20
-        .set    PIC_MASTER_MASK, 0x21
+        .set    PIC_SLAVE, 0xA0
         .include "port_stream.s"
