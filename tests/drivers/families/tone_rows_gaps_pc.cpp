@@ -190,6 +190,34 @@ boardtest::CatalogueTitle Opn2cDosTitle() {
 const boardtest::ToneCheck kOpn2cTone = {.hz = boardtest::OpnToneHz(kOpn2cClock), .hi_hz = 4000};
 const boardtest::ToneCheck kOpn2cDosTone = {.hz = boardtest::OpnToneHz(kOpn2cClock), .skip = 0.3, .hi_hz = 4000};
 
+// The three YM3438s beside the 86 board (the first at 588h/58Ah, the second
+// at 488h/48Ah, the third at 688h/68Ah), keyed by the streamer's select at
+// blocks 5, 4 and 3: three tones an octave apart, each in a band of its
+// own, each from its own chip's ports.
+boardtest::CatalogueTitle ThreeOpn2cTitle(bool dos) {
+  Outs select;
+  for (const auto& [address, block] : {std::pair<uint16_t, int>{0x588, 5}, {0x488, 4}, {0x688, 3}}) {
+    std::vector<std::pair<uint8_t, uint8_t>> writes = kOpn2cSetup;
+    writes.insert(writes.end(), kOpn2cKey.begin(), kOpn2cKey.end());
+    for (auto& [reg, value] : writes)
+      if (reg == 0xA4) value = static_cast<uint8_t>(block << 3 | 0x04);
+    for (const auto& [reg, value] : writes) {
+      select.push_back({address, kValue, reg});
+      select.push_back({static_cast<uint16_t>(address + 2), kValue, value});
+    }
+  }
+  Outs stop;
+  for (uint16_t address : {0x588, 0x488, 0x688})
+    stop.insert(stop.end(), {{address, kValue, 0x28}, {static_cast<uint16_t>(address + 2), kValue, 0x00}});
+  // No ticks: the line is hooked and left masked as it was.
+  const Stream s = {{0x08, 0x02, 0x00}, {0x00}, std::move(select), {}, std::move(stop)};
+  return dos ? StreamDosTitle("port_stream_98dos", s) : StreamPlayerTitle("port_stream_98", s);
+}
+boardtest::ToneCheck Opn2cBlockTone(int block, double skip) {
+  const double hz = boardtest::OpnToneHz(kOpn2cClock) / (1 << (5 - block));
+  return {.hz = hz, .skip = skip, .lo_hz = hz * 0.75, .hi_hz = hz * 1.5};
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsPc() {
@@ -222,15 +250,19 @@ std::vector<Row> RowsGapsPc() {
        DacTone(kAtTimerClock, kAtDivisor, 0.3), "dac"},
       {"pcatdos", "soundblasterpro", [] { return StreamDosTitle("port_stream_atdos", kAtDac); },
        DacTone(kAtTimerClock, kAtDivisor, 0.3), "dac"},
-      // The OTOMICHAN boards' YM3438.
+      // The OTOMICHAN boards' YM3438, and the three beside the 86 board.
       {"pc98vx", "otomichan", &Opn2cPlayerTitle, kOpn2cTone, "opn2c"},
-      {"pc98vx", "86+otomix2", &Opn2cPlayerTitle, kOpn2cTone, "opn2c"},
+      {"pc98vx", "86+otomix2", [] { return ThreeOpn2cTitle(false); }, Opn2cBlockTone(5, 0.1), "opn2c", 0,
+       {Opn2cBlockTone(4, 0.1), Opn2cBlockTone(3, 0.1)}},
       {"pc9821", "otomichan", &Opn2cPlayerTitle, kOpn2cTone, "opn2c"},
-      {"pc9821", "86+otomix2", &Opn2cPlayerTitle, kOpn2cTone, "opn2c"},
+      {"pc9821", "86+otomix2", [] { return ThreeOpn2cTitle(false); }, Opn2cBlockTone(5, 0.1), "opn2c", 0,
+       {Opn2cBlockTone(4, 0.1), Opn2cBlockTone(3, 0.1)}},
       {"pc98dos", "otomichan", &Opn2cDosTitle, kOpn2cDosTone, "opn2c"},
-      {"pc98dos", "86+otomix2", &Opn2cDosTitle, kOpn2cDosTone, "opn2c"},
+      {"pc98dos", "86+otomix2", [] { return ThreeOpn2cTitle(true); }, Opn2cBlockTone(5, 0.3), "opn2c", 0,
+       {Opn2cBlockTone(4, 0.3), Opn2cBlockTone(3, 0.3)}},
       {"pc9821dos", "otomichan", &Opn2cDosTitle, kOpn2cDosTone, "opn2c"},
-      {"pc9821dos", "86+otomix2", &Opn2cDosTitle, kOpn2cDosTone, "opn2c"},
+      {"pc9821dos", "86+otomix2", [] { return ThreeOpn2cTitle(true); }, Opn2cBlockTone(5, 0.3), "opn2c", 0,
+       {Opn2cBlockTone(4, 0.3), Opn2cBlockTone(3, 0.3)}},
   };
 }
 
