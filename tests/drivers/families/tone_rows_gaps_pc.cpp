@@ -1,9 +1,9 @@
 // Tone rows of the PC machines' second chips and sample paths (drivers/
 // pcmachines): the PC-9801-86 board's PCM FIFO, the SOUND BLASTERs' direct
 // DAC and the OTOMICHAN boards' YM3438s, on each machine's own player and
-// on its DOS. The sample paths play
-// programs/port_stream*.s: the wave filled into the FIFO at once, or
-// written a sample at a time from the interval timer's interrupt.
+// on its DOS. The sample paths play programs/port_stream*.s: the wave fed
+// to the FIFO as the board's interrupt asks, or written to the DAC a sample
+// at a time from the interval timer's interrupt.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

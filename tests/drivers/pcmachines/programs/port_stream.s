@@ -25,6 +25,7 @@
         .else
         .set    ORG, 0
         .endif
+        .include "fetch_song.s"
         .code16
         .text
         .globl  _start
@@ -187,29 +188,7 @@ request:
         .ifdef  DOS
         movw    $table+ORG, %bx
         .else
-        movw    $0x7E2, %dx             # the song code is the slot
-        inb     %dx, %al
-        movw    $0x7D2, %dx
-        outb    %al, %dx
-        movw    $0x7E3, %dx
-        inb     %dx, %al
-        movw    $0x7D3, %dx
-        outb    %al, %dx
-        movb    $0x00, %al              # target 0000:1800
-        movw    $0x7D4, %dx
-        outb    %al, %dx
-        movb    $0x18, %al
-        movw    $0x7D5, %dx
-        outb    %al, %dx
-        movb    $0x00, %al
-        movw    $0x7D6, %dx
-        outb    %al, %dx
-        movw    $0x7D7, %dx
-        outb    %al, %dx
-        movb    $32, %al                # copy slot of bank 0
-        movw    $0x7D0, %dx
-        outb    %al, %dx
-        inb     %dx, %al
+        FETCH_SONG
         orb     %al, %al
         jnz     done
         movw    $0x1800, %bx
