@@ -82,6 +82,7 @@ std::vector<Row> RowsGapsKToZ();
 // The rows that sound what the first rows of the families allumer to jaleco
 // left silent (tone_rows_gaps_a_j.cpp).
 std::vector<Row> RowsGapsAToJ();
+std::vector<Row> RowsGapsPc();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();

@@ -30,36 +30,12 @@ inline constexpr Gap kGaps[] = {
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
-    {"pc9821", "soundblaster16", "CT1741"},
-    {"pc9821", "86", "PC-9801-86 PCM"},
-    {"pc9821", "86+otomix2", "PC-9801-86 PCM"},
-    {"pc9821", "86+otomix2", "YM3438"},
-    {"pc9821", "otomichan", "YM3438"},
-    {"pc9821dos", "soundblaster16", "CT1741"},
-    {"pc9821dos", "86", "PC-9801-86 PCM"},
-    {"pc9821dos", "86+otomix2", "PC-9801-86 PCM"},
-    {"pc9821dos", "86+otomix2", "YM3438"},
-    {"pc9821dos", "otomichan", "YM3438"},
-    {"pc98dos", "soundblaster16", "CT1741"},
-    {"pc98dos", "86", "PC-9801-86 PCM"},
-    {"pc98dos", "86+otomix2", "PC-9801-86 PCM"},
-    {"pc98dos", "86+otomix2", "YM3438"},
-    {"pc98dos", "soundorchestrav", "YM2203"},
-    {"pc98dos", "soundorchestra", "YM3812"},
-    {"pc98dos", "otomichan", "YM3438"},
-    {"pc98vx", "soundblaster16", "CT1741"},
-    {"pc98vx", "86", "PC-9801-86 PCM"},
-    {"pc98vx", "86+otomix2", "PC-9801-86 PCM"},
-    {"pc98vx", "86+otomix2", "YM3438"},
-    {"pc98vx", "soundorchestrav", "YM2203"},
-    {"pc98vx", "soundorchestra", "YM3812"},
-    {"pc98vx", "otomichan", "YM3438"},
-    {"pcat", "soundblasterpro", "CT1341"},
-    {"pcat", "soundblaster16", "CT1741"},
-    {"pcat", "ps1", "[ssDAC]"},
-    {"pcatdos", "soundblasterpro", "CT1341"},
-    {"pcatdos", "soundblaster16", "CT1741"},
-    {"pcatdos", "ps1", "[ssDAC]"},
+    {"pc98dos", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
+    {"pc98dos", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
+    {"pc98vx", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
+    {"pc98vx", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
+    {"pcat", "ps1", "[ssDAC]"},  // no port of the machine writes it
+    {"pcatdos", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"sega", "model2", "SEGA 315-5560"},
     {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
