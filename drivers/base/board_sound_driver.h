@@ -66,6 +66,16 @@ class ssBoardDriver : public ssSoundDriver {
   // instead of truncating each: boards whose program times a DAC's samples
   // itself, so that their pitch is the one the program counts out.
   bool exact_slices_ = false;
+  // For a board whose processor writes `dac` (an ssDAC) itself, the program
+  // timing the samples: each write sounds from the output frame its cycle
+  // falls on (at `output_rate` Hz), and the standard Update keeps to the
+  // clock (exact_slices_). Nothing for a board without a clock of its own.
+  template <class Dac>
+  void TimeDacWrites(Dac& dac, int output_rate) {
+    if (!(cpu_clock_ > 0.0)) return;
+    dac.SetWriteClock(&ssBoardCpu::ElapsedOf, &cpu_, cpu_clock_, output_rate);
+    exact_slices_ = true;
+  }
 
  private:
   struct Owned {

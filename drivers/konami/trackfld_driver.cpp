@@ -67,10 +67,7 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   ssKonamiAddChip(psg_, ssBoardOptionOr(config, "dcsg_mix", fallback.dcsg));
   dac_ = Own(new ssDAC());
   dac_->Init();
-  // The program times the DAC's samples by its own cycles: each sounds at
-  // the cycle it is written on, and the slices keep to the clock.
-  dac_->SetWriteClock(&ssBoardCpu::ElapsedOf, &cpu_, kCpuClock, task.GetSettings().effective_sampling_rate());
-  exact_slices_ = true;
+  TimeDacWrites(*dac_, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(dac_, ssBoardOptionOr(config, "dac_mix", fallback.dac));
   speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);

@@ -73,13 +73,14 @@ void ssDAC::EmitFrame(int16_t* out, unsigned i) {
 // Each timed write takes hold at the first frame at or after its cycle: the
 // frame samples the level the writer has set by then.
 void ssDAC::RenderTimed(int16_t* out, unsigned frames, bool muted) {
-  // A writer far ahead of these frames (a run with no render, as the
-  // start-up run) is caught up with at once: these frames end where it
-  // stands, and what it wrote before them takes hold at their start.
+  // The first render, and any that finds the writer far ahead of its frames
+  // (a run with no render, as the start-up run), is caught up with at once:
+  // its frames end where the writer stands, and what it wrote before them
+  // takes hold at their start.
   const double now = double(cycles_(cycles_context_));
   const double end = origin_ + double(rendered_ + frames) * cycles_per_frame_;
   const double far = kMaxLeadFrames * cycles_per_frame_;
-  if (now - end > far) origin_ += now - end;
+  if (now - end > far || (rendered_ == 0 && now > end)) origin_ += now - end;
 
   const double start = origin_ + double(rendered_) * cycles_per_frame_;
   size_t next = 0;

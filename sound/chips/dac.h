@@ -40,7 +40,8 @@ class ssDAC : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
   void SetWriteClock(CycleSource cycles, const void* context, double clock, int output_rate);
   bool HasWriteClock() const { return cycles_ != nullptr; }
 
-  uint8_t GetPendingCount() const { return count_; }
+  // The writes taken since the last render (8 bits: the spread ring's count).
+  uint8_t GetPendingCount() const { return cycles_ ? uint8_t(timed_.size()) : count_; }
   // Timed writes not yet rendered.
   size_t GetTimedPendingCount() const { return timed_.size(); }
 
