@@ -30,7 +30,7 @@ constexpr int kEmuopllInstrumentSets = 3;
 constexpr int kEmuopllRomBytes = 8;      // ROM bytes of one instrument
 constexpr int kEmuopllWaveSize = 1024;
 constexpr int kEmuopllConverterTaps = 17;
-constexpr uint32_t kEmuopllStillAge = 1024;  // chip samples between two looks at the resting slots
+constexpr uint32_t kEmuopllStillAge = 64;  // chip samples between two looks at the resting slots
 constexpr int kEmuopllSincSize = 2176;   // 8.5 sample distances in steps of 1/256
 
 // Engine mask bits (a set bit silences the channel or voice).
