@@ -13,16 +13,25 @@
 // expression is. |B| < 2^12, so B - f rounds to no integer unless f is
 // within 2^-42 of 0 or 1: away from those the distance is B - 1 for B > 0
 // and -B for B <= 0, in integers. Near them the doubles are computed.
-void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]) {
+bool emuopll_tap_step(double timer, int& step) {
   const double u = timer * 256.0;
-  const int n = int(u);
-  const double f = u - n;
+  step = int(u);
+  const double f = u - step;
   constexpr double kNearInteger = 1.0 / 4294967296.0;
-  if (f > kNearInteger && f < 1.0 - kNearInteger) {
-    for (int k = 0; k < kEmuopllConverterTaps; ++k) {
-      const int b = (k - 7) * 256 - n;
-      distance[k] = b > 0 ? b - 1 : -b;
-    }
+  return f > kNearInteger && f < 1.0 - kNearInteger;
+}
+
+void emuopll_step_distances(int step, int distance[kEmuopllConverterTaps]) {
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) {
+    const int b = (k - 7) * 256 - step;
+    distance[k] = b > 0 ? b - 1 : -b;
+  }
+}
+
+void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]) {
+  int step = 0;
+  if (emuopll_tap_step(timer, step)) {
+    emuopll_step_distances(step, distance);
     return;
   }
   // The conversion to int truncates toward 0 as std::trunc does.
@@ -71,6 +80,12 @@ emuopll_converter* converter_new(double ratio) {
     if (ratio > 1.0) v /= ratio;
     c->sinc[j] = int16_t(std::trunc(v));
   }
+  for (int step = 0; step < 256; ++step) {
+    int distance[kEmuopllConverterTaps];
+    emuopll_step_distances(step, distance);
+    for (int k = 0; k < kEmuopllConverterTaps; ++k)
+      c->weights[step][k] = c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
+  }
   return c;
 }
 
@@ -83,11 +98,19 @@ void converter_put(emuopll_converter* c, int16_t sample) {
 int16_t converter_get(emuopll_converter* c) {
   c->timer += c->ratio;
   c->timer -= std::floor(c->timer);
-  int distance[kEmuopllConverterTaps];
-  emuopll_tap_distances(c->timer, distance);
+  // Away from the rounding edges the weights of the timer's 1/256 step.
+  int step = 0;
+  int16_t edge[kEmuopllConverterTaps];
+  const int16_t* weight = edge;
+  if (emuopll_tap_step(c->timer, step)) {
+    weight = c->weights[step];
+  } else {
+    int distance[kEmuopllConverterTaps];
+    emuopll_tap_distances(c->timer, distance);
+    for (int k = 0; k < kEmuopllConverterTaps; ++k) edge[k] = c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
+  }
   int64_t sum = 0;
-  for (int k = 0; k < kEmuopllConverterTaps; ++k)
-    sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) sum += int64_t(c->history[k]) * weight[k];
   return int16_t(std::clamp<int64_t>(sum >> 12, INT16_MIN, INT16_MAX));
 }
 

@@ -30,7 +30,7 @@ constexpr int kEmuopllInstrumentSets = 3;
 constexpr int kEmuopllRomBytes = 8;      // ROM bytes of one instrument
 constexpr int kEmuopllWaveSize = 1024;
 constexpr int kEmuopllConverterTaps = 17;
-constexpr uint32_t kEmuopllStillAge = 1024;  // chip samples between two looks at the resting slots
+constexpr uint32_t kEmuopllStillAge = 64;  // chip samples between two looks at the resting slots
 constexpr int kEmuopllSincSize = 2176;   // 8.5 sample distances in steps of 1/256
 
 // Engine mask bits (a set bit silences the channel or voice).
@@ -111,6 +111,7 @@ struct emuopll_converter {
   double timer;  // fractional position of the next output
   int16_t history[kEmuopllConverterTaps];  // oldest first
   int16_t sinc[kEmuopllSincSize];           // weights x 4096
+  int16_t weights[256][kEmuopllConverterTaps];  // each tap's sinc weight at a timer of step / 256
 };
 
 struct emuopll {
@@ -170,6 +171,11 @@ uint32_t emuopll_set_mask(emuopll* opll, uint32_t mask);
 // `timer` (0 <= timer < 1), in 1/256 sample steps: |trunc((k - 7 - timer) x
 // 256)| for entry k.
 void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]);
+// The timer's 1/256 step (its integer part x 256); false where the timer
+// lies so near a step that the double expression's rounding decides.
+bool emuopll_tap_step(double timer, int& step);
+// The distances at a timer inside `step` away from its edges.
+void emuopll_step_distances(int step, int distance[kEmuopllConverterTaps]);
 // Whether the rate converter runs (the chip rate is not the output rate).
 inline bool emuopll_converts(const emuopll* opll) { return opll && opll->conv; }
 
