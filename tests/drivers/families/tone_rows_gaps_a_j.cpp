@@ -36,6 +36,7 @@
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
+#include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/families/seta_x1_title.h"
@@ -669,6 +670,37 @@ std::vector<uint8_t> JsaSpeechProgram() {
   return p.bytes;
 }
 
+// Z80: LD BC,port / LD A,register / OUT (C),A / INC BC / LD A,value /
+// OUT (C),A for each write, on a board that decodes the whole 16-bit port.
+std::vector<uint8_t> Z80WritesOutWide(const std::vector<std::pair<uint8_t, uint8_t>>& writes, uint16_t port) {
+  std::vector<uint8_t> code;
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x01, uint8_t(port), uint8_t(port >> 8), 0x3E, reg, 0xED, 0x79, 0x03, 0x3E, value, 0xED,
+                             0x79});
+  return code;
+}
+// Fantasic Love decodes the whole port: the YM2413 at 200h, the YMZ284 at
+// 300h and the MSM6295 at 380h, its frame interrupt in mode 1. The game's
+// request (0E74h) keeps the code (dynaxtest::kCodeRam) and the frame
+// (0038h) keys every chip once the tone code is there.
+constexpr uint16_t kFantasicLovePsgPeriod = 0x50;
+boardtest::CatalogueTitle FantasicLoveTitle() {
+  constexpr uint16_t kChips = 0x3000, kOnce = 0x6010, kRequest = 0x0E74;
+  const uint16_t code = dynaxtest::kCodeRam, calls = dynaxtest::kCallsRam;
+  Image p(0x10000);
+  // 0038  PUSH AF / LD A,(code) / CP tone / CALL Z,chips / POP AF / EI / RETI
+  p.at(0x0038).emit({0xF5, 0x3A, uint8_t(code), uint8_t(code >> 8), 0xFE, dynaxtest::kToneCode, 0xCC,
+                     uint8_t(kChips), uint8_t(kChips >> 8), 0xF1, 0xFB, 0xED, 0x4D});
+  p.at(kRequest).emit({0xCD, 0x00, 0x0C, 0xC9});
+  p.at(0x0C00).emit({0x32, uint8_t(code), uint8_t(code >> 8), 0x21, uint8_t(calls), uint8_t(calls >> 8), 0x34, 0xC9});
+  std::vector<uint8_t> body = Z80WritesOutWide(boardtest::OpllToneWrites(), 0x0200);
+  body = chipvoice::Cat(body, Z80WritesOutWide(boardtest::AyToneWrites(kFantasicLovePsgPeriod), 0x0300));
+  for (uint8_t b : chipvoice::OkiStartBytes()) body = chipvoice::Cat(body, {0x01, 0x80, 0x03, 0x3E, b, 0xED, 0x79});
+  p.at(kChips).emit(chipvoice::Z80Once(kOnce, body)).emit({0xC9});
+  return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+      .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode});
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -864,6 +896,9 @@ std::vector<Row> RowsGapsAToJ() {
                                           .roms = {{"code", "code.bin", 0}}, .code = 0x10};
        },
        SpeechTone(kSys1SlowSpeech), "speech", 0, OpmAndPokey(kAtariPokeyClock)},
+      {"dynax", "mjflove", &FantasicLoveTitle, {.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 600}, "", 0,
+       {{.hz = 1789772.0 / (16.0 * kFantasicLovePsgPeriod), .lo_hz = 1200, .hi_hz = 1600},
+        chipvoice::Band(chipvoice::OkiTone(7747.0), 940, 1000)}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",
