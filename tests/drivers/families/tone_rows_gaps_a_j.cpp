@@ -37,6 +37,7 @@
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
+#include "tests/drivers/dynax/quiz365_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/families/seta_x1_title.h"
@@ -679,6 +680,37 @@ std::vector<uint8_t> Z80WritesOutWide(const std::vector<std::pair<uint8_t, uint8
                              0x79});
   return code;
 }
+// Akamaru's request (0A8000h) sits four bytes before its sequencer
+// (0A8004h), so it branches on to the tone routine at 0A8100h, which for
+// the tone code keys the YMZ284 (register E00601h, data E00603h) and the
+// YM2413 (E00401h, E00403h) by MOVE.B, as quiz365test::Program does.
+constexpr uint16_t kAkamaruPsgPeriod = 0x50;
+boardtest::CatalogueTitle AkamaruTitle() {
+  constexpr uint32_t kTone = 0x0A8100;
+  Image p(0x0B0000);
+  p.at(0).words({0x00FF, 0xFF00, 0x0000, 0x0400});
+  p.at(0x64).words({0x0000, 0x02D2});
+  p.at(0x400).words({0x4EF9, 0x0001, 0x261C});                            // JMP idle
+  p.at(0x0A8000).words({0x6000, uint16_t(kTone - 0x0A8002)});             // BRA.W tone
+  p.at(0x0A8004).words({0x5279, 0x00FF, 0x0000, 0x4E75});                 // ADDQ.W #1,$FF0000 / RTS
+  std::vector<std::pair<uint32_t, uint8_t>> writes;
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kAkamaruPsgPeriod)) {
+    writes.push_back({0xE00601, reg});
+    writes.push_back({0xE00603, value});
+  }
+  for (const auto& [reg, value] : boardtest::OpllToneWrites()) {
+    writes.push_back({0xE00401, reg});
+    writes.push_back({0xE00403, value});
+  }
+  // CMPI.W #$0110,D0 / BNE.W done / MOVE.B #byte,address (8 bytes each) / done: RTS.
+  p.at(kTone).words({0x0C40, uint16_t(0x0100 | quiz365test::kToneCode), 0x6600, uint16_t(2 + writes.size() * 8)});
+  for (const auto& [address, byte] : writes) p.words({0x13FC, byte}).long_be(address);
+  p.words({0x4E75});
+  const std::vector<uint8_t> program = p.bytes;
+  return boardtest::CatalogueTitle{
+      .members = {{"even.bin", quiz365test::Half(program, 0)}, {"odd.bin", quiz365test::Half(program, 1)}},
+      .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = quiz365test::kToneCode};
+}
 // Fantasic Love decodes the whole port: the YM2413 at 200h, the YMZ284 at
 // 300h and the MSM6295 at 380h, its frame interrupt in mode 1. The game's
 // request (0E74h) keeps the code (dynaxtest::kCodeRam) and the frame
@@ -896,6 +928,9 @@ std::vector<Row> RowsGapsAToJ() {
                                           .roms = {{"code", "code.bin", 0}}, .code = 0x10};
        },
        SpeechTone(kSys1SlowSpeech), "speech", 0, OpmAndPokey(kAtariPokeyClock)},
+      {"dynax", "akamaru", &AkamaruTitle,
+       {.hz = 1789772.0 / (16.0 * kAkamaruPsgPeriod), .lo_hz = 1200, .hi_hz = 1600}, "", 0,
+       {{.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 600}}},
       {"dynax", "mjflove", &FantasicLoveTitle, {.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 600}, "", 0,
        {{.hz = 1789772.0 / (16.0 * kFantasicLovePsgPeriod), .lo_hz = 1200, .hi_hz = 1600},
         chipvoice::Band(chipvoice::OkiTone(7747.0), 940, 1000)}},
