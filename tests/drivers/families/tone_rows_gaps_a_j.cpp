@@ -763,14 +763,7 @@ std::vector<Row> RowsGapsAToJ() {
        {{.hz = boardtest::OplToneHz(FuukiFg2Driver::kFmClock), .lo_hz = 300, .hi_hz = 450},
         chipvoice::OkiTone(FuukiFg2Driver::kOkiRate)}},
       // The M92 program's GA20 square beside its YM2151 tone.
-      {"irem", "m92",
-       [] {
-         std::vector<boardtest::Member> members = iremm92test::ProgramMembers();
-         members.push_back({"pcm.bin", iremm92test::SamplePcm()});
-         return boardtest::CatalogueTitle{
-             .members = members, .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
-             .code = 0x10};
-       },
+      {"irem", "m92", &iremm92test::ToneTitle,
        {.hz = kM92SquareHz, .min_rms = 1.0, .lo_hz = 700, .hi_hz = 1000}, "ga20"},
       {"alpha", "equites", [] { return Z80Title(EquitesAllChips(), equitestest::kToneCode); },
        {.hz = EquitesMsmHz(), .min_rms = 1.0, .fft = 32768, .lo_hz = 250, .hi_hz = 350, .error = kEquitesSweep}, "chips", 0,
