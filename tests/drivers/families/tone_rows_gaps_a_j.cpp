@@ -36,6 +36,8 @@
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
+#include "tests/drivers/dynax/hanakanz_fixture.h"
+#include "tests/drivers/dynax/quiz365_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/families/seta_x1_title.h"
@@ -669,6 +671,68 @@ std::vector<uint8_t> JsaSpeechProgram() {
   return p.bytes;
 }
 
+// Z80: LD BC,port / LD A,register / OUT (C),A / INC BC / LD A,value /
+// OUT (C),A for each write, on a board that decodes the whole 16-bit port.
+std::vector<uint8_t> Z80WritesOutWide(const std::vector<std::pair<uint8_t, uint8_t>>& writes, uint16_t port) {
+  std::vector<uint8_t> code;
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x01, uint8_t(port), uint8_t(port >> 8), 0x3E, reg, 0xED, 0x79, 0x03, 0x3E, value, 0xED,
+                             0x79});
+  return code;
+}
+// Akamaru's request (0A8000h) sits four bytes before its sequencer
+// (0A8004h), so it branches on to the tone routine at 0A8100h, which for
+// the tone code keys the YMZ284 (register E00601h, data E00603h) and the
+// YM2413 (E00401h, E00403h) by MOVE.B, as quiz365test::Program does.
+constexpr uint16_t kAkamaruPsgPeriod = 0x50;
+boardtest::CatalogueTitle AkamaruTitle() {
+  constexpr uint32_t kTone = 0x0A8100;
+  Image p(0x0B0000);
+  p.at(0).words({0x00FF, 0xFF00, 0x0000, 0x0400});
+  p.at(0x64).words({0x0000, 0x02D2});
+  p.at(0x400).words({0x4EF9, 0x0001, 0x261C});                            // JMP idle
+  p.at(0x0A8000).words({0x6000, uint16_t(kTone - 0x0A8002)});             // BRA.W tone
+  p.at(0x0A8004).words({0x5279, 0x00FF, 0x0000, 0x4E75});                 // ADDQ.W #1,$FF0000 / RTS
+  std::vector<std::pair<uint32_t, uint8_t>> writes;
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kAkamaruPsgPeriod)) {
+    writes.push_back({0xE00601, reg});
+    writes.push_back({0xE00603, value});
+  }
+  for (const auto& [reg, value] : boardtest::OpllToneWrites()) {
+    writes.push_back({0xE00401, reg});
+    writes.push_back({0xE00403, value});
+  }
+  // CMPI.W #$0110,D0 / BNE.W done / MOVE.B #byte,address (8 bytes each) / done: RTS.
+  p.at(kTone).words({0x0C40, uint16_t(0x0100 | quiz365test::kToneCode), 0x6600, uint16_t(2 + writes.size() * 8)});
+  for (const auto& [address, byte] : writes) p.words({0x13FC, byte}).long_be(address);
+  p.words({0x4E75});
+  const std::vector<uint8_t> program = p.bytes;
+  return boardtest::CatalogueTitle{
+      .members = {{"even.bin", quiz365test::Half(program, 0)}, {"odd.bin", quiz365test::Half(program, 1)}},
+      .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = quiz365test::kToneCode};
+}
+// Fantasic Love decodes the whole port: the YM2413 at 200h, the YMZ284 at
+// 300h and the MSM6295 at 380h, its frame interrupt in mode 1. The game's
+// request (0E74h) keeps the code (dynaxtest::kCodeRam) and the frame
+// (0038h) keys every chip once the tone code is there.
+constexpr uint16_t kFantasicLovePsgPeriod = 0x50;
+boardtest::CatalogueTitle FantasicLoveTitle() {
+  constexpr uint16_t kChips = 0x3000, kOnce = 0x6010, kRequest = 0x0E74;
+  const uint16_t code = dynaxtest::kCodeRam, calls = dynaxtest::kCallsRam;
+  Image p(0x10000);
+  // 0038  PUSH AF / LD A,(code) / CP tone / CALL Z,chips / POP AF / EI / RETI
+  p.at(0x0038).emit({0xF5, 0x3A, uint8_t(code), uint8_t(code >> 8), 0xFE, dynaxtest::kToneCode, 0xCC,
+                     uint8_t(kChips), uint8_t(kChips >> 8), 0xF1, 0xFB, 0xED, 0x4D});
+  p.at(kRequest).emit({0xCD, 0x00, 0x0C, 0xC9});
+  p.at(0x0C00).emit({0x32, uint8_t(code), uint8_t(code >> 8), 0x21, uint8_t(calls), uint8_t(calls >> 8), 0x34, 0xC9});
+  std::vector<uint8_t> body = Z80WritesOutWide(boardtest::OpllToneWrites(), 0x0200);
+  body = chipvoice::Cat(body, Z80WritesOutWide(boardtest::AyToneWrites(kFantasicLovePsgPeriod), 0x0300));
+  for (uint8_t b : chipvoice::OkiStartBytes()) body = chipvoice::Cat(body, {0x01, 0x80, 0x03, 0x3E, b, 0xED, 0x79});
+  p.at(kChips).emit(chipvoice::Z80Once(kOnce, body)).emit({0xC9});
+  return chipvoice::WithOkiRom(boardtest::CatalogueTitle{
+      .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode});
+}
+
 }  // namespace
 
 std::vector<Row> RowsGapsAToJ() {
@@ -699,14 +763,7 @@ std::vector<Row> RowsGapsAToJ() {
        {{.hz = boardtest::OplToneHz(FuukiFg2Driver::kFmClock), .lo_hz = 300, .hi_hz = 450},
         chipvoice::OkiTone(FuukiFg2Driver::kOkiRate)}},
       // The M92 program's GA20 square beside its YM2151 tone.
-      {"irem", "m92",
-       [] {
-         std::vector<boardtest::Member> members = iremm92test::ProgramMembers();
-         members.push_back({"pcm.bin", iremm92test::SamplePcm()});
-         return boardtest::CatalogueTitle{
-             .members = members, .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
-             .code = 0x10};
-       },
+      {"irem", "m92", &iremm92test::ToneTitle,
        {.hz = kM92SquareHz, .min_rms = 1.0, .lo_hz = 700, .hi_hz = 1000}, "ga20"},
       {"alpha", "equites", [] { return Z80Title(EquitesAllChips(), equitestest::kToneCode); },
        {.hz = EquitesMsmHz(), .min_rms = 1.0, .fft = 32768, .lo_hz = 250, .hi_hz = 350, .error = kEquitesSweep}, "chips", 0,
@@ -864,6 +921,12 @@ std::vector<Row> RowsGapsAToJ() {
                                           .roms = {{"code", "code.bin", 0}}, .code = 0x10};
        },
        SpeechTone(kSys1SlowSpeech), "speech", 0, OpmAndPokey(kAtariPokeyClock)},
+      {"dynax", "akamaru", &AkamaruTitle,
+       {.hz = 1789772.0 / (16.0 * kAkamaruPsgPeriod), .lo_hz = 1200, .hi_hz = 1600}, "", 0,
+       {{.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 600}}},
+      {"dynax", "mjflove", &FantasicLoveTitle, {.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 600}, "", 0,
+       {{.hz = 1789772.0 / (16.0 * kFantasicLovePsgPeriod), .lo_hz = 1200, .hi_hz = 1600},
+        chipvoice::Band(chipvoice::OkiTone(7747.0), 940, 1000)}},
       // The JSA-II's NMI keys the YM2151 and starts its MSM6295 (2A00h),
       // which the board starts at its fast rate.
       {"atari", "jsa2",

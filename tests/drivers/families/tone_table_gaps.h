@@ -17,8 +17,6 @@ inline constexpr Gap kGaps[] = {
     // Nothing of the bootleg board starts its MSM5205: no address of its
     // map reaches the chip, so no program can sound it.
     {"bootleg", "combatscb", "MSM5205"},
-    {"dynax", "mjflove", ""},
-    {"dynax", "akamaru", "YMZ284"},
     {"konami", "gx400", "005289"},
     {"konami", "gyruss", "[ssDAC]"},
     {"konami", "megazone", "[ssDAC]"},
