@@ -95,10 +95,6 @@ inline constexpr Gap kGaps[] = {
     {"nmk", "nmk004", "MSM6295"},
     {"nmk", "quizpani", ""},
     {"nmk", "tdragon2", "MSM6295"},
-    {"pc98dos", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
-    {"pc98dos", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
-    {"pc98vx", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
-    {"pc98vx", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
     {"pcat", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"pcatdos", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"psikyo", "sengoku", ""},
