@@ -1,7 +1,7 @@
 // Tone rows of the PC machines' second chips and sample paths (drivers/
 // pcmachines): the PC-9801-86 board's PCM FIFO, the SOUND BLASTERs' direct
-// DAC and the OTOMICHAN boards' YM3438s, on each machine's own player and
-// on its DOS. The sample paths play programs/port_stream*.s: the wave fed
+// DAC, the OTOMICHAN boards' YM3438s and the SOUND ORCHESTRA boards' chips
+// on the right, on each machine's own player and on its DOS. The sample paths play programs/port_stream*.s: the wave fed
 // to the FIFO as the board's interrupt asks, or written to the DAC a sample
 // at a time from the interval timer's interrupt.
 #include <algorithm>
@@ -218,6 +218,37 @@ boardtest::ToneCheck Opn2cBlockTone(int block, double skip) {
   return {.hz = hz, .skip = skip, .lo_hz = hz * 0.75, .hi_hz = hz * 1.5};
 }
 
+// The SOUND ORCHESTRA boards wire one chip to the right alone: the V's
+// YM2203 (188h/18Ah), keyed by the OPN programs, and the first board's
+// YM3812 (18Ch/18Eh, at the YM2203's 3.9936 MHz), keyed by the OPL ones.
+// The checks listen to the right.
+constexpr double kOrchestraOplClock = 3993600.0;
+boardtest::ToneCheck OnTheRight(boardtest::ToneCheck c) {
+  c.channel = boardtest::Channel::kRight;
+  return c;
+}
+boardtest::CatalogueTitle OrchestraPlayerTitle(bool opl) {
+  return {.members = pcplayertest::PlayerMembers(opl ? "opl_player_98y" : "opn_player", opl),
+          .roms = pcplayertest::PlayerItems(),
+          .code = 5};
+}
+boardtest::CatalogueTitle OrchestraDosOpnTitle() {
+  return {.members = pcplayertest::DosOpnMembers(), .roms = pcplayertest::DosOpnItems(), .code = 2};
+}
+boardtest::CatalogueTitle OrchestraDosOplTitle() {
+  return {.members = {{"TONE.COM", pcplayertest::ProgramFile("dos_tone")},
+                      {"CHIP.DAT", dostone::OplDataAt(0x18C, 0x18E)}},
+          .roms = {{"file", "TONE.COM", 0x1000}, {"file", "CHIP.DAT", 5}, {"conin", dostone::OplKeyText(5), 2},
+                   {"shell", "tone", 0}},
+          .code = 2};
+}
+const boardtest::ToneCheck kOrchestraOpn =
+    OnTheRight({.hz = pcplayertest::OpnHz(pcplayertest::kFnum, 5), .hi_hz = 4000});
+const boardtest::ToneCheck kOrchestraOpl = OnTheRight({.hz = dostone::OplHz(5, kOrchestraOplClock), .hi_hz = 4000});
+const boardtest::ToneCheck kOrchestraDosOpn = OnTheRight({.hz = dostone::OpnHz(5), .skip = 0.3, .hi_hz = 4000});
+const boardtest::ToneCheck kOrchestraDosOpl =
+    OnTheRight({.hz = dostone::OplHz(5, kOrchestraOplClock), .skip = 0.3, .hi_hz = 4000});
+
 }  // namespace
 
 std::vector<Row> RowsGapsPc() {
@@ -263,6 +294,12 @@ std::vector<Row> RowsGapsPc() {
       {"pc9821dos", "otomichan", &Opn2cDosTitle, kOpn2cDosTone, "opn2c"},
       {"pc9821dos", "86+otomix2", [] { return ThreeOpn2cTitle(true); }, Opn2cBlockTone(5, 0.3), "opn2c", 0,
        {Opn2cBlockTone(4, 0.3), Opn2cBlockTone(3, 0.3)}},
+      // The SOUND ORCHESTRA V's YM2203 and the SOUND ORCHESTRA's YM3812, on
+      // the right.
+      {"pc98vx", "soundorchestrav", [] { return OrchestraPlayerTitle(false); }, kOrchestraOpn, "right"},
+      {"pc98vx", "soundorchestra", [] { return OrchestraPlayerTitle(true); }, kOrchestraOpl, "right"},
+      {"pc98dos", "soundorchestrav", &OrchestraDosOpnTitle, kOrchestraDosOpn, "right"},
+      {"pc98dos", "soundorchestra", &OrchestraDosOplTitle, kOrchestraDosOpl, "right"},
   };
 }
 

@@ -28,10 +28,6 @@ inline constexpr Gap kGaps[] = {
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
-    {"pc98dos", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
-    {"pc98dos", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
-    {"pc98vx", "soundorchestrav", "YM2203"},  // on the right alone: the table hears the left
-    {"pc98vx", "soundorchestra", "YM3812"},  // on the right alone: the table hears the left
     {"pcat", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"pcatdos", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"sega", "model2", "SEGA 315-5560"},
