@@ -293,6 +293,8 @@ class ES5510 : public ssDriverInfoCPU {
   // One step of a halted processor: it stays halted while the host holds
   // the halt line, and otherwise starts again at the first word.
   void StepHalted();
+  // END's step: the halt line's halt and DBASE's move to the next pass.
+  void EndPass();
   // execute.cpp: the decoded steps from a known latch state; returns the
   // steps left.
   int32_t RunDecoded(int32_t steps);

@@ -259,14 +259,7 @@ int32_t ES5510::RunDecoded(int32_t left) {
     --left;
 
     if (f & kEndWord) {
-      if (HaltLine) {
-        HostControl |= kHaltedStatus;
-        RunState = kHalted;
-      }
-      if (!(HostControl & kHoldDbase)) {
-        const int64_t next = int64_t(fixed.DBASE) - fixed.MemIncrement;
-        DBASE = next < 0 ? fixed.DelayLength : uint32_t(next);
-      }
+      EndPass();
       pc = RunState == kRunning ? 0 : uint8_t(pc + 1);
       break;
     }
