@@ -274,12 +274,14 @@ class ES5510 : public ssDriverInfoCPU {
   bool SkipSettledRuns = true;
   // A program without END whose every word is settled (decode.cpp): a pass
   // that found the state as it left it leaves it so again, and is skipped
-  // while the state is the one the last pass left (SettledImage).
+  // while the state is the one the last pass left (SettledImage, about
+  // 130 bytes, and SettledRegisters).
   bool WholePassSettled = false;
   bool SettledReadsSerial = false;  // ... and one of its words reads a serial channel
   bool SettledImageValid = false;
-  static constexpr int kSettledImageBytes = 1024;
+  static constexpr int kSettledImageBytes = 256;
   uint8_t SettledImage[kSettledImageBytes] = {};
+  uint32_t SettledRegisters[kRegisters] = {};
   // The program counters whose records made the latches: the ALU and
   // multiplier stages and MemCurrent, MemPrevious, MemSecondPrevious; -1
   // where not known (after Reset, a program change or Interpret), which
@@ -291,6 +293,8 @@ class ES5510 : public ssDriverInfoCPU {
   // One step of a halted processor: it stays halted while the host holds
   // the halt line, and otherwise starts again at the first word.
   void StepHalted();
+  // END's step: the halt line's halt and DBASE's move to the next pass.
+  void EndPass();
   // execute.cpp: the decoded steps from a known latch state; returns the
   // steps left.
   int32_t RunDecoded(int32_t steps);

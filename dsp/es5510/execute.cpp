@@ -144,9 +144,9 @@ struct Steady {
   bool operator==(const Steady&) const = default;
 };
 
-// Everything a pass of settled words reads or changes, byte for byte:
-// the registers, the serial channels where a word reads one, the running
-// state and the latches. Such words read the
+// Everything a pass of settled words reads or changes but the general
+// registers (kept apart in SettledRegisters), byte for byte: the serial
+// channels where a word reads one, the running state and the latches. Such words read the
 // delay memory only into DelayIn, which none of them reads: the run is
 // skipped only where its last read (that of the word three before) is
 // none.
@@ -156,8 +156,6 @@ size_t settled_image(const ES5510& e, uint8_t* out) {
     std::memcpy(out + at, &v, sizeof v);
     at += sizeof v;
   };
-  put(e.GeneralRegisters);
-  if (e.SettledReadsSerial) put(e.Serial);
   put(e.MacAccumulator), put(e.MacSaturated), put(e.DelayIn);
   put(e.MemShift), put(e.MemHighMask), put(e.MemIncrement), put(e.DelayLength), put(e.ABASE), put(e.BBASE);
   put(e.DBASE), put(e.SignalRegister), put(e.MulShift), put(e.CCR), put(e.CMR), put(e.PC), put(e.RunState);
@@ -168,6 +166,7 @@ size_t settled_image(const ES5510& e, uint8_t* out) {
   for (const ES5510::MemStage* m : {&e.MemCurrent, &e.MemPrevious, &e.MemSecondPrevious})
     put(m->address), put(m->io), put(m->kind);
   put(e.LatchedFrom);
+  if (e.SettledReadsSerial) put(e.Serial);
   return at;
 }
 
@@ -260,14 +259,7 @@ int32_t ES5510::RunDecoded(int32_t left) {
     --left;
 
     if (f & kEndWord) {
-      if (HaltLine) {
-        HostControl |= kHaltedStatus;
-        RunState = kHalted;
-      }
-      if (!(HostControl & kHoldDbase)) {
-        const int64_t next = int64_t(fixed.DBASE) - fixed.MemIncrement;
-        DBASE = next < 0 ? fixed.DelayLength : uint32_t(next);
-      }
+      EndPass();
       pc = RunState == kRunning ? 0 : uint8_t(pc + 1);
       break;
     }
@@ -343,13 +335,18 @@ void ES5510::Execute(int32_t steps) {
       // state.
       uint8_t image[kSettledImageBytes];
       const size_t size = settled_image(*this, image);
-      if (SettledImageValid && std::memcmp(image, SettledImage, size) == 0) {
+      if (SettledImageValid && std::memcmp(image, SettledImage, size) == 0 &&
+          std::memcmp(GeneralRegisters, SettledRegisters, sizeof GeneralRegisters) == 0) {
         left -= 256;
         continue;
       }
+      uint32_t registers[kRegisters];
+      std::memcpy(registers, GeneralRegisters, sizeof registers);
       const int32_t rest = left - 256;
       left = RunDecoded(256) + rest;
-      SettledImageValid = settled_image(*this, SettledImage) == size && std::memcmp(image, SettledImage, size) == 0;
+      std::memcpy(SettledRegisters, GeneralRegisters, sizeof SettledRegisters);
+      SettledImageValid = settled_image(*this, SettledImage) == size && std::memcmp(image, SettledImage, size) == 0 &&
+                          std::memcmp(registers, SettledRegisters, sizeof registers) == 0;
       continue;
     }
     if (Specialisable()) {

@@ -369,28 +369,21 @@ bool ES5510::Specialisable() const {
 #define ES5510_STEP(a, b, c)                        \
   step_##a##b##c : step<(a) * 100 + (b) * 10 + (c)>(s, f, *r, memory); \
   ES5510_NEXT();
-#define ES5510_STEP10(a, b)                                                                     \
-  ES5510_STEP(a, b, 0) ES5510_STEP(a, b, 1) ES5510_STEP(a, b, 2) ES5510_STEP(a, b, 3) ES5510_STEP(a, b, 4) \
-  ES5510_STEP(a, b, 5) ES5510_STEP(a, b, 6) ES5510_STEP(a, b, 7) ES5510_STEP(a, b, 8) ES5510_STEP(a, b, 9)
-#define ES5510_STEP100(a)                                                                                \
-  ES5510_STEP10(a, 0) ES5510_STEP10(a, 1) ES5510_STEP10(a, 2) ES5510_STEP10(a, 3) ES5510_STEP10(a, 4) \
-  ES5510_STEP10(a, 5) ES5510_STEP10(a, 6) ES5510_STEP10(a, 7) ES5510_STEP10(a, 8) ES5510_STEP10(a, 9)
 #define ES5510_LABEL(a, b, c) &&step_##a##b##c,
-#define ES5510_LABEL10(a, b)                                                                            \
-  ES5510_LABEL(a, b, 0) ES5510_LABEL(a, b, 1) ES5510_LABEL(a, b, 2) ES5510_LABEL(a, b, 3) ES5510_LABEL(a, b, 4) \
-  ES5510_LABEL(a, b, 5) ES5510_LABEL(a, b, 6) ES5510_LABEL(a, b, 7) ES5510_LABEL(a, b, 8) ES5510_LABEL(a, b, 9)
-#define ES5510_LABEL100(a)                                                                                        \
-  ES5510_LABEL10(a, 0) ES5510_LABEL10(a, 1) ES5510_LABEL10(a, 2) ES5510_LABEL10(a, 3) ES5510_LABEL10(a, 4) \
-  ES5510_LABEL10(a, 5) ES5510_LABEL10(a, 6) ES5510_LABEL10(a, 7) ES5510_LABEL10(a, 8) ES5510_LABEL10(a, 9)
+#define ES5510_TEN(M, a, b) M(a, b, 0) M(a, b, 1) M(a, b, 2) M(a, b, 3) M(a, b, 4) M(a, b, 5) M(a, b, 6) M(a, b, 7) M(a, b, 8) M(a, b, 9)
+#define ES5510_HUNDRED(M, a)                                                                              \
+  ES5510_TEN(M, a, 0) ES5510_TEN(M, a, 1) ES5510_TEN(M, a, 2) ES5510_TEN(M, a, 3) ES5510_TEN(M, a, 4) \
+  ES5510_TEN(M, a, 5) ES5510_TEN(M, a, 6) ES5510_TEN(M, a, 7) ES5510_TEN(M, a, 8) ES5510_TEN(M, a, 9)
+// Kinds 0-647.
+#define ES5510_KINDS(M)                                                                                             \
+  ES5510_HUNDRED(M, 0) ES5510_HUNDRED(M, 1) ES5510_HUNDRED(M, 2) ES5510_HUNDRED(M, 3) ES5510_HUNDRED(M, 4)       \
+  ES5510_HUNDRED(M, 5) ES5510_TEN(M, 6, 0) ES5510_TEN(M, 6, 1) ES5510_TEN(M, 6, 2) ES5510_TEN(M, 6, 3) M(6, 4, 0) \
+  M(6, 4, 1) M(6, 4, 2) M(6, 4, 3) M(6, 4, 4) M(6, 4, 5) M(6, 4, 6) M(6, 4, 7)
 
 int32_t ES5510::RunSpecialised(int32_t left, bool& ended) {
   // Kinds 0-647, then the general step.
-  static void* const kSteps[kGenericStep + 1] = {
-      ES5510_LABEL100(0) ES5510_LABEL100(1) ES5510_LABEL100(2) ES5510_LABEL100(3) ES5510_LABEL100(4)
-      ES5510_LABEL100(5) ES5510_LABEL10(6, 0) ES5510_LABEL10(6, 1) ES5510_LABEL10(6, 2) ES5510_LABEL10(6, 3)
-      ES5510_LABEL(6, 4, 0) ES5510_LABEL(6, 4, 1) ES5510_LABEL(6, 4, 2) ES5510_LABEL(6, 4, 3)
-      ES5510_LABEL(6, 4, 4) ES5510_LABEL(6, 4, 5) ES5510_LABEL(6, 4, 6) ES5510_LABEL(6, 4, 7) &&generic,
-  };
+  static void* const kSteps[kGenericStep + 1] = {ES5510_KINDS(ES5510_LABEL) &&generic};
+
   if (!LabelsSet) {
     for (Specialised& r : Steps) r.label = kSteps[r.kind];
     LabelsSet = true;
@@ -416,24 +409,7 @@ int32_t ES5510::RunSpecialised(int32_t left, bool& ended) {
   if (r == stop) goto* kSteps[r->exact];
   goto* r->label;
 
-  ES5510_STEP100(0)
-  ES5510_STEP100(1)
-  ES5510_STEP100(2)
-  ES5510_STEP100(3)
-  ES5510_STEP100(4)
-  ES5510_STEP100(5)
-  ES5510_STEP10(6, 0)
-  ES5510_STEP10(6, 1)
-  ES5510_STEP10(6, 2)
-  ES5510_STEP10(6, 3)
-  ES5510_STEP(6, 4, 0)
-  ES5510_STEP(6, 4, 1)
-  ES5510_STEP(6, 4, 2)
-  ES5510_STEP(6, 4, 3)
-  ES5510_STEP(6, 4, 4)
-  ES5510_STEP(6, 4, 5)
-  ES5510_STEP(6, 4, 6)
-  ES5510_STEP(6, 4, 7)
+  ES5510_KINDS(ES5510_STEP)
 generic : {
   State t = s;
   generic_step(*this, t, uint8_t(r - steps));
@@ -452,14 +428,7 @@ last:
   left -= run;
   const uint8_t pc = uint8_t(r - steps);
   if (r->end) {
-    if (HaltLine) {
-      HostControl |= kHaltedStatus;
-      RunState = kHalted;
-    }
-    if (!(HostControl & kHoldDbase)) {
-      const int64_t next = int64_t(DBASE) - MemIncrement;
-      DBASE = next < 0 ? DelayLength : uint32_t(next);
-    }
+    EndPass();
     ended = true;
   }
   const uint8_t l1 = pc;
