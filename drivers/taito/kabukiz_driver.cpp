@@ -79,6 +79,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
     TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
+    OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   }
 
   cpu_.Execute(kBootCycles);

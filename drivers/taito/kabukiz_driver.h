@@ -22,6 +22,11 @@ class KabukiZDriver : public Z80VectorBoard<KabukiZDriver> {
   static constexpr int kBootCycles = 6000000;
   static constexpr uint8_t kFirstCode = 0xEF;
   static constexpr int kCodePort = 2;
+  // Kabuki Z paces its Z80 in slices of eight output frames (OnTimer
+  // ignores the id), so the DAC values it writes to the YM2203's port B
+  // land in time; without it a slice ran to the next FM timer or render and
+  // its writes were heard bunched.
+  static constexpr int kPaceId = 4;
 
   SS_BOARD_FACTORY_DECL;
   static KabukiZDriver* Instance() { return instance_; }

@@ -91,6 +91,7 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   dac_->SetVolume(0, 0, dac_mix);
   task.AddChip(dac_.get());
   ssBoardArmTimer(*tick_, kTickPeriod);
+  ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -21,6 +21,11 @@ class TaitoSJDriver : public Z80VectorBoard<TaitoSJDriver> {
   static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t kPsgClock = 1500000;
   static constexpr int kTickId = 0;
+  // Paces the Z80 in slices of eight output frames (OnTimer ignores it), so
+  // the DAC values the program writes through the AY's ports land in time;
+  // with the tick alone a slice ran up to 27 ms and its writes were heard
+  // bunched into the first render of it.
+  static constexpr int kPaceId = 1;
   static constexpr double kTickPeriod = 0.027306666666666667;  // 1/36.62109375 s
   static constexpr int kBootCycles = 1000;
   static constexpr uint16_t kLatch = 0x5000;
@@ -59,6 +64,7 @@ class TaitoSJDriver : public Z80VectorBoard<TaitoSJDriver> {
   std::unique_ptr<ssAY8910> psg_[kPsgs];
   std::unique_ptr<ssDAC> dac_;
   std::unique_ptr<ssTimer> tick_;
+  std::unique_ptr<ssTimer> pace_ = std::make_unique<ssTimer>(kPaceId);
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[0x100] = {};
 };

@@ -19,6 +19,11 @@ class ManiaChallengeDriver : public TechnosBoardOf<ManiaChallengeDriver> {
   static constexpr size_t kImageSize = 0x10000;
   static constexpr uint16_t kLatch = 0x2004;
   static constexpr int kStopCode = 0x9F;
+  // Paces the 6809 in slices of eight output frames (OnTimer ignores the
+  // id), so the values it writes to the DAC land in time; without it a
+  // slice ran to the next FM timer or render and its writes were heard
+  // bunched.
+  static constexpr int kPaceId = 4;
 
   SS_BOARD_FACTORY_DECL;
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "drivers/alpha/kyros_driver.h"
+#include "drivers/konami/gyruss_driver.h"
+#include "drivers/konami/megazone_driver.h"
 #include "drivers/metro/metro_m68k_single_driver.h"
 #include "drivers/namco/h8c352_driver.h"
 #include "drivers/namco/s22_driver.h"
@@ -27,7 +29,9 @@
 #include "drivers/tecmo/tbowl_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "drivers/sega/sega_119_driver.h"
+#include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_c2_driver.h"
+#include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sharp/x1_driver.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/snk/nextspace_driver.h"
@@ -40,6 +44,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/families/seta_x1_title.h"
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
@@ -52,6 +57,7 @@
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/sega/c2_fixture.h"
+#include "tests/drivers/sega/system18_fixture.h"
 #include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/sharp/x1_fixture.h"
@@ -68,6 +74,8 @@ namespace tonetable {
 namespace {
 
 using boardtest::AyToneWrites;
+using setax1::SetaX1Hz;
+using setax1::SetaX1Title;
 using boardtest::Image;
 using boardtest::OpnToneHz;
 using boardtest::OpnToneWrites;
@@ -180,6 +188,24 @@ std::vector<uint8_t> N63701XSquareRom(size_t size) {
 }
 inline boardtest::ToneCheck N63701XTone() { return {.hz = 44100.0 / 7 / 12, .error = 0.03}; }
 
+// The boards whose 8039 drives the DAC on its port 1 (Konami's, System 16A's
+// uPD7751): from reset
+// MOV A,#C0h, then OUTL P1,A / CPL A / MOV R2,#n / DJNZ R2,$ / JMP, 7 + 2n
+// of its cycles a half wave; the Z80 idles (DI / JR $, its interrupt at 38h
+// a JR $ too). Its pitch is held as a sliced loop's (Gyruss comes out 0.6
+// per cent flat, Mega Zone 1.4 per cent sharp).
+constexpr int kI8039Wait = 250;
+boardtest::CatalogueTitle I8039DacTitle(size_t z80_size, int code, size_t sub_size = 0x1000) {
+  boardtest::Image sub(sub_size);
+  sub.emit({0x23, 0xC0, 0x39, 0x37, 0xBA, uint8_t(kI8039Wait), 0xEA, 0x06, 0x04, 0x02});
+  boardtest::Image z80(z80_size);
+  z80.emit({0xF3, 0x18, 0xFE});
+  z80.at(0x38).emit({0x18, 0xFE});
+  return {.members = {{"z80.bin", z80.bytes}, {"sub.bin", sub.bytes}},
+          .roms = {{"code", "z80.bin"}, {"sub", "sub.bin"}}, .code = code};
+}
+inline double I8039DacHz(double clock) { return clock / (2.0 * (7 + 2 * kI8039Wait)); }
+
 // The Seibu sound program (seibutest::CommandProgram) that for its code
 // starts MSM5205 #0 on blocks 4 to FFh of its region: the start at 4005h,
 // the end at 4006h, the go at 401Ah.
@@ -263,6 +289,13 @@ std::vector<uint8_t> Z80TimedDacSquare(size_t size, uint16_t stack, const std::v
 }
 // A DAC square's tone check: its fundamental, the lowest line.
 boardtest::ToneCheck DacTone(double hz) { return {.hz = hz, .min_rms = 1.0, .lo_hz = hz * 0.8, .hi_hz = hz * 1.5}; }
+// The same for a loop whose processor runs in the board's slices of whole
+// cycles, each ending after its last instruction: held to 2 per cent.
+boardtest::ToneCheck SlicedDacTone(double hz) {
+  boardtest::ToneCheck c = DacTone(hz);
+  c.error = 0.02;
+  return c;
+}
 // A Z80 program whose body jumps to the square placed at 0400h.
 constexpr uint16_t kSquareAt = 0x0400;
 const std::vector<uint8_t> kJumpToSquare = {0xC3, uint8_t(kSquareAt), uint8_t(kSquareAt >> 8)};
@@ -841,6 +874,78 @@ std::vector<Row> RowsGapsKToZ() {
              .roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = s22test::kToneCode};
        },
        {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kNB1), s22test::kPitch, s22test::kPeriod)}},
+      // My Angel 2 as My Angel: its idle patch (296BEh) calls the set-up at
+      // F0000h, its command page the sound routine at F05F4h.
+      {"namco", "myangel2", [] { return SetaX1Title({0x296BE, 0x400000, 0xB00000, {0xF0000}, {0xF05F4}}); },
+       {.hz = SetaX1Hz(16666666.0)}},
+      {"konami", "gyruss", [] { return I8039DacTitle(0x6000, 0x10); }, SlicedDacTone(I8039DacHz(GyrussDriver::kSubClock)),
+       "dac"},
+      {"konami", "megazone", [] { return I8039DacTitle(0x2000, 0x12); },
+       SlicedDacTone(I8039DacHz(MegaZoneDriver::kSubClock)), "dac"},
+      // Marvin's Maze's Z80 sets the SNK wave generator (8002h on) from
+      // reset: the highest samples in the first half of the wave, the
+      // second half their inverse, frequency C18h: clock / (16 x (4096 - f)).
+      {"snk", "marvins",
+       [] {
+         boardtest::Image p(0x4000);
+         p.emit({0xF3, 0x31, 0x00, 0xE8})
+             .emit(chipvoice::Z80Stores({{0x8004, 0x3F}, {0x8005, 0x3F}, {0x8006, 0x3F}, {0x8007, 0x3F},
+                                         {0x8002, 0xC0}, {0x8003, 0x18}}))
+             .emit({0x18, 0xFE});
+         p.at(0x66).emit({0xED, 0x45});
+         return Z80Title(p.bytes);
+       },
+       {.hz = 8000000.0 / (16.0 * (4096 - 0xC18)), .lo_hz = 100, .hi_hz = 2000}, "wave"},
+      // Taito SJ's DAC behind the second AY's ports (4802h/4803h): both
+      // ports outputs, port B's volume byte 0 (the loudest), then the Z80
+      // loops a square on port A.
+      {"taito", "taitosj",
+       [] {
+         boardtest::Image p(0x4000);
+         p.emit({0xF3, 0x31, 0x00, 0x48}).emit(Z80WritesStore({{7, 0xFF}, {15, 0x00}}, 0x4802, 0x4803));
+         p.emit({0x3E, 0x0E, 0x32, 0x02, 0x48, 0xC3, 0x00, 0x01});  // LD A,14 / LD (4802h),A / JP 0100h
+         p.at(0x66).emit({0xED, 0x45});
+         return Z80Title(chipvoice::Z80Placed(p.bytes, 0x100, chipvoice::Z80DacSquare(0x4803, 100)));
+       },
+       SlicedDacTone(chipvoice::Z80DacSquareHz(3000000.0, 100)), "dac"},
+      // Kabuki Z's DAC on the YM2203's port B: both ports outputs (register
+      // 7), register 15 selected, then the Z80 loops a square on port 01h.
+      {"taito", "kabukiz",
+       [] {
+         boardtest::Image p(0x10000);
+         p.emit({0xF3, 0x31, 0x00, 0xF0}).emit(Z80WritesOut({{7, 0xFF}}, 0x00, 0x01));
+         p.emit({0x3E, 0x0F, 0xD3, 0x00, 0xC3, 0x00, 0x01});  // LD A,15 / OUT (00h),A / JP 0100h
+         p.at(0x66).emit({0xED, 0x45});
+         return Z80Title(chipvoice::Z80Placed(p.bytes, 0x100, Z80OutDacSquare(0x01, 200)));
+       },
+       SlicedDacTone(Z80OutDacSquareHz(6000000.0, 200)), "dac"},
+      // Mania Challenge's 6809 loops a square on the DAC at 2002h from reset:
+      // LDA #v / STA 2002h / LDB #n / DECB / BNE for each half, BRA back,
+      // 21 + 10 n cycles a period.
+      {"technos", "maniach",
+       [] {
+         boardtest::Image p(0x10000);
+         p.at(0x4000);
+         for (uint8_t v : {uint8_t(0xF0), uint8_t(0x10)}) p.emit({0x86, v, 0xB7, 0x20, 0x02, 0xC6, 200, 0x5A, 0x26, 0xFD});
+         p.emit({0x20, uint8_t(0x100 - 22)});
+         p.at(0xFFFE).emit({0x40, 0x00});
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}}, .roms = {{"code", "code.bin"}}, .code = 0x10};
+       },
+       SlicedDacTone(1500000.0 / (21 + 10 * 200)), "dac"},
+      {"sega", "system16a", [] { return I8039DacTitle(0x10000, 0x10, 0x400); },
+       SlicedDacTone(I8039DacHz(SegaS16ADriver::kSubCycles)), "dac"},
+      // System 32's Z80 calls System 18's wave routine from reset: the
+      // RF5C68 at C000h and its window at D000h as on System 18, a looped
+      // square of 64 samples at FD 0800h.
+      {"sega", "system32",
+       [] {
+         boardtest::Image p(0x8000);
+         p.emit({0xF3, 0x31, 0xF0, 0xFF, 0xCD, 0x00, 0x04, 0x18, 0xFE});
+         p.at(0x66).emit({0xED, 0x45});
+         p.at(0x400).emit(system18test::WaveRoutine());
+         return Z80Title(p.bytes);
+       },
+       {.hz = 10000000.0 / 308.0 / 64.0, .lo_hz = 50.0}, "pcm"},  // the board's RF5C68 at 10 MHz
       // UFO Catcher 21's timer routine calls its tone routine (4300h), here
       // the number at port 20h and START at port 60h; the SNK 3812 board's
       // NMI writes the number at port 40h with the reset at port 80h high.

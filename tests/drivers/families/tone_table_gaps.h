@@ -18,25 +18,17 @@ inline constexpr Gap kGaps[] = {
     // map reaches the chip, so no program can sound it.
     {"bootleg", "combatscb", "MSM5205"},
     {"konami", "gx400", "005289"},
-    {"konami", "gyruss", "[ssDAC]"},
-    {"konami", "megazone", "[ssDAC]"},
     {"megadrive", "sorcerian", ""},
     {"megadrive", "devilcrash", ""},
     {"megadrive", "1c00", "YM2612"},
     {"megadrive", "007", "YM2612"},
-    {"namco", "myangel2", ""},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},
     {"pcat", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"pcatdos", "ps1", "[ssDAC]"},  // no port of the machine writes it
     {"sega", "model2", "SEGA 315-5560"},
-    {"sega", "system32", "RF5C68"},
     {"sega", "system_multi", "SEGA 315-5560"},
-    {"sega", "system16a", "[ssDAC]"},
-    {"snk", "marvins", "SNKWave"},
-    {"taito", "kabukiz", "[ssDAC]"},
-    {"taito", "taitosj", "[ssDAC]"},
     // Gladiator's MSM5205 is fed by the board's ADPCM processor, which the driver does not run:
     // nothing starts a voice.
     {"taito", "gladiatr", "MSM5205"},
@@ -46,7 +38,6 @@ inline constexpr Gap kGaps[] = {
     // Ashita no Joe's program can only stop its MSM5205 (the board feeds it nibble by nibble):
     // nothing starts a voice.
     {"taito", "ashnojoe", "MSM5205"},
-    {"technos", "maniach", "[ssDAC]"},
     {"upl", "ninjakid2", "[ssSamples]"},
     // Fire Trap's sample clock interrupts the 6502 to feed nibbles, which the block-playing MSM5205
     // here cannot take; only its stop is wired.
