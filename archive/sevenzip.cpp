@@ -153,12 +153,26 @@ Kind archive_kind(const std::string& path) {
   return crc32(0, head + 12, 20) == stored ? Kind::kSevenZip : Kind::kNone;
 }
 
-// The zip set's name rule on a 7z member's name: UTF-8 when libarchive can
-// give it so (7z stores names in UTF-16), else as stored.
-bool name_is(archive_entry* entry, const std::string& wanted_utf8) {
-  if (const char* utf8 = libarchive().pathname_utf8(entry)) return ssUnZip::MemberNameMatches(utf8, true, wanted_utf8);
+// A 7z member's name as the zip set's name rule takes it: UTF-8 when
+// libarchive can give it so (7z stores names in UTF-16), else as stored;
+// false when the entry has neither.
+bool member_name(archive_entry* entry, std::string* name, bool* utf8) {
+  if (const char* u = libarchive().pathname_utf8(entry)) {
+    *name = u;
+    *utf8 = true;
+    return true;
+  }
   const char* stored = libarchive().pathname(entry);
-  return stored && ssUnZip::MemberNameMatches(stored, false, wanted_utf8);
+  if (!stored) return false;
+  *name = stored;
+  *utf8 = false;
+  return true;
+}
+
+bool name_is(archive_entry* entry, const std::string& wanted_utf8) {
+  std::string name;
+  bool utf8 = false;
+  return member_name(entry, &name, &utf8) && ssUnZip::MemberNameMatches(name, utf8, wanted_utf8);
 }
 
 // The recorded uncompressed size, -1 when the archive records none or one
@@ -195,17 +209,50 @@ bool ssSevenZip::OpenArchivePath(const std::string& path) {
     if (!OpenArchiveFile(path)) return false;
     paths_.push_back(path);
     zips_.push_back(Count() - 1);
+    members_.emplace_back();
+    zip_listings_.emplace_back();
     return true;
   }
   Reader reader(path);
   if (!reader.is_open()) return false;
   archive_entry* entry = nullptr;
   // An archive whose first header does not read is not an archive of ours;
-  // an empty one is.
-  if (reader.next(&entry) < 0) return false;
+  // an empty one is. The members are those a walk meets before its headers
+  // end or stop reading, as every lookup's own walk would meet them.
+  int step = reader.next(&entry);
+  if (step < 0) return false;
+  std::vector<Member> members;
+  for (; step > 0; step = reader.next(&entry)) {
+    Member m;
+    m.named = member_name(entry, &m.name, &m.name_utf8);
+    m.size = recorded_size(entry);
+    members.push_back(std::move(m));
+  }
   paths_.push_back(path);
   zips_.push_back(-1);
+  members_.push_back(std::move(members));
+  zip_listings_.emplace_back();
   return true;
+}
+
+bool ssSevenZip::Holds(size_t index, const std::string& wanted_utf8) const {
+  for (const Member& m : members_[index])
+    if (m.named && MemberNameMatches(m.name, m.name_utf8, wanted_utf8)) return true;
+  return false;
+}
+
+int ssSevenZip::FindInZip(size_t index, const std::string& wanted_utf8, uint64_t* size) {
+  ZipListing& listing = zip_listings_[index];
+  if (!listing.listed) {
+    listing.end = ListDirectory(archives_[static_cast<size_t>(zips_[index])], &listing.entries);
+    listing.listed = true;
+  }
+  for (const DirectoryEntry& e : listing.entries)
+    if (MemberNameMatches(e.name, e.utf8, wanted_utf8)) {
+      *size = e.size;
+      return 0;
+    }
+  return listing.end;
 }
 
 bool ssSevenZip::Open(const std::string& archive_list) {
@@ -232,6 +279,8 @@ bool ssSevenZip::Close() {
   ssUnZip::Close();
   paths_.clear();
   zips_.clear();
+  members_.clear();
+  zip_listings_.clear();
   return true;
 }
 
@@ -242,19 +291,14 @@ int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (zips_[i] >= 0) {
       uint64_t size = 0;
-      const int found = FindEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, &size);
+      const int found = FindInZip(i, wanted, &size);
       if (found < 0) return -1;
       if (found == 0) return size > uint64_t(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(size);
       continue;
     }
-    int32_t result = -1;
-    if (take_member(paths_[i], wanted, [&](Reader&, archive_entry* entry) {
-          const int64_t size = recorded_size(entry);
-          if (size < 0) return false;
-          result = static_cast<int32_t>(size);
-          return true;
-        }))
-      return result;
+    for (const Member& m : members_[i])
+      if (m.size >= 0 && m.named && MemberNameMatches(m.name, m.name_utf8, wanted))
+        return static_cast<int32_t>(m.size);
   }
   return -1;
 }
@@ -268,11 +312,19 @@ int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capac
   auto* dest = static_cast<uint8_t*>(buffer);
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (zips_[i] >= 0) {
+      // ReadEntry's own lookup would give the same answer: an absent name
+      // asks the next archive, a directory that does not read fails.
+      uint64_t size = 0;
+      const int found = FindInZip(i, wanted, &size);
+      if (found > 0) continue;
+      if (found < 0) return -1;
       int32_t result = -1;
       if (ReadEntry(archives_[static_cast<size_t>(zips_[i])], name, 0, buffer, capacity, length, &result))
         return result < 0 ? result : 0;
       continue;
     }
+    // A name the archive does not hold reads nothing from it.
+    if (!Holds(i, wanted)) continue;
     const bool read = take_member(paths_[i], wanted, [&](Reader& reader, archive_entry* entry) {
       // length < 1 asks for the whole member; a member whose size is not
       // recorded is read to its end. Nothing goes past the caller's buffer.

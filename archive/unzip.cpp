@@ -77,9 +77,12 @@ bool current_member(unzFile zip, unz_file_info64* info, char* name_buffer, std::
 
 // A member's name is UTF-8 when its UTF-8 flag is set or a Unix host made
 // the archive; otherwise it is in the code page of the system that made it.
+bool name_is_utf8(const unz_file_info64& info) {
+  return (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
+}
+
 bool member_name_matches(const unz_file_info64& info, std::string_view stored, const std::string& wanted_utf8) {
-  const bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
-  return ssUnZip::MemberNameMatches(stored, utf8, wanted_utf8);
+  return ssUnZip::MemberNameMatches(stored, name_is_utf8(info), wanted_utf8);
 }
 
 // Steps to the next member: 1 moved, 0 end of the directory, -1 the
@@ -88,6 +91,25 @@ int next_member(unzFile zip) {
   int r = unzGoToNextFile(zip);
   if (r == UNZ_OK) return 1;
   return r == UNZ_END_OF_LIST_OF_FILE ? 0 : -1;
+}
+
+// Walks the directory from its first member, handing each member's
+// information and name to `visit` until it answers true (the member is then
+// current): 0 when one did, 1 at the end of the directory, -1 when the
+// directory cannot be read.
+template <typename Visit>
+int walk_directory(unzFile zip, Visit visit) {
+  char* const buffer = thread_name_buffer();
+  unz_file_info64 info;
+  std::string_view stored;
+  if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
+  for (;;) {
+    if (!current_member(zip, &info, buffer, &stored)) return -1;
+    if (visit(info, stored)) return 0;
+    const int step = next_member(zip);
+    if (step < 0) return -1;
+    if (step == 0) return 1;
+  }
 }
 
 }  // namespace
@@ -167,19 +189,16 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
 
   unz_file_info64 info;
   if (std::string wanted; WantedName(name, &wanted)) {
-    char* const buffer = thread_name_buffer();
-    std::string_view stored;
-    if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
-    for (;;) {
-      if (!current_member(zip, &info, buffer, &stored)) return -1;
-      if (member_name_matches(info, stored, wanted)) {
-        if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
-        *size = info.uncompressed_size;
-        return 0;
-      }
-      int step = next_member(zip);
-      if (step < 0) return -1;
-      if (step == 0) break;
+    const int walked = walk_directory(zip, [&](const unz_file_info64& member, std::string_view stored) {
+      if (!member_name_matches(member, stored, wanted)) return false;
+      info = member;
+      return true;
+    });
+    if (walked < 0) return -1;
+    if (walked == 0) {
+      if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
+      *size = info.uncompressed_size;
+      return 0;
     }
   }
   if (crc32 == 0) return 1;
@@ -194,6 +213,17 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
     if (step < 0) return -1;
     if (step == 0) return 1;
   }
+}
+
+int ssUnZip::ListDirectory(void* archive, std::vector<DirectoryEntry>* entries) {
+  unzFile zip = archive;
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return -1;
+  if (global.number_entry == 0) return 1;
+  return walk_directory(zip, [entries](const unz_file_info64& info, std::string_view stored) {
+    entries->push_back({std::string(stored), name_is_utf8(info), info.uncompressed_size});
+    return false;
+  });
 }
 
 namespace {

@@ -84,6 +84,17 @@ class ssUnZip {
   // size; 1: archive does not hold it; -1: the archive's directory cannot be
   // read.
   static int FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size);
+  // A directory entry as FindEntry's walk meets it.
+  struct DirectoryEntry {
+    std::string name;  // as stored
+    bool utf8;         // the name is UTF-8 (else code page 932)
+    uint64_t size;     // uncompressed
+  };
+  // Every entry FindEntry would walk over, in directory order, into
+  // *entries; then 1 when the walk reached the directory's end, -1 when the
+  // directory stopped reading (FindEntry with CRC 0 answers a name from
+  // these: its first entry of that name, else this code).
+  static int ListDirectory(void* archive, std::vector<DirectoryEntry>* entries);
   // Tells the member probe, when one is set.
   void ProbeMember(const std::string& name) const;
   // One archive's member read as ReadFile reads it: false when the archive

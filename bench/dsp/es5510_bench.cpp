@@ -1,7 +1,7 @@
 // Samples per second of the ES5510 as the ES5505 runs it (serial inputs,
 // then 256 steps), decoded (Execute) and word by word (Interpret): the
-// benchmark program of es5510_program.h, which ends in its last word, and
-// the program of zeros a board runs until its sound program loads one
+// effects and moves programs of es5510_program.h, which end in their last
+// word, and the program of zeros a board runs until its sound program loads one
 // (no END: each pass runs through the words past the 160).
 #include <benchmark/benchmark.h>
 
@@ -12,11 +12,12 @@
 
 namespace {
 
-enum class Program { kEffects, kZeros };
+enum class Program { kEffects, kMoves, kZeros };
 
 void Run(benchmark::State& state, Program program, bool decoded) {
   auto dsp = std::make_unique<ES5510>();
   if (program == Program::kEffects) es5510bench::LoadProgram(*dsp);
+  if (program == Program::kMoves) es5510bench::LoadMoves(*dsp);
   dsp->Execute(1);  // the halted step that starts the program
   int32_t phase = 0;
   for (auto _ : state) {
@@ -34,6 +35,8 @@ void BM_ES5510(benchmark::State& state, Program program) { Run(state, program, t
 void BM_ES5510Interpreted(benchmark::State& state, Program program) { Run(state, program, false); }
 BENCHMARK_CAPTURE(BM_ES5510, Effects, Program::kEffects);
 BENCHMARK_CAPTURE(BM_ES5510Interpreted, Effects, Program::kEffects);
+BENCHMARK_CAPTURE(BM_ES5510, Moves, Program::kMoves);
+BENCHMARK_CAPTURE(BM_ES5510Interpreted, Moves, Program::kMoves);
 BENCHMARK_CAPTURE(BM_ES5510, Zeros, Program::kZeros);
 BENCHMARK_CAPTURE(BM_ES5510Interpreted, Zeros, Program::kZeros);
 

@@ -113,7 +113,6 @@ void write_channel(opl_chip_state* chip, int reg, int value) {
       const int fb = (value >> 1) & 7;
       m->feedback_shift = fb ? uint8_t(fb + 7) : 0;
       m->connection = uint8_t(value & 1);
-      m->output_target = m->connection ? &chip->output : &chip->mod_input;
       break;
     }
     default: break;  // 0xD0-0xDF: nothing

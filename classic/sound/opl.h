@@ -95,9 +95,8 @@ struct opl_slot_state {
   uint32_t phase_step;    // base_step x multiple
 
   uint8_t feedback_shift;  // (modulator) 0 without feedback, else FB + 7
-  int32_t* output_target;  // (modulator) carrier input or the chip output
   int32_t mod_out[2];      // (modulator) its two latest outputs, older first
-  uint8_t connection;      // (modulator) the CON bit
+  uint8_t connection;      // (modulator) the CON bit: its output beside the carrier's, not into it
 
   uint8_t sustained;     // 0x20 with EG-TYP set; 0 percussive
   uint8_t env_state;     // OPL_EG_*

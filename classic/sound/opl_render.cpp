@@ -31,12 +31,13 @@ inline bool channel_idle(const opl_channel_state* ch) {
          ch->slots[1].attenuation >= OPL_ENV_QUIET;
 }
 
-inline void calc_channel(opl_chip_state* chip, opl_channel_state* ch) {
-  chip->mod_input = 0;
+// A melodic channel's part of the frame: the modulator's delayed output
+// goes to the carrier, or with the CON bit to the output beside it.
+inline int32_t calc_channel(const opl_chip_state* chip, opl_channel_state* ch) {
   opl_slot_state* m = &ch->slots[0];
   const int32_t delayed = modulator(chip, m);
-  *m->output_target += delayed;
-  chip->output += carrier(chip, &ch->slots[1], chip->mod_input);
+  const bool additive = m->connection != 0;
+  return (additive ? delayed : 0) + carrier(chip, &ch->slots[1], additive ? 0 : delayed);
 }
 
 // The five rhythm voices of channels 6-8, each at twice a channel's level.
@@ -132,6 +133,7 @@ constexpr int kAllSlotsFrom = 12;
 // it leaves `computed`.
 template <bool Rhythm>
 inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& computed) {
+  int32_t out = 0;
   for (uint32_t m = computed; m != 0; m &= m - 1) {
     const int c = __builtin_ctz(m);
     opl_channel_state* ch = &chip->channels[c];
@@ -139,8 +141,9 @@ inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& computed) {
       computed &= ~(1u << c);
       continue;
     }
-    calc_channel(chip, ch);
+    out += calc_channel(chip, ch);
   }
+  chip->output = out;
   if (Rhythm) opl_calc_rhythm(chip);
 }
 
@@ -151,7 +154,6 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
   find_moving(chip, moving);
   uint32_t computed = (Rhythm ? 0x3Fu : 0x1FFu) & ~chip->mute_mask;
   const auto frame = [&](int i) {
-    chip->output = 0;
     opl_common::lfo_step(chip);
     if (Adpcm) {
       chip->delta_t_output[0] = 0;

@@ -87,6 +87,7 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
   task.StartChip(opll_, opll_mix, kOpllClock, false);
   dac_->Init();
+  TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   dac_->SetVolume(0, 0, pcm_mix);
   task.AddChip(dac_);
 

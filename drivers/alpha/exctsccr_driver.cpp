@@ -90,6 +90,7 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   for (ssDAC*& dac : dac_) {
     dac = Own(new ssDAC());
     dac->Init();
+    TimeDacWrites(*dac, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);
   }

@@ -145,6 +145,7 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   auto add_dac = [this, &task](int level) {
     dac_ = Own(new ssDAC());
     dac_->Init();
+    TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, level);
     task.AddChip(dac_);
   };

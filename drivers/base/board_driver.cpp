@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -391,6 +392,7 @@ void ssBoardCpu::Select() const {
 void ssBoardCpu::Reset() {
   Use use(*this);
   elapsed_ = 0;
+  carry_ = 0.0;
   if (reset_) reset_();
 }
 
@@ -442,6 +444,27 @@ void ssBoardCpu::RunForRounded(double seconds, double clock) {
   const double cycles = seconds * clock + 0.5;
   if (!(cycles >= 1.0)) return;
   Execute(cycles >= 2147483647.0 ? 2147483647 : static_cast<int>(cycles));
+}
+
+void ssBoardCpu::RunForExact(double seconds, double clock) {
+  const double due = carry_ + seconds * clock;
+  if (!std::isfinite(due)) {
+    carry_ = 0.0;
+    return;
+  }
+  if (!(due >= 1.0)) {
+    carry_ = due;
+    return;
+  }
+  const int ask = due >= 2147483647.0 ? 2147483647 : static_cast<int>(due);
+  const uint64_t before = ElapsedCycles();
+  if (Execute(ask) <= 0) {
+    carry_ = 0.0;
+    return;
+  }
+  const double ran = static_cast<double>(ElapsedCycles() - before);
+  // A slice cut short by EndSlice owes nothing past the fraction.
+  carry_ = due - std::max(ran, static_cast<double>(ask));
 }
 
 void ssBoardCpu::EndSlice() {

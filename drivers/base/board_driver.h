@@ -234,12 +234,20 @@ class ssBoardCpu {
   void RunFor(double seconds, double clock);
   // The rounding Update: seconds x clock + 0.5 cycles, truncated.
   void RunForRounded(double seconds, double clock);
+  // The exact Update: seconds x clock cycles with what the last call left
+  // over (the fraction below a cycle, less the cycles the core ran past its
+  // count), so that the processor keeps to its clock over any number of
+  // slices. Cycles an EndSlice cut off are not owed. Reset starts afresh.
+  void RunForExact(double seconds, double clock);
   // End of slice: the running execute call stops after the current
   // instruction (the core's remaining-cycle counter set to 0); the program
   // goes on at the next Update. For a handler on an idle address.
   void EndSlice();
   // Cycles run since Reset (see above).
   uint64_t ElapsedCycles() const;
+  // ElapsedCycles of the processor at `cpu` (an ssBoardCpu): the time source
+  // of a chip that places each write at the cycle it was made on.
+  static uint64_t ElapsedOf(const void* cpu) { return static_cast<const ssBoardCpu*>(cpu)->ElapsedCycles(); }
   void SetLine(int line, int state);
   // A pulse: the line asserted and at once cleared (an edge for the NMI, a
   // request taken only if the processor accepts it at that moment).
@@ -291,6 +299,7 @@ class ssBoardCpu {
   // Elapsed cycles: earlier slices, the running slice's request and what
   // EndSlice cut from it.
   uint64_t elapsed_ = 0;
+  double carry_ = 0.0;  // RunForExact's cycles owed (below 1) or run ahead (negative)
   int64_t requested_ = 0;
   int64_t cut_ = 0;
   // Lines 0 to 7 and the NMI (CPU_INPUT_LINE_NMI) in the last entry.

@@ -17,7 +17,10 @@ void ssBoardDriver::StartCpu() {
 }
 
 void ssBoardDriver::Update(double step_seconds, double) {
-  cpu_.RunFor(step_seconds, cpu_clock_);
+  if (exact_slices_)
+    cpu_.RunForExact(step_seconds, cpu_clock_);
+  else
+    cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a, int32_t cpu_b,

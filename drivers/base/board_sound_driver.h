@@ -33,7 +33,8 @@ class ssTimer;
 class ssBoardDriver : public ssSoundDriver {
  public:
   ~ssBoardDriver() override;
-  // The standard Update: the processor runs seconds x clock cycles.
+  // The standard Update: the processor runs seconds x clock cycles
+  // (exactly, with exact_slices_).
   void Update(double step_seconds, double sample_rate) override;
   ssBoardCpu& GetCpu() { return cpu_; }
   // Called at destruction, after the owned objects are gone: the factory's
@@ -60,6 +61,21 @@ class ssBoardDriver : public ssSoundDriver {
   ssTimer* OwnTimer(int id, double period);
   ssBoardCpu cpu_;
   bool opened_ = false;  // Open started the processor: the base leaves it
+  // The standard Update keeps to the clock over the slices (the fraction of
+  // a cycle and the cycles run past a slice carried, ssBoardCpu::RunForExact)
+  // instead of truncating each: boards whose program times a DAC's samples
+  // itself, so that their pitch is the one the program counts out.
+  bool exact_slices_ = false;
+  // For a board whose processor writes `dac` (an ssDAC) itself, the program
+  // timing the samples: each write sounds from the output frame its cycle
+  // falls on (at `output_rate` Hz), and the standard Update keeps to the
+  // clock (exact_slices_). Nothing for a board without a clock of its own.
+  template <class Dac>
+  void TimeDacWrites(Dac& dac, int output_rate) {
+    if (!(cpu_clock_ > 0.0)) return;
+    dac.SetWriteClock(&ssBoardCpu::ElapsedOf, &cpu_, cpu_clock_, output_rate);
+    exact_slices_ = true;
+  }
 
  private:
   struct Owned {

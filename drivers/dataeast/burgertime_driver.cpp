@@ -84,6 +84,7 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
     const int dac_mix = ssBoardOptionOr(config, "dac_mix", 80);
     dac_ = Own(new ssDAC());
     dac_->Init();
+    TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
     if (info) info->AddChipName("DAC");

@@ -102,6 +102,7 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   } else {
     dac_ = Own(new ssDAC());
     dac_->Init();
+    TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
     slice_timer_ = Own(new ssTimer(kSliceTimerId));

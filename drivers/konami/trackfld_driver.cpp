@@ -67,6 +67,7 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   ssKonamiAddChip(psg_, ssBoardOptionOr(config, "dcsg_mix", fallback.dcsg));
   dac_ = Own(new ssDAC());
   dac_->Init();
+  TimeDacWrites(*dac_, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(dac_, ssBoardOptionOr(config, "dac_mix", fallback.dac));
   speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);

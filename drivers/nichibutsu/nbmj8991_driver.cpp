@@ -77,6 +77,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   task.StartChip(opl_, opl_mix, kFmClock, kOplRealChip);
   for (ssDAC* dac : dac_) {
     dac->Init();
+    TimeDacWrites(*dac, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);
   }

@@ -16,6 +16,7 @@ NichibutsuFmDacBoard::~NichibutsuFmDacBoard() = default;
 void NichibutsuFmDacBoard::AddDacs(int level) {
   for (ssDAC* dac : dac_) {
     dac->Init();
+    TimeDacWrites(*dac, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac->SetVolume(0, 0, level);
     ssSoundTask::GetInstance().AddChip(dac);
   }

@@ -59,6 +59,7 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
 
   if (!dac_) dac_ = Own(new ssDAC());
   dac_->Init();
+  TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   dac_->SetVolume(0, 0, ssBoardOptionOr(config, "dac_mix", kDacMix));
   task.AddChip(dac_);
 

@@ -35,6 +35,7 @@ const NgpTitleEntry kBuiltInTitles[] = {{}};
 const NgpGlueEntry kBuiltInGlue[] = {{}};
 const NgpTitleEntry* g_titles = kBuiltInTitles;
 const NgpGlueEntry* g_glue = kBuiltInGlue;
+int g_start_cycles = NeogeoPokectDriver::kStartCycles;
 
 bool ListsCrc(const uint32_t (&crcs)[NgpTitleEntry::kCrcCount], uint32_t crc) {
   for (uint32_t c : crcs) {
@@ -63,9 +64,11 @@ void NeogeoPokectDriver::SetTables(const NgpTitleEntry* titles, const NgpGlueEnt
   g_glue = glue ? glue : kBuiltInGlue;
 }
 
+void NeogeoPokectDriver::SetStartCycles(int cycles) { g_start_cycles = cycles > 0 ? cycles : kStartCycles; }
+
 NeogeoPokectDriver::NeogeoPokectDriver()
     : Z80VectorBoard(kCpuClock),
-      cartridge_(new uint8_t[kCartridgeSize]()), z80_(new uint8_t[kZ80Size]()) {
+      cartridge_(new uint8_t[kCartridgeSize]), z80_(new uint8_t[kZ80Size]()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   timer_ = Own(new ssTimer(kTimerId));
 }
@@ -74,7 +77,15 @@ void NeogeoPokectDriver::CopyToZ80(size_t source, size_t destination, size_t len
   if (source >= kCartridgeSize || destination >= kZ80Size) return;
   if (length > kCartridgeSize - source) length = kCartridgeSize - source;
   if (length > kZ80Size - destination) length = kZ80Size - destination;
+  ClearCartridgeTo(source + length);
   std::memcpy(z80_.get() + destination, cartridge_.get() + source, length);
+}
+
+void NeogeoPokectDriver::ClearCartridgeTo(size_t end) {
+  if (end > kCartridgeSize) end = kCartridgeSize;
+  if (end <= cleared_) return;
+  std::memset(cartridge_.get() + cleared_, 0, end - cleared_);
+  cleared_ = end;
 }
 
 bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
@@ -99,6 +110,8 @@ bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) 
     // Item n goes to n x 4 KB; items past the 8 MB area read nothing.
     const size_t offset = static_cast<size_t>(file_count_) * kImageSize;
     if (offset < kCartridgeSize) {
+      // The gap before the item and the room its bytes take read as zero.
+      ClearCartridgeTo(offset + static_cast<size_t>(size));
       const int32_t got = zip.ReadFile(item.file, cartridge_.get() + offset, kCartridgeSize - offset, 0, item.crc32);
       // An empty member is no cartridge.
       if (got <= 0) {
@@ -106,7 +119,9 @@ bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) 
         zip.Close();
         return false;
       }
+      ClearCartridgeTo(offset + static_cast<size_t>(got));
       const size_t counted = static_cast<size_t>(size) < kCartridgeSize ? static_cast<size_t>(size) : kCartridgeSize;
+      ClearCartridgeTo(counted);
       crc = static_cast<uint32_t>(crc32(0L, cartridge_.get(), static_cast<uInt>(counted)));
     }
     ++file_count_;
@@ -175,7 +190,7 @@ bool NeogeoPokectDriver::Play(int code) {
   ports_[kRequestPort] = static_cast<uint8_t>(code);
   InstallStartHandler();
   cpu_.Reset();
-  cpu_.Execute(kStartCycles);
+  cpu_.Execute(g_start_cycles);
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   playing_ = true;
   return true;
@@ -185,7 +200,7 @@ bool NeogeoPokectDriver::Stop() {
   playing_ = false;
   // The program's own initialisation silences the chip.
   cpu_.Reset();
-  cpu_.Execute(kStartCycles);
+  cpu_.Execute(g_start_cycles);
   return true;
 }
 

@@ -56,6 +56,10 @@ class NeogeoPokectDriver : public Z80VectorBoard<NeogeoPokectDriver> {
   // The tables searched by Open: the built-in ones when null. Both end with
   // an entry whose first CRC is 0.
   static void SetTables(const NgpTitleEntry* titles, const NgpGlueEntry* glue);
+  // Cycles the start and the stop give the program's initialisation
+  // (kStartCycles; a fuzz run that wants short inputs sets fewer). Values
+  // below 1 restore kStartCycles.
+  static void SetStartCycles(int cycles);
 
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
@@ -80,6 +84,9 @@ class NeogeoPokectDriver : public Z80VectorBoard<NeogeoPokectDriver> {
   bool LoadCartridge(ssIfDriverConfig* config, uint32_t& crc);
   // Copies cartridge bytes to the Z80 image; nothing outside either.
   void CopyToZ80(size_t source, size_t destination, size_t length);
+  // The cartridge area reads as zero wherever no item was read: it is
+  // cleared on demand, up to the end of what a load or a read reaches.
+  void ClearCartridgeTo(size_t end);
   void LoadSongSet(int set);
   void InstallStartHandler();
 
@@ -88,7 +95,8 @@ class NeogeoPokectDriver : public Z80VectorBoard<NeogeoPokectDriver> {
   const NgpTitleEntry* current_ = nullptr;
   ssT6W28* psg_ = nullptr;
   ssTimer* timer_ = nullptr;  // id 1, 248 Hz
-  std::unique_ptr<uint8_t[]> cartridge_;  // kCartridgeSize bytes
+  std::unique_ptr<uint8_t[]> cartridge_;  // kCartridgeSize bytes, valid below cleared_
+  size_t cleared_ = 0;
   std::unique_ptr<uint8_t[]> z80_;        // 64 KB
   uint8_t ports_[256];
 };

@@ -76,6 +76,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
     opn_->SetPortWriteHandler(1, &KabukiZDriver::WriteDac);
     dac_ = Own(new ssDAC());
     dac_->Init();
+    TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);
     OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());

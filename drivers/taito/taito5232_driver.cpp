@@ -178,6 +178,9 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   if (m.dac) {
     dac_ = std::make_unique<ssDAC>();
     dac_->Init();
+    // Each sample sounds at the cycle it is written on.
+    dac_->SetWriteClock(&ssBoardCpu::ElapsedOf, &cpu_, static_cast<double>(kBoardClock / 2),
+                        task.GetSettings().effective_sampling_rate());
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_.get());
   }
@@ -192,7 +195,12 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Taito5232Driver::Update(double step_seconds, double) {
-  cpu_.RunFor(step_seconds, static_cast<double>(kBoardClock / 2));
+  // A board with a DAC keeps to the clock over the slices: its program
+  // times the samples by its own cycles.
+  if (dac_)
+    cpu_.RunForExact(step_seconds, static_cast<double>(kBoardClock / 2));
+  else
+    cpu_.RunFor(step_seconds, static_cast<double>(kBoardClock / 2));
 }
 
 void Taito5232Driver::OnTimer(int id) {

@@ -75,6 +75,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
     ssTechnosAddChip(psg, psg_mix);
   }
   dac_->Init();
+  TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   ssTechnosAddChip(dac_, dac_mix);
   view_->SetMemory(program_, kViewSize);
   task.AddChip(view_);

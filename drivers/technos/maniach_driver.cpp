@@ -62,6 +62,7 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   ssTechnosAddChip(opl_, ssTechnosOption(config, "opl_mix", kOplMix));
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   dac_->Init();
+  TimeDacWrites(*dac_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   ssTechnosAddChip(dac_, ssTechnosOption(config, "dac_mix", kDacMix));
   OwnTimer(kPaceId, 8.0 / task.GetSettings().effective_sampling_rate());
   return true;

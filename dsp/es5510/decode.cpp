@@ -82,5 +82,16 @@ void ES5510::DecodeProgram() {
     }
     first = pc;
   }
+  WholePassSettled = true;
+  SettledReadsSerial = false;
+  auto serial = [](uint8_t reg) { return reg >= kSer0R && reg < kSer0R + kSerialChannels; };
+  for (int pc = 0; pc < 256; ++pc) {
+    const Decoded& d = Program[pc];
+    if (!(d.flags & kSteady) || d.op == END) WholePassSettled = false;
+    if (serial(d.mac_c) || serial(d.mac_d) || serial(d.alu_x) || ((d.flags & kTwoOperand) && serial(d.alu_b)))
+      SettledReadsSerial = true;
+  }
+  SettledImageValid = false;
+  DecodeSpecialised();
   ProgramChanged = false;
 }

@@ -12,8 +12,11 @@
 // The program is not taken apart at every step: DecodeProgram (decode.cpp)
 // turns the 160 words into Program, one record per program counter with its
 // operand registers, destinations, routing, operation and memory access
-// chosen, and Execute walks those records with the running state in
-// locals; a run of one word that has settled is skipped to its end.
+// chosen, and from those one specialised step per program counter
+// (specialised.cpp), which Execute runs with the running state in locals
+// while the pipeline holds the words before in the pass; otherwise it
+// walks the records (execute.cpp), where a run of one word that has
+// settled is skipped to its end.
 // Program words change only through the host port, WriteInstruction and
 // Reset, which mark the program for decoding again before the next step; a
 // word written into InstructionMemory directly is not seen.
@@ -222,6 +225,63 @@ class ES5510 : public ssDriverInfoCPU {
   };
   Decoded Program[256];
   bool ProgramChanged = true;
+
+  // The same program as specialised steps (specialised.cpp): for every
+  // program counter the step it takes when the two before it ran the words
+  // before it in the pass (the words before, and at 0 the pass's last word),
+  // chosen by `kind` among the step functions compiled for each ALU
+  // operation (with or without its flags, dropped where the next word
+  // overwrites them unread), each delay read and write of the two words
+  // before and each multiplier use (a product overwritten unread is not
+  // formed); `exact` is the same step with nothing dropped, run as a call's
+  // last step. Operands and destinations are pointers into the register
+  // file or RegisterMirror. A step that names one of the internal registers
+  // MACL-CMR takes the general step (kind kGenericStep).
+  struct Specialised {
+    uint16_t kind = 0, exact = 0;
+    uint8_t space = 0;          // address space of this word's access
+    bool conditional = false;
+    bool c_from_delay = false, a_from_delay = false;
+    bool end = false;
+    bool mul_push = false, alu_push = false;      // the previous word's results to the queue
+    bool mul_serial = false, alu_serial = false;  // ... to a serial channel
+    const uint32_t* offset = nullptr;             // this word's access offset
+    const uint32_t* c = nullptr;
+    const uint32_t* d = nullptr;
+    const uint32_t* a = nullptr;
+    const uint32_t* b = nullptr;
+    uint32_t* mul_dest = nullptr;  // the previous word's destinations
+    uint32_t* alu_dest = nullptr;
+    int16_t* mul_channel = nullptr;
+    int16_t* alu_channel = nullptr;
+    const void* label = nullptr;  // the code of `kind` (RunSpecialised)
+  };
+  static constexpr uint16_t kGenericStep = 24 * 27;
+  Specialised Steps[256];
+  uint8_t Pred[256] = {};          // the program counter before each in the pass
+  uint16_t RunLength[256] = {};    // steps from each to its pass's END, or to 255
+  bool LabelsSet = false;
+  bool PassHasSettledRun = false;  // set by DecodeProgram
+  const ES5510* DecodedFor = nullptr;
+  // Reads of the registers 192-255 that are not internal state: the unused
+  // numbers, the constants and the serial channels (as they read); writes
+  // that are ignored go to RegisterSink.
+  uint32_t RegisterMirror[64] = {};
+  uint32_t RegisterSink = 0;
+  // Execute takes a pass with a long run of one settled word (the program
+  // of zeros, a pass through the words past the 160) with the decoded loop,
+  // which skips such runs; cleared, every pass runs specialised.
+  bool SkipSettledRuns = true;
+  // A program without END whose every word is settled (decode.cpp): a pass
+  // that found the state as it left it leaves it so again, and is skipped
+  // while the state is the one the last pass left (SettledImage, about
+  // 130 bytes, and SettledRegisters).
+  bool WholePassSettled = false;
+  bool SettledReadsSerial = false;  // ... and one of its words reads a serial channel
+  bool SettledImageValid = false;
+  static constexpr int kSettledImageBytes = 256;
+  uint8_t SettledImage[kSettledImageBytes] = {};
+  uint32_t SettledRegisters[kRegisters] = {};
   // The program counters whose records made the latches: the ALU and
   // multiplier stages and MemCurrent, MemPrevious, MemSecondPrevious; -1
   // where not known (after Reset, a program change or Interpret), which
@@ -233,9 +293,16 @@ class ES5510 : public ssDriverInfoCPU {
   // One step of a halted processor: it stays halted while the host holds
   // the halt line, and otherwise starts again at the first word.
   void StepHalted();
+  // END's step: the halt line's halt and DBASE's move to the next pass.
+  void EndPass();
   // execute.cpp: the decoded steps from a known latch state; returns the
   // steps left.
   int32_t RunDecoded(int32_t steps);
+  // specialised.cpp: the specialised steps from latches that follow the
+  // pass; returns the steps left.
+  void DecodeSpecialised();
+  bool Specialisable() const;
+  int32_t RunSpecialised(int32_t steps, bool& ended);
 };
 
 // Fields of an instruction word.

@@ -17,6 +17,7 @@
 // and the memory stages to the end of the run: the rest of the run is taken
 // in one move.
 #include <algorithm>
+#include <cstring>
 
 #include "dsp/es5510/alu.h"
 #include "dsp/es5510/es5510.h"
@@ -143,6 +144,32 @@ struct Steady {
   bool operator==(const Steady&) const = default;
 };
 
+// Everything a pass of settled words reads or changes but the general
+// registers (kept apart in SettledRegisters), byte for byte: the serial
+// channels where a word reads one, the running state and the latches. Such words read the
+// delay memory only into DelayIn, which none of them reads: the run is
+// skipped only where its last read (that of the word three before) is
+// none.
+size_t settled_image(const ES5510& e, uint8_t* out) {
+  size_t at = 0;
+  auto put = [&](const auto& v) {
+    std::memcpy(out + at, &v, sizeof v);
+    at += sizeof v;
+  };
+  put(e.MacAccumulator), put(e.MacSaturated), put(e.DelayIn);
+  put(e.MemShift), put(e.MemHighMask), put(e.MemIncrement), put(e.DelayLength), put(e.ABASE), put(e.BBASE);
+  put(e.DBASE), put(e.SignalRegister), put(e.MulShift), put(e.CCR), put(e.CMR), put(e.PC), put(e.RunState);
+  put(e.DelayOut.value), put(e.DelayOut.count);
+  put(e.Alu.op), put(e.Alu.a), put(e.Alu.b), put(e.Alu.dest), put(e.Alu.kind), put(e.Alu.enabled);
+  put(e.Alu.update_ccr), put(e.Mul.c), put(e.Mul.d), put(e.Mul.dest), put(e.Mul.kind), put(e.Mul.accumulate);
+  put(e.Mul.enabled);
+  for (const ES5510::MemStage* m : {&e.MemCurrent, &e.MemPrevious, &e.MemSecondPrevious})
+    put(m->address), put(m->io), put(m->kind);
+  put(e.LatchedFrom);
+  if (e.SettledReadsSerial) put(e.Serial);
+  return at;
+}
+
 }  // namespace
 
 int32_t ES5510::RunDecoded(int32_t left) {
@@ -232,14 +259,7 @@ int32_t ES5510::RunDecoded(int32_t left) {
     --left;
 
     if (f & kEndWord) {
-      if (HaltLine) {
-        HostControl |= kHaltedStatus;
-        RunState = kHalted;
-      }
-      if (!(HostControl & kHoldDbase)) {
-        const int64_t next = int64_t(fixed.DBASE) - fixed.MemIncrement;
-        DBASE = next < 0 ? fixed.DelayLength : uint32_t(next);
-      }
+      EndPass();
       pc = RunState == kRunning ? 0 : uint8_t(pc + 1);
       break;
     }
@@ -288,7 +308,7 @@ int32_t ES5510::RunDecoded(int32_t left) {
 void ES5510::Execute(int32_t steps) {
   StepsLeft = steps;
   if (steps <= 0) return;
-  if (ProgramChanged) DecodeProgram();
+  if (ProgramChanged || DecodedFor != this) DecodeProgram();
   int32_t left = steps;
   while (left > 0) {
     if (RunState == kHalted) {
@@ -305,6 +325,33 @@ void ES5510::Execute(int32_t steps) {
       LatchedFrom[1] = LatchedFrom[0];
       LatchedFrom[0] = pc;
       --left;
+      if (ended) break;
+      continue;
+    }
+    if (WholePassSettled && left >= 256 && LatchedFrom[0] == uint8_t(PC - 1) && LatchedFrom[1] == uint8_t(PC - 2) &&
+        Program[uint8_t(PC - 3)].delay_read != 2) {
+      // 256 steps around the program, whose last read is no delay-memory
+      // read: skipped where the last such run found and left this same
+      // state.
+      uint8_t image[kSettledImageBytes];
+      const size_t size = settled_image(*this, image);
+      if (SettledImageValid && std::memcmp(image, SettledImage, size) == 0 &&
+          std::memcmp(GeneralRegisters, SettledRegisters, sizeof GeneralRegisters) == 0) {
+        left -= 256;
+        continue;
+      }
+      uint32_t registers[kRegisters];
+      std::memcpy(registers, GeneralRegisters, sizeof registers);
+      const int32_t rest = left - 256;
+      left = RunDecoded(256) + rest;
+      std::memcpy(SettledRegisters, GeneralRegisters, sizeof SettledRegisters);
+      SettledImageValid = settled_image(*this, SettledImage) == size && std::memcmp(image, SettledImage, size) == 0 &&
+                          std::memcmp(registers, SettledRegisters, sizeof registers) == 0;
+      continue;
+    }
+    if (Specialisable()) {
+      bool ended = false;
+      left = RunSpecialised(left, ended);
       if (ended) break;
       continue;
     }

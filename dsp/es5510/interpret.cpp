@@ -52,6 +52,17 @@ void ES5510::StepHalted() {
   }
 }
 
+void ES5510::EndPass() {
+  if (HaltLine) {
+    HostControl |= kHaltedStatus;
+    RunState = kHalted;
+  }
+  if (!(HostControl & kHoldDbase)) {
+    const int64_t next = int64_t(DBASE) - MemIncrement;
+    DBASE = next < 0 ? DelayLength : uint32_t(next);
+  }
+}
+
 void ES5510::Step(bool& ended) {
   if (RunState == kHalted) {
     StepHalted();
@@ -130,14 +141,7 @@ void ES5510::Step(bool& ended) {
 
   // 10. END closes the pass; anything else reads its operands now.
   if (op == es5510::END) {
-    if (HaltLine) {
-      HostControl |= kHaltedStatus;
-      RunState = kHalted;
-    }
-    if (!(HostControl & kHoldDbase)) {
-      const int64_t next = int64_t(DBASE) - MemIncrement;
-      DBASE = next < 0 ? DelayLength : uint32_t(next);
-    }
+    EndPass();
     if (RunState == kRunning) PC = 255;
     ended = true;
   } else if (is_two_operand(op)) {

@@ -17,10 +17,36 @@ struct SongInfo {
   int play_address = 0;
 };
 
+// Division by the DC cut's divisor as a multiply and a shift: exact for
+// every numerator below 2^34 in size (the multiplier is 2^(34 + l) / d
+// rounded up, d at most 2^l), the larger ones divided.
+struct Reciprocal {
+  int64_t divisor;
+  uint64_t multiplier;
+  int shift;
+};
+constexpr int kReciprocalBits = 34;
+
+constexpr Reciprocal reciprocal_of(int64_t divisor) {
+  int l = 0;
+  while ((int64_t(1) << l) < divisor) ++l;
+  const unsigned __int128 power = static_cast<unsigned __int128>(1) << (kReciprocalBits + l);
+  const auto d = static_cast<unsigned __int128>(divisor);
+  return {divisor, static_cast<uint64_t>((power + d - 1) / d), kReciprocalBits + l};
+}
+
+[[gnu::always_inline]] inline int64_t divide(int64_t n, const Reciprocal& r) {
+  const uint64_t size = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  if (size >> kReciprocalBits) return n / r.divisor;
+  const auto q = static_cast<int64_t>((static_cast<unsigned __int128>(size) * r.multiplier) >> r.shift);
+  return n < 0 ? -q : q;
+}
+
 struct Engine {
   int channels = 1;
   uint32_t rate = 44100;
   int32_t dc_k = 14;  // rate / 3000, at least 1
+  Reciprocal dc_divisor = reciprocal_of(14 * 64);  // dc_k x 64
   int32_t dc_state[2] = {0, 0};
   // Set at each song start: the first frame written puts the estimate on
   // that frame's level, so a title starts from the engine's resting level
@@ -52,10 +78,10 @@ int32_t settled_estimate(int32_t acc) { return (to_unsigned16(acc) - 0x8000) * 3
 
 // One output channel: the 24-bit sum to 16 bits, then the DC cut, a one-pole
 // estimate that moves 1/(64 K) of the way toward the sample each frame.
-int16_t finish_sample(int32_t acc, int32_t& state) {
+[[gnu::always_inline]] inline int16_t finish_sample(int32_t acc, int32_t& state) {
   int32_t d = to_unsigned16(acc);
   int64_t e = state;
-  e -= (e - int64_t(d) * 32768 + 0x40000000) / (int64_t(engine.dc_k) * 64);
+  e -= divide(e - int64_t(d) * 32768 + 0x40000000, engine.dc_divisor);
   state = static_cast<int32_t>(e);
   d = std::clamp<int32_t>(d - state / 32768, 0, 0xFFFF);
   return static_cast<int16_t>(d - 0x8000);
@@ -68,6 +94,7 @@ int16_t finish_sample(int32_t acc, int32_t& state) {
 void nsf_set_frequency(uint32_t rate) {
   engine.rate = rate;
   engine.dc_k = std::max<int32_t>(1, static_cast<int32_t>(rate / 3000));
+  engine.dc_divisor = reciprocal_of(int64_t(engine.dc_k) * 64);
 }
 
 uint32_t nsf_get_frequency() { return engine.rate; }

@@ -375,6 +375,7 @@ void start_song() {
   set_cycles_per_sample(GBS_CLOCK);
   cpu.read = gbs_bus_read;
   cpu.write = gbs_bus_write;
+  cpu.pages = ctx->pages;
   cpu.events = &ctx->events;
   ctx->vblank_event = gbs_event_alloc(&ctx->events);
   gbs_event_set_callback(&ctx->events, ctx->vblank_event, vblank_event, ctx);
@@ -412,6 +413,7 @@ void start_song() {
 
   for (int slice = 0; slice < GBS_INIT_SLICES && cpu.pc != kBootReturn; ++slice) lr35902_run(&cpu, GBS_INIT_SLICE);
   ctx->video_ram[kBootLoopOperand - 0x8000] = 0x00;
+  lr35902_memory_changed(&cpu);
   if (h.ie & 4) ctx->tac |= 4;
 
   gbs_event_schedule(&ctx->events, ctx->vblank_event, vblank_period());
@@ -508,6 +510,7 @@ uint8_t gbs_bus_read(uint32_t address) {
 }
 
 void gbs_bus_write(uint32_t address, uint8_t value) {
+  lr35902_memory_changed(&ctx->cpu);
   const Page& p = ctx->pages[(address >> 12) & 15];
   if (p.write_handler) p.write_handler(address & 0xFFFF, value);
   else if (p.write) p.write[address & 0xFFF] = value;

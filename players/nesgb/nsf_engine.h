@@ -168,6 +168,13 @@ uint32_t nsf_to_log(int i);
 // octaves down.
 int32_t nsf_from_log(uint32_t a, uint32_t b);
 
+// n / d toward zero (d > 0), in 32 bits when n fits them: the per-sample
+// averages and the DC cut divide numbers that nearly always do.
+inline int64_t nsf_divide(int64_t n, int64_t d) {
+  if (n == int32_t(n) && d == int32_t(d)) return int32_t(n) / int32_t(d);
+  return n / d;
+}
+
 // The Game Boy sound unit's own copy: the same linear table and a log table
 // of 129 entries standing for i x 2^23. Reference-counted under a process-wide
 // lock: the first acquire builds it, the last release frees it.

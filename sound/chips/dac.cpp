@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "sound/chips/channel_view.h"
@@ -27,22 +28,117 @@ void ssDAC::SetPan(int value) {
   chip_set_pan_bits(info_, left, right);
 }
 
+void ssDAC::SetWriteClock(CycleSource cycles, const void* context, double clock, int output_rate) {
+  timed_.clear();
+  count_ = 0;
+  if (!cycles || !(clock > 0.0) || output_rate <= 0) {
+    cycles_ = nullptr;
+    cycles_context_ = nullptr;
+    return;
+  }
+  cycles_ = cycles;
+  cycles_context_ = context;
+  cycles_per_frame_ = clock / output_rate;
+  origin_ = double(cycles(context));
+  rendered_ = 0;
+  round_ = 0;
+  least_lead_ = kMaxLeadFrames * cycles_per_frame_;
+  timed_.reserve(1024);
+}
+
 void ssDAC::WriteSample(int32_t value) {
-  Pair& e = ring_[count_];
-  e.left = (pan_bits_ & 2) ? value : 0;
-  e.right = (pan_bits_ & 1) ? value : 0;
-  count_ = uint8_t(count_ + 1);  // more than 256 writes in a slice wrap
+  const Pair v{(pan_bits_ & 2) ? value : 0, (pan_bits_ & 1) ? value : 0};
+  if (cycles_) {
+    if (timed_.size() < kMaxTimedWrites)
+      timed_.push_back({cycles_(cycles_context_), v});
+    else
+      timed_.back() = {cycles_(cycles_context_), v};
+  } else {
+    ring_[count_] = v;
+    count_ = uint8_t(count_ + 1);  // more than 256 writes in a slice wrap
+  }
   info_.SetLevel(100);
   info_.status = 255;
   info_.note = 57;
   info_.pan = chip_pan_from_bits(pan_bits_ & 2, pan_bits_ & 1);
 }
 
+// One frame of the held value, eased from the previous one.
+void ssDAC::EmitFrame(int16_t* out, unsigned i) {
+  out[2 * i] = int16_t((held_.left + (((previous_.left - held_.left) * 257 / 2) >> 16)) >> 1);
+  out[2 * i + 1] = int16_t((held_.right + (((previous_.right - held_.right) * 257 / 2) >> 16)) >> 1);
+  previous_ = held_;
+}
+
+// Each timed write takes hold at the first frame at or after its cycle: the
+// frame samples the level the writer has set by then.
+void ssDAC::RenderTimed(int16_t* out, unsigned frames, bool muted) {
+  // The first render, and any that finds the writer far ahead of its frames
+  // (a run with no render, as the start-up run), is caught up with at once:
+  // its frames end where the writer stands, and what it wrote before them
+  // takes hold at their start.
+  const double now = double(cycles_(cycles_context_));
+  const double end = origin_ + double(rendered_ + frames) * cycles_per_frame_;
+  const double far = kMaxLeadFrames * cycles_per_frame_;
+  if (now - end > far || (rendered_ == 0 && now > end)) origin_ += now - end;
+
+  const double start = origin_ + double(rendered_) * cycles_per_frame_;
+  size_t next = 0;
+  for (unsigned i = 0; i < frames; ++i) {
+    const double at = start + double(i) * cycles_per_frame_;
+    while (next < timed_.size() && double(timed_[next].cycle) <= at) held_ = timed_[next++].value;
+    if (muted)
+      previous_ = held_;
+    else
+      EmitFrame(out, i);
+  }
+  timed_.erase(timed_.begin(), timed_.begin() + ptrdiff_t(next));
+  rendered_ += frames;
+
+  // The writer leads the output by what it ran past the render (a step cut
+  // at the end of a request, whose frames follow in the next one) and falls
+  // behind it by less than a frame. A lead that every render of a round
+  // keeps (cycles run outside the slices) is caught up with at the round's
+  // end; a writer behind the output (frames rendered while it stood still)
+  // at once.
+  const double lead = now - (origin_ + double(rendered_) * cycles_per_frame_);
+  if (lead < -cycles_per_frame_) origin_ += lead + cycles_per_frame_;
+  least_lead_ = std::min(least_lead_, lead);
+  if (++round_ >= kLeadRound) {
+    const double slack = kLeadSlackFrames * cycles_per_frame_;
+    if (least_lead_ > slack) origin_ += least_lead_ - slack;
+    round_ = 0;
+    least_lead_ = far;
+  }
+}
+
 void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
   auto* out = static_cast<int16_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), int16_t(0));
-  if (GetMuteMask() != 0) return;
+  // A timed DAC keeps its time while muted: the writes of the muted frames
+  // pass unheard.
+  if (cycles_) {
+    const bool muted = GetMuteMask() != 0;
+    if (muted) std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    return RenderTimed(out, frames, muted);
+  }
+  if (GetMuteMask() != 0) {
+    std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    return;
+  }
 
+  // No write in the slice: after its first frame the held value alone.
+  if (count_ == 0 && frames > 0) {
+    const auto level = [](int held, int previous) { return int16_t((held + (((previous - held) * 257 / 2) >> 16)) >> 1); };
+    out[0] = level(held_.left, previous_.left);
+    out[1] = level(held_.right, previous_.right);
+    const int16_t left = level(held_.left, held_.left), right = level(held_.right, held_.right);
+    for (unsigned i = 1; i < frames; ++i) {
+      out[2 * i] = left;
+      out[2 * i + 1] = right;
+    }
+    previous_ = held_;
+    return;
+  }
   // The slice's writes are spread evenly over the slice.
   const uint32_t step = uint32_t(count_) * 65536u / (frames ? frames : 1);
   uint32_t position = 0;
@@ -55,10 +151,7 @@ void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
         last = index;
       }
     }
-    out[2 * i] = int16_t((held_.left + (((previous_.left - held_.left) * 257 / 2) >> 16)) >> 1);
-    out[2 * i + 1] =
-        int16_t((held_.right + (((previous_.right - held_.right) * 257 / 2) >> 16)) >> 1);
-    previous_ = held_;
+    EmitFrame(out, i);
     position += step;
   }
   previous_ = held_;

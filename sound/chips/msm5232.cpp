@@ -234,6 +234,18 @@ int32_t ssMSM5232::MixGroup(int g, uint64_t muted) {
   for (int k = 0; k < 4; ++k) {
     const int c = 4 * g + k;
     Channel& ch = channels_[c];
+    // A muted channel, or one at volume 0, adds nothing: only its tone
+    // counters run on.
+    if (((muted >> c) & 1) || ch.env.volume == 0) {
+      if (ch.mode == 0) {
+        ch.count -= int(kFrameUnits);
+        while (ch.count <= 0) {
+          ch.count += ch.period;
+          ++ch.step;
+        }
+      }
+      continue;
+    }
     int32_t out[kFootages];
     if (ch.mode == 0) {
       for (int f = 0; f < kFootages; ++f) out[f] = (ch.step & ch.mask[f]) ? ch.count : 0;
@@ -249,7 +261,6 @@ int32_t ssMSM5232::MixGroup(int g, uint64_t muted) {
     } else {
       for (int f = 0; f < kFootages; ++f) out[f] = (noise_.clocks >> (3 - f)) & 1 ? int32_t(kFrameUnits) : 0;
     }
-    if ((muted >> c) & 1) continue;
     const int32_t volume = ch.env.volume;
     for (int f = 0; f < kFootages; ++f)
       if (group.enable[f]) total += ((out[f] - kHalfFrame) * volume) >> 16;

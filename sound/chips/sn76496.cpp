@@ -238,9 +238,11 @@ void ssSN76496::SetMuteMask(uint64_t mask) {
 void ssSN76496::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!outputs || output_count < 1 || !outputs[0]) return;
   int32_t* out = static_cast<int32_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), 0);
-  // A real chip sounds instead.
-  if (device_) return;
+  // A real chip sounds instead; the passes write every frame.
+  if (device_) {
+    std::fill(out, out + 2 * size_t(frames), 0);
+    return;
+  }
   while (frames > 0) {
     const unsigned n = std::min(frames, kMaxPassFrames);
     RenderPass(out, n);
@@ -249,34 +251,76 @@ void ssSN76496::Render(void** outputs, unsigned frames, unsigned output_count) {
   }
 }
 
+// Channel by channel over blocks of the pass: each generator runs with its
+// state in locals and adds its products into the block's sums, which are
+// clipped once all four are in. A silent channel (attenuation 15) only has
+// its held count run down. The sums are unsigned and wrap as the per-sample
+// sum did, so the order of the channels changes nothing.
 void ssSN76496::RenderPass(int32_t* out, unsigned frames) {
   for (int c = 0; c < 4; ++c)
     if (volume_[c] == 0) hold_silent(count_[c], frames);
 
   const uint64_t muted = mute_mask_.load();
-  int gain[4];
-  for (int c = 0; c < 4; ++c) gain[c] = (muted >> c) & 1 ? 0 : volume_[c];
+  uint32_t gain[4];
+  for (int c = 0; c < 4; ++c) gain[c] = (muted >> c) & 1 ? 0 : uint32_t(volume_[c]);
   uint8_t to_left = 0x0F, to_right = 0x0F;
   if (stereo_mask_ != 0xFF) {
     to_left = stereo_mask_ & 0x0F;
     to_right = stereo_mask_ >> 4;
   }
+  const bool split = to_left != to_right;
   const bool white = (regs_[kNoiseControl] & 0x04) != 0;
 
-  for (unsigned i = 0; i < frames; ++i) {
-    int high[4];
-    for (int c = 0; c < 3; ++c) high[c] = integrate_tone(count_[c], output_[c], period_[c]);
-    high[3] = integrate_noise(count_[3], output_[3], noise_reg_, period_[3], white, noise_);
-
-    uint32_t left = 0, right = 0;
+  constexpr unsigned kBlock = 256;
+  uint32_t left[kBlock], right[kBlock];
+  for (unsigned done = 0; done < frames;) {
+    const unsigned n = std::min(kBlock, frames - done);
+    std::fill(left, left + n, 0u);
+    if (split) std::fill(right, right + n, 0u);
     for (int c = 0; c < 4; ++c) {
-      const uint32_t v = uint32_t(high[c]) * uint32_t(gain[c]);
-      if ((to_left >> c) & 1) left += v;
-      if ((to_right >> c) & 1) right += v;
+      if (volume_[c] == 0) {
+        count_[c] -= int(n) * kUnitsPerSample;
+        continue;
+      }
+      const uint32_t g = gain[c];
+      const bool l = (to_left >> c) & 1, r = split && ((to_right >> c) & 1);
+      uint32_t* const first = l ? left : r ? right : nullptr;
+      uint32_t* const second = l && r ? right : nullptr;
+      int count = count_[c], output = output_[c];
+      const int period = period_[c];
+      if (c < 3) {
+        if (g == 0 || !first) {
+          for (unsigned i = 0; i < n; ++i) integrate_tone(count, output, period);
+        } else if (!second) {
+          for (unsigned i = 0; i < n; ++i) first[i] += uint32_t(integrate_tone(count, output, period)) * g;
+        } else {
+          for (unsigned i = 0; i < n; ++i) {
+            const uint32_t v = uint32_t(integrate_tone(count, output, period)) * g;
+            first[i] += v;
+            second[i] += v;
+          }
+        }
+      } else {
+        int reg = noise_reg_;
+        const NoiseShape shape = noise_;
+        for (unsigned i = 0; i < n; ++i) {
+          const uint32_t v = uint32_t(integrate_noise(count, output, reg, period, white, shape)) * g;
+          if (first) first[i] += v;
+          if (second) second[i] += v;
+        }
+        noise_reg_ = reg;
+      }
+      count_[c] = count;
+      output_[c] = output;
     }
-    int32_t l = clip_sum(left), r = clip_sum(right);
-    if (negate_output_) l = -l, r = -r;
-    out[2 * i] = l;
-    out[2 * i + 1] = r;
+    for (unsigned i = 0; i < n; ++i) {
+      int32_t lv = clip_sum(left[i]);
+      int32_t rv = split ? clip_sum(right[i]) : lv;
+      if (negate_output_) lv = -lv, rv = -rv;
+      out[2 * i] = lv;
+      out[2 * i + 1] = rv;
+    }
+    out += 2 * size_t(n);
+    done += n;
   }
 }

@@ -1,9 +1,16 @@
 #include "sound/chips/snesapu.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "platform/files.h"
 
 #include "drivers/base/register_sources.h"
 #include "sound/chips/channel_view.h"
@@ -66,6 +73,35 @@ ssSNESAPU::~ssSNESAPU() {
   if (instance_ == this) instance_ = nullptr;
 }
 
+bool ssSNESAPU::LoadNoteLibrary(plat::Library& library, const std::string& name) {
+  // Per name and folders searched: the path of the file the search loaded
+  // (nullopt when it loaded nothing).
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::string>> found;
+  // The program's folder stays where it is for the process's life.
+  static const std::string program = plat::program_dir();
+  const std::string key = name + '\n' + program + '\n' + plat::current_dir();
+  std::lock_guard<std::mutex> guard(mutex);
+  if (const auto it = found.find(key); it != found.end()) {
+    if (!it->second) return false;
+    if (library.load(*it->second)) return true;
+    // The file is gone: searched again.
+  }
+  if (!library.load(name)) {
+    found[key] = std::nullopt;
+    return false;
+  }
+  struct link_map* map = nullptr;
+  const bool named = dlinfo(library.native_handle(), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+                     map->l_name[0] == '/';
+  // A library the system gives no full path for is searched for again.
+  if (named)
+    found[key] = std::string(map->l_name);
+  else
+    found.erase(key);
+  return true;
+}
+
 void ssSNESAPU::LoadLibraries(const std::string& apu_library, const std::string& note_library) {
   if (apu_.load(apu_library)) {
     apu_entries_.set_apu_opt = apu_.function<snesapu::SetAPUOptFn>("SetAPUOpt");
@@ -77,7 +113,7 @@ void ssSNESAPU::LoadLibraries(const std::string& apu_library, const std::string&
     apu_entries_.info = apu_.function<snesapu::SNESAPUInfoFn>("SNESAPUInfo");
     apu_entries_.callback = apu_.function<snesapu::SNESAPUCallbackFn>("SNESAPUCallback");
   }
-  if (notes_.load(note_library)) {
+  if (LoadNoteLibrary(notes_, note_library)) {
     note_entries_.setup = notes_.function<snesapu::NoteSetupFn>("setup");
     note_entries_.frq2note = notes_.function<snesapu::NoteFrq2NoteFn>("SPC_Frq2Note");
     note_entries_.purge = notes_.function<snesapu::NotePurgeFn>("purge");

@@ -58,6 +58,13 @@ class ssSNESAPU : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
 
   // What Init found, for the view and the tests.
   bool HasApuLibrary() const { return apu_.loaded(); }
+  bool HasNoteLibrary() const { return notes_.loaded(); }
+
+  // Loads the note library `name` into `library` as plat::Library::load
+  // finds it, searching once per process for each name, program folder and
+  // current folder: later calls load the file found then, or fail at once
+  // when nothing was.
+  static bool LoadNoteLibrary(plat::Library& library, const std::string& name);
   // The name the SNES sound library was looked for by.
   const std::string& ApuLibraryName() const { return apu_library_name_; }
   bool CallbackInstalled() const { return callback_installed_; }

@@ -48,7 +48,7 @@ void ssym2413_emu::Render(void** outputs, unsigned frames, unsigned output_count
     std::fill(out, out + frames, int16_t(0));
     return;
   }
-  for (unsigned i = 0; i < frames; ++i) out[i] = emuopll_calc(engine_);
+  emuopll_render(engine_, out, frames);
 }
 
 void ssym2413_emu::WriteEngine(int reg, int data) { emuopll_write_reg(engine_, uint32_t(reg), uint8_t(data)); }

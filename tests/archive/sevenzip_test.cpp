@@ -98,6 +98,59 @@ TEST_F(SevenZipTest, MemberNamesMatchAsInTheZipSet) {
   }
 }
 
+// A 7z archive's members are listed when the set opens it: sizes and names
+// it does not hold are answered from that list (here after a zip ahead of
+// it in the set, and once the file is gone), while a held member's data are
+// still read from the archive.
+TEST_F(SevenZipTest, SizesAndMissesComeFromTheListMadeAtOpen) {
+  zip("first.zip", {{"z.spc", pattern(11)}});
+  seven("then.7z", {{"a.spc", pattern(700)}, {"B.spc", pattern(33, 1)}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("first,then"));
+  ASSERT_EQ(set.GetArchivePaths().size(), 2u);
+  EXPECT_EQ(set.GetFileSize("z.spc", 0), 11);
+  EXPECT_EQ(set.GetFileSize("b.spc", 0), 33);
+  int32_t result = 1;
+  EXPECT_EQ(read(set, "a.spc", -1, 700, &result), pattern(700));
+  EXPECT_EQ(result, 0);
+
+  fs::remove(tmp.file("then.7z"));
+  EXPECT_EQ(set.GetFileSize("a.spc", 0), 700);
+  EXPECT_EQ(set.GetFileSize("c.spc", 0), -1);
+  read(set, "c.spc", -1, 8, &result);
+  EXPECT_EQ(result, -1);
+  read(set, "a.spc", -1, 8, &result);
+  EXPECT_EQ(result, -1);  // the data come from the file, which is gone
+}
+
+// A zip's directory is listed once, and the listing answers as the zip
+// set's own walk: a name past the entry where the directory stops reading
+// fails the lookup there, without asking the 7z behind it.
+TEST_F(SevenZipTest, AZipDirectoryThatStopsReadingEndsTheLookup) {
+  zip("z.zip", {{"one.spc", pattern(10)}, {"two.spc", pattern(20, 1)}});
+  std::string bytes = tmp.read("z.zip");
+  const size_t directory = bytes.find("PK\x01\x02");
+  const size_t second = bytes.find("PK\x01\x02", directory + 4);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second + 2] = 'X';
+  tmp.write("z.zip", bytes);
+  seven("s.7z", {{"two.spc", pattern(30, 2)}, {"three.spc", pattern(40, 3)}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("z,s"));
+  ASSERT_EQ(set.GetArchivePaths().size(), 2u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(set.GetFileSize("one.spc", 0), 10);
+    EXPECT_EQ(set.GetFileSize("two.spc", 0), -1);
+    EXPECT_EQ(set.GetFileSize("three.spc", 0), -1);
+    int32_t result = 1;
+    EXPECT_EQ(read(set, "one.spc", -1, 10, &result), pattern(10));
+    EXPECT_EQ(result, 0);
+    read(set, "two.spc", -1, 64, &result);
+    EXPECT_EQ(result, -1);
+  }
+}
+
 TEST_F(SevenZipTest, ReadsStopAtTheLengthAndAtTheBuffer) {
   const std::string data = pattern(5000, 9);
   seven("big.7z", {{"m", data}});

@@ -39,6 +39,11 @@
 
 namespace boardtest {
 
+// A side of the recording. A board may wire a chip to one side alone (each
+// SOUND ORCHESTRA board has one on the right), so a check names the side it
+// listens to.
+enum class Channel : uint8_t { kLeft, kRight };
+
 // One title of a title list: the family and subtype, the archive with its
 // members, the file items and options of the entry, and the code played.
 struct CatalogueTitle {
@@ -56,6 +61,10 @@ struct CatalogueTitle {
   // The code may leave the title silent (a check of what the player says
   // then): the play waits for the time played, not for a sound.
   bool may_stay_silent = false;
+  // The sides whose sound the play waits for: the time played after each
+  // one's onset.
+  bool listen_left = true;
+  bool listen_right = false;
 };
 
 // Where the sound of a recording starts: the first frame that departs from
@@ -83,16 +92,21 @@ struct CataloguePlay {
   std::string recording;      // the recording's file name (no folder)
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
+  std::vector<double> right;  // and its right
   std::vector<std::string> problems;  // what went wrong on the way, if anything
   std::vector<std::string> messages;  // the screen's message-log lines from the title's opening on
 
-  // Where the sound starts (SoundOnset).
-  size_t Onset() const { return SoundOnset(left); }
+  // The left or the right channel.
+  const std::vector<double>& Side(Channel c) const { return c == Channel::kRight ? right : left; }
 
-  // The left channel from `seconds` after the sound starts on.
-  std::vector<double> From(double seconds) const {
-    const size_t first = Onset() + static_cast<size_t>(seconds * rate);
-    return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
+  // Where the sound of a side starts (SoundOnset).
+  size_t Onset(Channel c = Channel::kLeft) const { return SoundOnset(Side(c)); }
+
+  // A side from `seconds` after its sound starts on.
+  std::vector<double> From(double seconds, Channel c = Channel::kLeft) const {
+    const std::vector<double>& side = Side(c);
+    const size_t first = Onset(c) + static_cast<size_t>(seconds * rate);
+    return first < side.size() ? std::vector<double>(side.begin() + static_cast<std::ptrdiff_t>(first), side.end())
                                : std::vector<double>();
   }
 };
@@ -219,15 +233,18 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
       const uint64_t want = static_cast<uint64_t>(t.play_ms) * 44100 / 1000 * ssWaveFile::kFrameBytes;
       if (!player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
         problems.push_back("the recording did not reach " + std::to_string(t.play_ms) + " ms");
-      // And the time played after the sound started (the file holds what
-      // was written so far). Silence so far is no onset: behind real time,
-      // more than the time played can be recorded before the code sounds.
+      // And the time played after the sound started on each side listened
+      // to (the file holds what was written so far). Silence so far is no
+      // onset: behind real time, more than the time played can be recorded
+      // before the code sounds.
       const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
       size_t held = 0, onset = kNoSound;
       if (!player.RunUntil([&player, &t, want_frames, &held, &onset] {
             const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
             held = so_far.left.size();
-            onset = FindSoundOnset(so_far.left);
+            const size_t left = t.listen_left ? FindSoundOnset(so_far.left) : 0;
+            const size_t right = t.listen_right ? FindSoundOnset(so_far.right) : 0;
+            onset = left == kNoSound || right == kNoSound ? kNoSound : std::max(left, right);
             return onset == kNoSound ? t.may_stay_silent && held >= want_frames : held >= onset + want_frames;
           }))
         problems.push_back("the recording did not hold " + std::to_string(t.play_ms) +
@@ -249,6 +266,7 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
     const mirl_test::WavFile wav = mirl_test::read_wav(user.file("wav/" + expected));
     out[i].rate = wav.rate;
     out[i].left = wav.left;
+    out[i].right = wav.right;
   }
   ssSoundTask::DestroyInstance();
   return out;
@@ -264,8 +282,8 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
 
 // What a tone check listens for: the pitch within 0.1 % of `hz` (the
 // frequency the registers give), searched from `lo_hz` to `hi_hz` (0: no
-// limit) in an FFT of `fft` samples taken `skip` seconds after the code
-// starts, at an AC level above `min_rms`.
+// limit) in an FFT of `fft` samples of `channel` taken `skip` seconds after
+// the code starts, at an AC level above `min_rms`.
 inline constexpr double kTonePitchError = 0.001;
 struct ToneCheck {
   double hz = 0;
@@ -277,15 +295,20 @@ struct ToneCheck {
   // The pitch's tolerance, a fraction (a chip whose rate steps in whole
   // fractions of an output frame is off its formula by up to one step).
   double error = kTonePitchError;
+  Channel channel = Channel::kLeft;
 };
 
 // The tone of a recording played from the catalogue.
 inline void ExpectTone(const CataloguePlay& p, const ToneCheck& c) {
   for (const std::string& problem : p.problems) ADD_FAILURE() << problem;
   ASSERT_TRUE(p.opened) << p.error;
-  ASSERT_NE(FindSoundOnset(p.left), kNoSound) << "the " << p.left.size() << " frames recorded are silent";
-  const std::vector<double> tone = p.From(c.skip);
-  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames, sound from frame " << p.Onset();
+  const std::vector<double>& side = p.Side(c.channel);
+  const char* side_name = c.channel == Channel::kRight ? "right" : "left";
+  ASSERT_NE(FindSoundOnset(side), kNoSound)
+      << "the " << side.size() << " frames recorded are silent on the " << side_name;
+  const std::vector<double> tone = p.From(c.skip, c.channel);
+  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << side.size() << " frames, sound from frame "
+                                    << p.Onset(c.channel) << " on the " << side_name;
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
   EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * c.error);
 }

@@ -158,11 +158,14 @@ void Spc() {
   Write("spc", "scripted.spc", Text(s + "#700#w 0\nm #0 $f2\nq\n"));
 }
 
-// 7z: two snapshots and a script; the same as a zip.
+// 7z: two snapshots and a script, with the smallest LZMA dictionary the
+// writer offers (each lookup that reads a member sets up a decoder, and the
+// sanitizers make every megabyte of its dictionary cost); the same as a zip.
 void SevenZip() {
   const std::string a = snesfake::Snapshot(0x1000), b = snesfake::Snapshot(0x0800);
   const auto seven = g_root / "set.7z";
-  mirl_test::write_7z(seven.string(), {{"a.spc", a}, {"b.spc", b}, {"a.700", "w 0\nq\n"}});
+  mirl_test::write_7z(seven.string(), {{"a.spc", a}, {"b.spc", b}, {"a.700", "w 0\nq\n"}},
+                     "7zip:compression-level=0");
   Write("sevenzip", "set.7z", FileBytes(seven));
   std::filesystem::remove(seven);
   const auto zip = g_root / "set.zip";

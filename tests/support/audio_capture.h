@@ -54,7 +54,8 @@ struct WavFile {
   std::string riff;  // the first four bytes
   size_t bytes = 0;  // the file's length
   uint32_t rate = 0;
-  std::vector<double> left;  // the left channel of every frame
+  std::vector<double> left;   // the left channel of every frame
+  std::vector<double> right;  // and the right
   // The left channel from frame `first` on (empty when there are fewer).
   std::vector<double> LeftFrom(size_t first) const {
     return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
@@ -71,10 +72,12 @@ inline WavFile read_wav(const std::string& path) {
   wav.riff = bytes.substr(0, 4);
   std::memcpy(&wav.rate, bytes.data() + 24, 4);
   wav.left.reserve((bytes.size() - 44) / 4);
+  wav.right.reserve((bytes.size() - 44) / 4);
   for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
-    int16_t v;
-    std::memcpy(&v, bytes.data() + i, 2);
-    wav.left.push_back(v);
+    int16_t v[2];
+    std::memcpy(v, bytes.data() + i, 4);
+    wav.left.push_back(v[0]);
+    wav.right.push_back(v[1]);
   }
   return wav;
 }

@@ -16,10 +16,13 @@ struct SevenZipMember {
   std::string data;
 };
 
-// Writes members to path; false when the writer fails. The writer turns
+// Writes members to path; false when the writer fails. `options` are the
+// writer's (e.g. "7zip:compression-level=0", LZMA with a 256 KB dictionary
+// rather than 8 MB), none when null. The writer turns
 // names into the archive's UTF-16 from the locale's character set, so this
 // thread writes in a UTF-8 locale while it works.
-inline bool write_7z(const std::string& path, const std::vector<SevenZipMember>& members) {
+inline bool write_7z(const std::string& path, const std::vector<SevenZipMember>& members,
+                     const char* options = nullptr) {
   struct Utf8Locale {
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(0);
@@ -31,7 +34,9 @@ inline bool write_7z(const std::string& path, const std::vector<SevenZipMember>&
   } locale;
   archive* a = archive_write_new();
   if (!a) return false;
-  bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK && archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+  bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+            (!options || archive_write_set_options(a, options) == ARCHIVE_OK) &&
+            archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
   for (const SevenZipMember& m : members) {
     if (!ok) break;
     archive_entry* e = archive_entry_new();

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/sound_task.h"
@@ -26,6 +27,7 @@ mirl_test::UserSetup& User();
 struct Timing {
   double cpu = 0;   // process CPU seconds
   double wall = 0;  // clock seconds
+  uint64_t digest = 0xCBF29CE484222325ull;  // of the mix, with MIRL_BENCH_DIGEST=1
 };
 
 // Renders `seconds` of the task's open driver as mirl-render does.

@@ -19,7 +19,10 @@
 // one named in kRepresentative) plus the boards of kExtraRows; with
 // MIRL_BENCH_ALL_ROWS=1 every row runs. --benchmark_filter picks among them
 // ("BM_Board/taito/" for one family, "BM_Fixture/" for the titles). The run
-// ends with the boards below 500 times real time by CPU.
+// ends with the boards below 500 times real time by CPU. With
+// MIRL_BENCH_DIGEST=1 each row also prints a digest of the mix it rendered
+// (64-bit FNV-1a over every sample), so that a change meant to leave the
+// output alone can be checked bit for bit against the build before it.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -55,6 +58,13 @@ namespace familybench {
 
 namespace {
 constexpr unsigned kBlock = 1024;
+bool DigestWanted() {
+  static const bool wanted = [] {
+    const char* v = std::getenv("MIRL_BENCH_DIGEST");
+    return v && std::strcmp(v, "0") != 0;
+  }();
+  return wanted;
+}
 // The boards below kTargetSpeed, with their x_cpu.
 std::vector<std::pair<std::string, double>>& Slow() {
   static std::vector<std::pair<std::string, double>> slow;
@@ -69,11 +79,18 @@ Timing Render(ssSoundTask& task, double seconds) {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start_cpu);
   const auto start_wall = std::chrono::steady_clock::now();
   uint64_t left = static_cast<uint64_t>(seconds * rate);
+  const bool digest = DigestWanted();
   while (left > 0) {
     const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
     std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
     task.Generate(n);
     benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
+    if (digest) {
+      const int32_t* mix = task.GetMixBuffer();
+      for (unsigned i = 0; i < 2 * n; ++i) {
+        t.digest = (t.digest ^ static_cast<uint32_t>(mix[i])) * 0x100000001B3ull;
+      }
+    }
     left -= n;
   }
   timespec end_cpu{};
@@ -85,6 +102,7 @@ Timing Render(ssSoundTask& task, double seconds) {
 
 void RenderRound(benchmark::State& state, ssSoundTask& task, Timing& spent, double& rendered) {
   const Timing t = Render(task, kSeconds);
+  if (DigestWanted()) std::fprintf(stderr, "digest %016llx\n", static_cast<unsigned long long>(t.digest));
   spent.cpu += t.cpu;
   spent.wall += t.wall;
   rendered += kSeconds;

@@ -44,9 +44,24 @@ uint32_t mute_mask = 0;
 
 uint8_t& reg(GbsApu* apu, uint32_t address) { return apu->regs[(address - 0xFF10) % kRegisters]; }
 
+int32_t level_from_log(const GbsApu* apu, uint32_t level, int32_t offset, uint32_t k) {
+  return nsf_from_log(uint32_t(int32_t(apu->tables->log[level]) + offset), k);
+}
+
+constexpr uint32_t kLevelShifts[3] = {kSquareShift, kWaveShift, kHighShift};
+
+void fill_levels(GbsApu* apu, int32_t offset) {
+  apu->level_offset = offset;
+  for (int t = 0; t < 3; ++t)
+    for (uint32_t level = 0; level <= 128; ++level) apu->levels[t][level] = level_from_log(apu, level, offset, kLevelShifts[t]);
+}
+
+// `k` is one of the three shifts; a channel at the table's offset reads the
+// table.
 int32_t level_value(const GbsApu* apu, uint32_t level, int32_t offset, uint32_t k) {
   if (level > 128) level = 128;
-  return nsf_from_log(uint32_t(int32_t(apu->tables->log[level]) + offset), k);
+  if (offset == apu->level_offset) return apu->levels[k == kSquareShift ? 0 : k == kWaveShift ? 1 : 2][level];
+  return level_from_log(apu, level, offset, k);
 }
 
 void set_frame(FrameClock& f, uint64_t clock, uint32_t rate, uint32_t divisor, uint64_t period) {
@@ -244,6 +259,27 @@ void frame_noise(Noise& n) {
 
 // ---- Channel renders -------------------------------------------------------------------
 
+// The whole lengths in `phase`, which keeps the rest: a few subtractions
+// for the usual handful, a division beyond.
+uint32_t take_steps(uint32_t& phase, uint32_t length) {
+  if (phase < length) return 0;
+  if (phase - length < length) {
+    phase -= length;
+    return 1;
+  }
+  if (phase / 8 < length) {
+    uint32_t steps = 0;
+    while (phase >= length) {
+      phase -= length;
+      ++steps;
+    }
+    return steps;
+  }
+  const uint32_t steps = phase / length;
+  phase -= steps * length;
+  return steps;
+}
+
 // The average of the levels a channel passes within one sample: a sub-step
 // every `length` of phase, the position moving (`advance`) every
 // `per_position` sub-steps, `value` giving the level at the current position.
@@ -251,21 +287,29 @@ template <typename Value, typename Advance>
 int32_t average_steps(uint32_t& phase, uint32_t length, uint32_t& sub_step, uint32_t per_position, Value value,
                       Advance advance) {
   int32_t v = value();
-  int64_t sum = 0;
-  int64_t count = 0;
-  while (phase >= length) {
-    phase -= length;
-    int32_t next = v;
-    if (++sub_step >= per_position) {
-      sub_step = 0;
-      advance();
-      next = value();
-    }
-    sum += v;
-    v = next;
-    ++count;
+  uint32_t steps = take_steps(phase, length);
+  const int64_t count = steps;
+  // Within one position the average is its level.
+  if (steps < (sub_step < per_position ? per_position - sub_step : 1)) {
+    sub_step += steps;
+    return v;
   }
-  return int32_t((v + sum) / (count + 1));
+  int64_t sum = 0;
+  // Runs of sub-steps between the position's moves.
+  while (steps > 0) {
+    const uint32_t to_move = sub_step < per_position ? per_position - sub_step : 1;
+    if (steps < to_move) {
+      sum += int64_t(v) * steps;
+      sub_step += steps;
+      break;
+    }
+    sum += int64_t(v) * to_move;
+    steps -= to_move;
+    sub_step = 0;
+    advance();
+    v = value();
+  }
+  return int32_t(nsf_divide(v + sum, count + 1));
 }
 
 uint32_t square_level(const Square& s) { return s.on ? kDuty[s.duty][s.position] * s.env.volume : kSilenceLevel; }
@@ -273,6 +317,13 @@ uint32_t square_level(const Square& s) { return s.on ? kDuty[s.duty][s.position]
 int32_t render_square(GbsApu* apu, int n, bool muted) {
   Square& s = apu->square[n];
   frame_square(s, n == 0);
+  if (!s.on) {
+    // Off: a trigger starts the phase, sub-step and position again, so only
+    // the silent level shows.
+    if (muted) return 0;
+    return s.frequency >= kHighFrequency ? level_value(apu, kOffLevel, s.volume_offset, kHighShift)
+                                         : level_value(apu, kSilenceLevel, s.volume_offset, kSquareShift);
+  }
   const uint32_t length = (2048 - s.frequency) * kSubStep;
   s.phase += s.frame.step * 64;
   if (s.frequency >= kHighFrequency) {
@@ -296,6 +347,8 @@ int32_t render_wave(GbsApu* apu, bool muted) {
   Wave& w = apu->wave;
   frame_wave(w);
   if (muted) return 0;
+  // Off, the position stands and a trigger starts it and the phase again.
+  if (!w.on && w.frequency < kHighFrequency) return level_value(apu, wave_level(w), w.volume_offset, kWaveShift);
   const uint32_t length = (2048 - w.frequency) * kSubStep;
   w.phase += w.frame.step * 32;
   if (w.frequency >= kHighFrequency) {
@@ -326,28 +379,42 @@ int32_t render_noise(GbsApu* apu, bool muted) {
   if (!n.on) {
     // Silent: a trigger restarts the shift register, its output bit and the
     // sub-step count, so only the phase carries over.
-    n.phase %= length;
+    take_steps(n.phase, length);
     return 0;
   }
-  int32_t v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
-  int64_t sum = 0;
-  int64_t count = 0;
-  for (;;) {
-    sum += v;
-    ++count;
-    if (n.phase < length) break;
-    if (++n.sub_step >= 16) {
-      n.sub_step = 0;
-      const uint32_t x = n.lfsr ? n.lfsr : 1;
-      const uint32_t bit = ((x >> n.tap1) ^ (x >> n.tap2)) & 1;
-      n.lfsr = bit | (x << 1);
-      n.output ^= bit;
-      v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
+  // The two levels the output bit picks between within the sample.
+  const int32_t level_of[2] = {level_value(apu, n.env.volume, n.volume_offset, kSquareShift),
+                               level_value(apu, 0, n.volume_offset, kSquareShift)};
+  int32_t v = level_of[n.output & 1];
+  uint32_t steps = take_steps(n.phase, length);
+  const int64_t count = int64_t(steps) + 1;
+  // Without a step of the shift register the average is the level.
+  if (steps < (n.sub_step < 16 ? 16 - n.sub_step : 1)) {
+    n.sub_step += steps;
+    return muted ? 0 : v;
+  }
+  int64_t sum = v;
+  // Runs of sub-steps between the shift register's steps; each sub-step
+  // adds the level after it.
+  while (steps > 0) {
+    const uint32_t to_shift = n.sub_step < 16 ? 16 - n.sub_step : 1;
+    if (steps < to_shift) {
+      sum += int64_t(v) * steps;
+      n.sub_step += steps;
+      break;
     }
-    n.phase -= length;
+    sum += int64_t(v) * (to_shift - 1);
+    n.sub_step = 0;
+    const uint32_t x = n.lfsr ? n.lfsr : 1;
+    const uint32_t bit = ((x >> n.tap1) ^ (x >> n.tap2)) & 1;
+    n.lfsr = bit | (x << 1);
+    n.output ^= bit;
+    v = level_of[n.output & 1];
+    sum += v;
+    steps -= to_shift;
   }
   if (muted || !n.on) return 0;
-  return int32_t(sum / count);
+  return int32_t(nsf_divide(sum, count));
 }
 
 }  // namespace
@@ -378,6 +445,7 @@ void gbs_apu_reset(GbsApu* apu, uint32_t clock, uint32_t rate) {
   std::memset(static_cast<void*>(apu), 0, sizeof(*apu));
   apu->user = apu;
   apu->tables = tables;
+  fill_levels(apu, 0);
   if (rate == 0) rate = 1;
   for (Square& s : apu->square) {
     set_frame(s.frame, clock, rate, 4, uint64_t(clock) * 2);
@@ -400,6 +468,7 @@ void gbs_apu_volume(GbsApu* apu, uint32_t value) {
   for (Square& s : apu->square) s.volume_offset = offset;
   apu->wave.volume_offset = offset;
   apu->noise.volume_offset = offset;
+  fill_levels(apu, offset);
 }
 
 void gbs_apu_write(GbsApu* apu, uint32_t address, uint8_t value) {

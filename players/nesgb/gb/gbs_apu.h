@@ -67,6 +67,11 @@ struct Noise {
 struct GbsApu {
   void* user;  // the record itself
   const NsfLogTables* tables;
+  // Every level's value at the volume offset `level_offset`, lowered by 9
+  // (the squares and the noise), 11 (the wave) and 12 (the squares' high
+  // path) octaves.
+  int32_t level_offset;
+  int32_t levels[3][129];
   uint8_t regs[gbsapu::kRegisters];
   uint32_t active;  // 0 or 2
   gbsapu::Square square[2];

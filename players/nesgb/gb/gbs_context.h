@@ -24,12 +24,8 @@ inline constexpr uint32_t kCartRamPage = 0x2000;
 inline constexpr int kMbcGbs = 1;
 inline constexpr int kMbcGbr = 6;
 
-struct Page {
-  const uint8_t* read;  // the page's first byte, or null for the handler
-  uint8_t (*read_handler)(uint32_t address);
-  uint8_t* write;
-  void (*write_handler)(uint32_t address, uint8_t value);
-};
+// A 4 KB page of the map, read and written by the processor directly.
+using Page = Lr35902Page;
 
 struct Header {
   uint8_t first_song, song_count;

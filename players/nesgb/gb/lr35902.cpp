@@ -1,8 +1,10 @@
 #include "players/nesgb/gb/lr35902.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "cpu/kit/loop_watch.h"
 #include "players/nesgb/gb/gbs_events.h"
 
 namespace {
@@ -38,23 +40,64 @@ constexpr uint8_t kRetiByte = 0xD9;
 
 // ---- Bus -----------------------------------------------------------------------------
 
-uint8_t rd(State& s, uint32_t address) {
-  s.cycles += s.access_cycles;
-  return s.read(address & 0xFFFF);
+// A plain read of the turn being recorded.
+void note_read(Lr35902Loop& w, uint32_t page, const uint8_t* memory, uint32_t offset) {
+  if (w.reads == LR_LOOP_READS) {
+    w.spoiled = 1;
+    return;
+  }
+  int i = 0;
+  while (i < w.page_count && w.page[i] != page) ++i;
+  if (i == w.page_count) {
+    if (i == LR_LOOP_PAGES) {
+      w.spoiled = 1;
+      return;
+    }
+    w.page[i] = uint8_t(page);
+    w.page_memory[i] = memory;
+    ++w.page_count;
+  }
+  w.read_at[w.reads] = memory + offset;
+  w.read_value[w.reads++] = memory[offset];
 }
 
-void wr(State& s, uint32_t address, uint8_t value) {
+[[gnu::always_inline]] inline uint8_t rd(State& s, uint32_t address) {
   s.cycles += s.access_cycles;
-  s.write(address & 0xFFFF, value);
+  address &= 0xFFFF;
+  if (s.pages) {
+    const Lr35902Page& p = s.pages[address >> 12];
+    if (!p.read_handler && p.read) {
+      const uint8_t v = p.read[address & 0xFFF];
+      if (s.loop.mode == LR_LOOP_RECORDING) note_read(s.loop, address >> 12, p.read, address & 0xFFF);
+      return v;
+    }
+    s.loop.spoiled = 1;
+    return p.read_handler ? p.read_handler(address) : 0xFF;
+  }
+  s.loop.spoiled = 1;
+  return s.read(address);
 }
 
-uint8_t fetch(State& s) {
+[[gnu::always_inline]] inline void wr(State& s, uint32_t address, uint8_t value) {
+  s.cycles += s.access_cycles;
+  address &= 0xFFFF;
+  s.loop.spoiled = 1;
+  if (s.pages) {
+    const Lr35902Page& p = s.pages[address >> 12];
+    if (p.write_handler) p.write_handler(address, value);
+    else if (p.write) p.write[address & 0xFFF] = value;
+    return;
+  }
+  s.write(address, value);
+}
+
+[[gnu::always_inline]] inline uint8_t fetch(State& s) {
   const uint8_t v = rd(s, s.pc);
   s.pc = (s.pc + 1) & 0xFFFF;
   return v;
 }
 
-uint16_t fetch16(State& s) {
+[[gnu::always_inline]] inline uint16_t fetch16(State& s) {
   const uint8_t lo = fetch(s);
   return uint16_t(lo | (fetch(s) << 8));
 }
@@ -112,7 +155,7 @@ uint8_t from_machine_flags(uint8_t f) {
 }
 
 // 8-bit register by index: B, C, D, E, H, L, (HL), A.
-uint8_t get_r(State& s, int i) {
+[[gnu::always_inline]] inline uint8_t get_r(State& s, int i) {
   switch (i) {
     case 0: return s.b;
     case 1: return s.c;
@@ -125,7 +168,7 @@ uint8_t get_r(State& s, int i) {
   }
 }
 
-void set_r(State& s, int i, uint8_t v) {
+[[gnu::always_inline]] inline void set_r(State& s, int i, uint8_t v) {
   switch (i) {
     case 0: s.b = v; break;
     case 1: s.c = v; break;
@@ -247,7 +290,10 @@ void execute_cb(State& s) {
   }
 }
 
-void jump_relative(State& s, uint8_t e) { s.pc = (s.pc + uint32_t(int32_t(int8_t(e)))) & 0xFFFF; }
+void jump_relative(State& s, uint8_t e) {
+  if (int8_t(e) < 0) s.loop.back = 1;
+  s.pc = (s.pc + uint32_t(int32_t(int8_t(e)))) & 0xFFFF;
+}
 
 void halt(State& s) {
   // The processor stays on the instruction until the halt ends.
@@ -351,7 +397,7 @@ constexpr std::array<Descriptor, 256> kDescriptors = [] {
   return t;
 }();
 
-uint8_t read_operand(State& s, Operand o) {
+[[gnu::always_inline]] inline uint8_t read_operand(State& s, Operand o) {
   switch (o) {
     case kOpImm8: return fetch(s);
     case kOpAtBc: return rd(s, pair(s, 0));
@@ -365,7 +411,7 @@ uint8_t read_operand(State& s, Operand o) {
   }
 }
 
-void write_operand(State& s, Operand o, uint8_t v) {
+[[gnu::always_inline]] inline void write_operand(State& s, Operand o, uint8_t v) {
   switch (o) {
     case kOpAtBc: wr(s, pair(s, 0), v); return;
     case kOpAtDe: wr(s, pair(s, 1), v); return;
@@ -410,6 +456,7 @@ void execute(State& s, int op) {
       const uint16_t at = fetch16(s);
       if (!taken(s, d.arg)) return;
       if (d.arg != kAlways) s.cycles += kTakenBranch;
+      if (at < s.pc) s.loop.back = 1;
       s.pc = at;
       return;
     }
@@ -529,40 +576,258 @@ void check_interrupts(State& s) {
   else dispatch_standard(s);
 }
 
+// ---- Events and idle loops -------------------------------------------------------------
+
+// Moves the event list on by `cycles` as gbs_event_advance does; true when
+// an event fell due (its callback ran).
+bool advance_events(GbsEventList* list, uint32_t cycles) {
+  GbsEvent& now = list->entry[0];
+  if (now.next == 0) {
+    now.due = 0;
+    return false;
+  }
+  const uint32_t first = list->entry[now.next].due;
+  if (first == 0 || first > now.due + cycles) {
+    now.due += cycles;
+    return false;
+  }
+  gbs_event_advance(list, cycles);
+  return true;
+}
+
+// Cycles until the first event falls due (UINT64_MAX: none will).
+uint64_t until_event(const GbsEventList* list) {
+  if (!list) return UINT64_MAX;
+  const GbsEvent& now = list->entry[0];
+  if (now.next == 0) return UINT64_MAX;
+  const uint32_t first = list->entry[now.next].due;
+  if (first == 0) return UINT64_MAX;
+  return first > now.due ? first - now.due : 0;
+}
+
+// gbs_event_remaining for the first pending event.
+bool first_event(const GbsEventList* list, uint32_t* out) {
+  const int first = list->entry[0].next;
+  if (first <= 0 || first >= GBS_EVENT_ENTRIES) return false;
+  const GbsEvent& e = list->entry[first];
+  if (!(e.flags & GBS_EVENT_LISTED) || e.due == 0) return false;
+  *out = e.due > list->entry[0].due ? e.due - list->entry[0].due : 0;
+  return true;
+}
+
+// A halted processor on a HALT in plain memory: a step would fetch it, move
+// back onto it and stay halted, with nothing pending to end the halt.
+bool still_halted(const State& s) {
+  if (!s.pages || s.pc > 0xFFFF) return false;
+  const Lr35902Page& p = s.pages[s.pc >> 12];
+  return !p.read_handler && p.read && p.read[s.pc & 0xFFF] == kHalt;
+}
+
+constexpr uint8_t kLoopRest = 15;
+
+bool same_record(const State& s, int at) {
+  return s.both_request == s.loop.both_request[at] && std::memcmp(&s, s.loop.record[at], LR_RECORD_BYTES) == 0;
+}
+
+void start_recording(State& s) {
+  Lr35902Loop& w = s.loop;
+  w.mode = LR_LOOP_RECORDING;
+  w.target = s.pc;
+  w.steps = 1;
+  w.reads = 0;
+  w.page_count = 0;
+  w.turn = 0;
+  w.spoiled = 0;
+  std::memcpy(w.record[0], &s, LR_RECORD_BYTES);
+  w.both_request[0] = s.both_request;
+  w.pc[0] = uint16_t(s.pc);
+}
+
+void give_up(Lr35902Loop& w) {
+  w.mode = LR_LOOP_IDLE;
+  w.rest = kLoopRest;
+}
+
+// A step of the turn being recorded has ended, `cycles` long.
+void record_step(State& s, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  if (w.spoiled) return give_up(w);
+  w.turn += cycles;
+  if (w.back && s.pc == w.target) {
+    w.step_cycles[w.steps] = cycles;
+    if (same_record(s, 0)) w.mode = LR_LOOP_FOUND;
+    else give_up(w);  // a counting loop
+    return;
+  }
+  if (w.steps == LR_LOOP_STEPS) return give_up(w);
+  w.step_cycles[w.steps] = cycles;
+  std::memcpy(w.record[w.steps], &s, LR_RECORD_BYTES);
+  w.both_request[w.steps] = s.both_request;
+  w.pc[w.steps] = uint16_t(s.pc);
+  ++w.steps;
+}
+
+bool reads_hold(const State& s) {
+  const Lr35902Loop& w = s.loop;
+  // The pages first: a byte is looked at only in memory still mapped.
+  for (int i = 0; i < w.page_count; ++i) {
+    const Lr35902Page& p = s.pages[w.page[i]];
+    if (p.read_handler || p.read != w.page_memory[i]) return false;
+  }
+  uint32_t changed = 0;
+  for (int i = 0; i < w.reads; ++i) changed |= uint32_t(*w.read_at[i] ^ w.read_value[i]);
+  return changed == 0;
+}
+
+enum class Pass { kDone, kNoRoom, kElsewhere };
+
+// From step end `at` of the found loop, whose registers the processor has
+// and whose bytes hold.
+Pass pass_from(State& s, int at, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  const uint64_t event = until_event(s.events);
+  const uint32_t left = cycles - s.cycles;
+  const uint32_t limit = uint32_t(std::min<uint64_t>(event, left));
+  if (limit == 0) return Pass::kNoRoom;
+  uint32_t turns = 0;
+  if (limit / 16 > w.turn) {
+    turns = (limit - 1) / w.turn;
+  } else {
+    for (uint32_t c = w.turn; c < limit; c += w.turn) ++turns;
+  }
+  uint64_t passed = uint64_t(turns) * w.turn;
+  int end = at;
+  for (;;) {
+    const int next = end + 1;
+    const uint64_t c = passed + w.step_cycles[next];
+    if (c >= event) break;
+    passed = c;
+    end = next == w.steps ? 0 : next;
+    if (c >= left) break;
+  }
+  if (passed == 0) return Pass::kNoRoom;
+  std::memcpy(&s, w.record[end], LR_RECORD_BYTES);
+  s.both_request = w.both_request[end];
+  s.cycles += uint32_t(passed);
+  if (s.events) advance_events(s.events, uint32_t(passed));
+  cpu_loop::turns_passed += turns;
+  // A run that ends inside the loop leaves the processor on a known step
+  // end, where the next run takes up the loop without looking again.
+  w.parked = s.cycles >= cycles;
+  w.end = uint8_t(end);
+  return Pass::kDone;
+}
+
+// At a step's end inside the found loop: passes over the steps that end
+// before the next event falls due, up to the one that ends the run (the
+// run's `cycles`). The step on which an event falls due is left to run.
+Pass pass_loop(State& s, uint32_t cycles) {
+  Lr35902Loop& w = s.loop;
+  int at = -1;
+  for (int i = 0; i < w.steps; ++i) {
+    if (s.pc == w.pc[i] && same_record(s, i)) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return Pass::kElsewhere;
+  if (!reads_hold(s)) {
+    w.mode = LR_LOOP_IDLE;
+    return Pass::kElsewhere;
+  }
+  return pass_from(s, at, cycles);
+}
+
+// A step's end that may be in an idle loop: after a backward jump, or
+// while a turn is being recorded.
+void watch_step(State& s, uint32_t cycles, uint32_t run_cycles) {
+  Lr35902Loop& w = s.loop;
+  if (w.mode == LR_LOOP_RECORDING) {
+    record_step(s, cycles);
+  } else if (w.back) {
+    if (w.mode == LR_LOOP_FOUND) {
+      const Pass pass = pass_loop(s, run_cycles);
+      if (pass != Pass::kElsewhere) return;
+      w.mode = LR_LOOP_IDLE;
+    }
+    if (w.rest) --w.rest;
+    else start_recording(s);
+  }
+}
+
 }  // namespace
 
 int lr35902_internal_cycles(int prefix, int opcode) {
   return prefix == kPrefix ? cb_internal(opcode & 0xFF) : kInternal[size_t(opcode & 0xFF)];
 }
 
+void lr35902_memory_changed(Lr35902State* state) { state->loop.parked = 0; }
+
 void lr35902_setup(Lr35902State* state) {
   auto* read = state->read;
   auto* write = state->write;
   GbsEventList* events = state->events;
+  const Lr35902Page* pages = state->pages;
   std::memset(state, 0, sizeof(*state));
   state->read = read;
   state->write = write;
   state->events = events;
+  state->pages = pages;
   state->interrupt_mode = LR_MODE_STANDARD;
   state->access_cycles = 4;
 }
 
 uint32_t lr35902_run(Lr35902State* state, uint32_t cycles) {
   State& s = *state;
+  Lr35902Loop& w = s.loop;
+  const bool watch = s.pages && cpu_loop::enabled;
   s.cycles = 0;
   uint32_t passed = 0;
+  // A run that starts inside the found loop passes over it at once.
+  if (watch && w.mode == LR_LOOP_FOUND && cycles > 0) {
+    const Pass pass = w.parked ? pass_from(s, w.end, cycles) : pass_loop(s, cycles);
+    if (pass == Pass::kDone) passed = s.cycles;
+  }
+  if (s.cycles == 0 && cycles > 0 && s.halted && !s.pending && w.mode != LR_LOOP_RECORDING && still_halted(s)) {
+    // Halted past the end of the run: the loop below would fetch the HALT,
+    // idle to the end and find nothing due.
+    const uint32_t end = std::max<uint32_t>(s.access_cycles + kInternal[kHalt] + s.extra_cycles, cycles);
+    uint32_t remaining = 0;
+    if (!s.events || !first_event(s.events, &remaining) || remaining > end) {
+      if (s.events) advance_events(s.events, end);
+      w.parked = 0;
+      return end;
+    }
+  }
   while (s.cycles < cycles) {
-    step(s);
+    w.parked = 0;
+    w.spoiled = 0;
+    w.back = 0;
+    if (s.halted && !s.pending && still_halted(s)) {
+      // The HALT fetched again, as step() runs it.
+      s.cycles += s.access_cycles + kInternal[kHalt] + s.extra_cycles;
+    } else {
+      step(s);
+    }
     if (s.halted && !s.pending) {
       // Idle until the next event or the end of the run.
       uint32_t target = cycles, remaining = 0;
-      if (s.events && gbs_event_remaining(s.events, 0, &remaining) && passed + remaining <= cycles)
-        target = passed + remaining;
+      if (s.events && first_event(s.events, &remaining) && passed + remaining <= cycles) target = passed + remaining;
       if (target > s.cycles) s.cycles = target;
+      w.spoiled = 1;
     }
-    if (s.events) gbs_event_advance(s.events, s.cycles - passed);
+    const uint32_t ran = s.cycles - passed;
+    if (s.events && advance_events(s.events, ran)) w.spoiled = 1;
     passed = s.cycles;
     check_interrupts(s);
+    if (!watch || !(w.back || w.mode == LR_LOOP_RECORDING)) continue;
+    if (s.cycles != passed) {
+      // A dispatch: its accesses belong to the next step.
+      if (w.mode == LR_LOOP_RECORDING) give_up(w);
+      continue;
+    }
+    watch_step(s, ran, cycles);
+    passed = s.cycles;
   }
   // The dispatch's own accesses count toward the events too.
   if (s.events && s.cycles > passed) gbs_event_advance(s.events, s.cycles - passed);

@@ -7,6 +7,37 @@
 #include <cstdlib>
 #include <cstring>
 
+// Tap k weighs the distance |trunc((k - 7 - timer) x 256)|. With u = timer x
+// 256 (exact) = n + f, n its integer part, that is |trunc(B - f)| for the
+// integer B = (k - 7) x 256 - n, B - f rounded once as the double
+// expression is. |B| < 2^12, so B - f rounds to no integer unless f is
+// within 2^-42 of 0 or 1: away from those the distance is B - 1 for B > 0
+// and -B for B <= 0, in integers. Near them the doubles are computed.
+bool emuopll_tap_step(double timer, int& step) {
+  const double u = timer * 256.0;
+  step = int(u);
+  const double f = u - step;
+  constexpr double kNearInteger = 1.0 / 4294967296.0;
+  return f > kNearInteger && f < 1.0 - kNearInteger;
+}
+
+void emuopll_step_distances(int step, int distance[kEmuopllConverterTaps]) {
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) {
+    const int b = (k - 7) * 256 - step;
+    distance[k] = b > 0 ? b - 1 : -b;
+  }
+}
+
+void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]) {
+  int step = 0;
+  if (emuopll_tap_step(timer, step)) {
+    emuopll_step_distances(step, distance);
+    return;
+  }
+  // The conversion to int truncates toward 0 as std::trunc does.
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) distance[k] = std::abs(int((k - 7 - timer) * 256.0));
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -49,6 +80,12 @@ emuopll_converter* converter_new(double ratio) {
     if (ratio > 1.0) v /= ratio;
     c->sinc[j] = int16_t(std::trunc(v));
   }
+  for (int step = 0; step < 256; ++step) {
+    int distance[kEmuopllConverterTaps];
+    emuopll_step_distances(step, distance);
+    for (int k = 0; k < kEmuopllConverterTaps; ++k)
+      c->weights[step][k] = c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
+  }
   return c;
 }
 
@@ -61,12 +98,19 @@ void converter_put(emuopll_converter* c, int16_t sample) {
 int16_t converter_get(emuopll_converter* c) {
   c->timer += c->ratio;
   c->timer -= std::floor(c->timer);
-  int64_t sum = 0;
-  for (int k = 0; k < kEmuopllConverterTaps; ++k) {
-    // The conversion to int truncates toward 0 as std::trunc does.
-    const int d = std::abs(int((k - 7 - c->timer) * 256.0));
-    sum += int64_t(c->history[k]) * c->sinc[std::min(kEmuopllSincSize - 1, d)];
+  // Away from the rounding edges the weights of the timer's 1/256 step.
+  int step = 0;
+  int16_t edge[kEmuopllConverterTaps];
+  const int16_t* weight = edge;
+  if (emuopll_tap_step(c->timer, step)) {
+    weight = c->weights[step];
+  } else {
+    int distance[kEmuopllConverterTaps];
+    emuopll_tap_distances(c->timer, distance);
+    for (int k = 0; k < kEmuopllConverterTaps; ++k) edge[k] = c->sinc[std::min(kEmuopllSincSize - 1, distance[k])];
   }
+  int64_t sum = 0;
+  for (int k = 0; k < kEmuopllConverterTaps; ++k) sum += int64_t(c->history[k]) * weight[k];
   return int16_t(std::clamp<int64_t>(sum >> 12, INT16_MIN, INT16_MAX));
 }
 
@@ -167,6 +211,8 @@ void update_key_status(emuopll* o) {
   const uint32_t changed = wanted ^ o->slot_key_status;
   for (int i = 0; i < kEmuopllSlots; ++i) {
     if (!((changed >> i) & 1)) continue;
+    o->live_slots |= 1u << i;
+    o->quiet_channels &= ~(1u << (i / 2));
     if ((wanted >> i) & 1) key_on(o->slot[i]);
     else key_off(o->slot[i]);
   }
@@ -232,6 +278,7 @@ void emuopll_delete(emuopll* o) {
 
 void emuopll_reset(emuopll* o) {
   if (!o) return;
+  emuopll_wake_all(o);
   o->pm_phase = 0;
   o->am_phase = 0;
   o->lfo_am = 0;
@@ -270,6 +317,7 @@ void emuopll_reset(emuopll* o) {
 void emuopll_reset_patch(emuopll* o, int set) {
   if (!o) return;
   o->steps_pm = kEmuopllStepsStale;
+  emuopll_wake_all(o);
   set %= kEmuopllInstrumentSets;
   if (set < 0) set += kEmuopllInstrumentSets;
   for (int i = 0; i < kEmuopllInstruments; ++i)
@@ -292,6 +340,15 @@ void emuopll_write_reg(emuopll* o, uint32_t reg, uint8_t d) {
   if (reg >= 0x10 && (reg & 0x0F) >= 9) reg -= 9;
   reg &= 63;
   o->reg[reg] = d;
+  // A channel's registers move its own two slots only; the instrument,
+  // rhythm and test registers any.
+  if (reg >= 0x10) {
+    const uint32_t ch = reg & 0x0F;
+    o->live_slots |= 3u << (2 * ch);
+    o->quiet_channels &= ~(1u << ch);
+  } else {
+    emuopll_wake_all(o);
+  }
 
   if (reg <= 0x07) {
     write_user_instrument(o, reg);
@@ -330,4 +387,24 @@ int16_t emuopll_calc(emuopll* o) {
   }
   o->out_time -= o->out_step;
   return o->conv ? converter_get(o->conv) : o->mix_out;
+}
+
+// A slot at rest stays at rest until a register write, and a channel whose
+// slots rest silent stays silent: a write wakes what it may move, the rest
+// is found again now and then, and only the others are stepped.
+void emuopll_render(emuopll* o, int16_t* out, unsigned frames) {
+  if (!o || o->inp_step <= 0) {
+    std::fill(out, out + frames, int16_t(0));
+    return;
+  }
+  for (unsigned f = 0; f < frames; ++f) {
+    while (o->out_step > o->out_time) {
+      o->out_time += o->inp_step;
+      if (++o->still_age >= kEmuopllStillAge) emuopll_find_still(o);
+      emuopll_update_output_live(o, o->live_slots, o->quiet_channels);
+      if (o->conv) converter_put(o->conv, o->mix_out);
+    }
+    o->out_time -= o->out_step;
+    out[f] = o->conv ? converter_get(o->conv) : o->mix_out;
+  }
 }

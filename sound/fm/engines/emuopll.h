@@ -30,6 +30,7 @@ constexpr int kEmuopllInstrumentSets = 3;
 constexpr int kEmuopllRomBytes = 8;      // ROM bytes of one instrument
 constexpr int kEmuopllWaveSize = 1024;
 constexpr int kEmuopllConverterTaps = 17;
+constexpr uint32_t kEmuopllStillAge = 64;  // chip samples between two looks at the resting slots
 constexpr int kEmuopllSincSize = 2176;   // 8.5 sample distances in steps of 1/256
 
 // Engine mask bits (a set bit silences the channel or voice).
@@ -110,6 +111,7 @@ struct emuopll_converter {
   double timer;  // fractional position of the next output
   int16_t history[kEmuopllConverterTaps];  // oldest first
   int16_t sinc[kEmuopllSincSize];           // weights x 4096
+  int16_t weights[256][kEmuopllConverterTaps];  // each tap's sinc weight at a timer of step / 256
 };
 
 struct emuopll {
@@ -132,6 +134,13 @@ struct emuopll {
   uint32_t mask;             // EMUOPLL_MASK_* and bits 0-8 for the melody channels
   int16_t ch_out[kEmuopllOutputs];
   int16_t mix_out;
+  // What emuopll_render steps: the slots not at rest, and the melody
+  // channels whose two slots are at rest and silent (their output stays 0).
+  // A write or reset wakes what it may move; both are found again every
+  // kEmuopllStillAge chip samples.
+  uint32_t still_age;
+  uint32_t live_slots;
+  uint32_t quiet_channels;
   double out_time;
   double out_step;           // chip rate
   double inp_step;           // output rate
@@ -154,8 +163,19 @@ void emuopll_reset_patch(emuopll* opll, int set);
 void emuopll_write_reg(emuopll* opll, uint32_t reg, uint8_t data);
 // One output sample.
 int16_t emuopll_calc(emuopll* opll);
+// `frames` output samples, as that many calls of emuopll_calc make them.
+void emuopll_render(emuopll* opll, int16_t* out, unsigned frames);
 // Sets the mask and returns the previous one (0 for no engine).
 uint32_t emuopll_set_mask(emuopll* opll, uint32_t mask);
+// The converter's distance of each history entry from the output at
+// `timer` (0 <= timer < 1), in 1/256 sample steps: |trunc((k - 7 - timer) x
+// 256)| for entry k.
+void emuopll_tap_distances(double timer, int distance[kEmuopllConverterTaps]);
+// The timer's 1/256 step (its integer part x 256); false where the timer
+// lies so near a step that the double expression's rounding decides.
+bool emuopll_tap_step(double timer, int& step);
+// The distances at a timer inside `step` away from its edges.
+void emuopll_step_distances(int step, int distance[kEmuopllConverterTaps]);
 // Whether the rate converter runs (the chip rate is not the output rate).
 inline bool emuopll_converts(const emuopll* opll) { return opll && opll->conv; }
 
@@ -163,6 +183,18 @@ inline bool emuopll_converts(const emuopll* opll) { return opll && opll->conv; }
 // Advances the LFOs, envelopes and phases by one chip sample and mixes the
 // 14 channel outputs into mix_out.
 void emuopll_update_output(emuopll* opll);
+// The same, stepping the envelopes of the slots of `live` (bit n slot n)
+// only, and taking the melody channels of `quiet` (bit c channel c) as
+// silent: a slot left out must be at rest (emuopll_slot_at_rest), a quiet
+// channel's two slots at rest and silent.
+void emuopll_update_output_live(emuopll* opll, uint32_t live, uint32_t quiet);
+// Finds emuopll::live_slots and quiet_channels again.
+void emuopll_find_still(emuopll* opll);
+// Every slot live and no channel quiet.
+void emuopll_wake_all(emuopll* opll);
+// A slot whose envelope does not move until a register write: released or
+// sustained at the bottom or at rate 0, with nothing to apply.
+bool emuopll_slot_at_rest(const emuopll* opll, const emuopll_slot& slot);
 // Applies the slot's update requests.
 void emuopll_update_slot(emuopll_slot* slot);
 

@@ -109,12 +109,15 @@ struct SampleState {
   uint8_t test_flag;
 };
 
+// Released or sustained at the bottom: nothing moves.
+inline bool at_rest(const emuopll_slot& s, uint8_t test_flag) {
+  return s.eg_out == kEnvMax && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
+         !(test_flag & EMUOPLL_TEST_EG_ZERO);
+}
+
 void calc_envelope(emuopll* o, int index, const SampleState& now) {
   emuopll_slot& s = o->slot[index];
-  // Released or sustained at the bottom: nothing moves.
-  if (s.eg_out == kEnvMax && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
-      !(now.test_flag & EMUOPLL_TEST_EG_ZERO))
-    return;
+  if (at_rest(s, now.test_flag)) return;
   const uint32_t counter = now.counter;
   if (s.eg_state == EMUOPLL_ATTACK) attack_step(s, counter);
   else rise_step(s, counter);
@@ -252,7 +255,38 @@ void emuopll_update_slot(emuopll_slot* s) {
   s->update_requests = 0;
 }
 
-void emuopll_update_output(emuopll* o) {
+// Besides the slots at the bottom, a released or sustained slot whose rate
+// is 0 (a modulator keyed off) never steps: calc_envelope changes nothing.
+bool emuopll_slot_at_rest(const emuopll* o, const emuopll_slot& s) {
+  if (s.update_requests) return false;
+  if (at_rest(s, o->test_flag)) return true;
+  return s.eg_rate_h == 0 && (s.eg_state == EMUOPLL_RELEASE || s.eg_state == EMUOPLL_SUSTAIN) &&
+         !(o->test_flag & EMUOPLL_TEST_EG_ZERO);
+}
+
+void emuopll_update_output(emuopll* o) { emuopll_update_output_live(o, (1u << kEmuopllSlots) - 1, 0); }
+
+void emuopll_wake_all(emuopll* o) {
+  o->live_slots = (1u << kEmuopllSlots) - 1;
+  o->quiet_channels = 0;
+}
+
+void emuopll_find_still(emuopll* o) {
+  o->still_age = 0;
+  uint32_t live = 0;
+  for (int i = 0; i < kEmuopllSlots; ++i)
+    if (!emuopll_slot_at_rest(o, o->slot[i])) live |= 1u << i;
+  // A channel whose slots rest silent returns 0 without touching them.
+  uint32_t quiet = 0;
+  for (int ch = 0; ch < 9; ++ch) {
+    const uint32_t both = 3u << (2 * ch);
+    if (!(live & both) && silent(o->slot[2 * ch]) && silent(o->slot[2 * ch + 1])) quiet |= 1u << ch;
+  }
+  o->live_slots = live;
+  o->quiet_channels = quiet;
+}
+
+void emuopll_update_output_live(emuopll* o, uint32_t live, uint32_t quiet) {
   const emuopll_tables& t = emuopll_get_tables();
 
   // LFOs.
@@ -279,21 +313,26 @@ void emuopll_update_output(emuopll* o) {
   }
   for (int i = 0; i < kEmuopllSlots; ++i) {
     emuopll_slot& s = o->slot[i];
-    if (s.update_requests) emuopll_update_slot(&s);
-    calc_envelope(o, i, now);
+    if ((live >> i) & 1) {
+      if (s.update_requests) emuopll_update_slot(&s);
+      calc_envelope(o, i, now);
+    }
     calc_phase(s, now);
   }
 
   // Channels; a masked channel or voice keeps its last output.
   const uint32_t mask = o->mask;
-  for (int ch = 0; ch < 6; ++ch)
-    if (!(mask & (1u << ch))) o->ch_out[ch] = calc_channel(o, ch, t);
+  const auto melody = [&](int ch) {
+    if (mask & (1u << ch)) return;
+    o->ch_out[ch] = (quiet >> ch) & 1 ? int16_t(0) : calc_channel(o, ch, t);
+  };
+  for (int ch = 0; ch < 6; ++ch) melody(ch);
   if (!o->rhythm_mode) {
-    if (!(mask & (1u << 6))) o->ch_out[6] = calc_channel(o, 6, t);
+    melody(6);
     step_noise(o, t, 0);
-    if (!(mask & (1u << 7))) o->ch_out[7] = calc_channel(o, 7, t);
+    melody(7);
     step_noise(o, t, 1);
-    if (!(mask & (1u << 8))) o->ch_out[8] = calc_channel(o, 8, t);
+    melody(8);
     step_noise(o, t, 1);
   } else {
     if (!(mask & EMUOPLL_MASK_BD)) {

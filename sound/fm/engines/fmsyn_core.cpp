@@ -577,64 +577,86 @@ void Voice4::Reset() {
 
 // Operators 1-4 are op[0..3]; each argument reads the operator's output at
 // the moment of the call, and operator 1 (with feedback) always runs last.
-template <bool kLfo>
-int Voice4::CalcAlgorithm() {
+template <bool kLfo, uint32_t kAlgo>
+inline int Voice4::CalcStep() {
   auto calc = [](Slot& s, int in) { return kLfo ? s.CalcLfo(in) : s.Calc(in); };
   auto feedback = [this]() { return kLfo ? op[0].CalcFeedbackLfo(int(fb_)) : op[0].CalcFeedback(int(fb_)); };
   int r = 0;
-  switch (algo_) {
-    case 0:
-      calc(op[2], op[1].Out());
-      calc(op[1], op[0].Out());
-      r = calc(op[3], op[2].Out());
-      feedback();
-      break;
-    case 1:
-      calc(op[2], op[0].Out() + op[1].Out());
-      calc(op[1], 0);
-      r = calc(op[3], op[2].Out());
-      feedback();
-      break;
-    case 2:
-      calc(op[2], op[1].Out());
-      calc(op[1], 0);
-      r = calc(op[3], op[0].Out() + op[2].Out());
-      feedback();
-      break;
-    case 3:
-      calc(op[2], 0);
-      calc(op[1], op[0].Out());
-      r = calc(op[3], op[1].Out() + op[2].Out());
-      feedback();
-      break;
-    case 4:
-      calc(op[2], 0);
-      r = calc(op[1], op[0].Out());
-      r += calc(op[3], op[2].Out());
-      feedback();
-      break;
-    case 5: {
-      const int o1 = op[0].Out();
-      r = calc(op[2], o1);
-      r += calc(op[1], o1);
-      r += calc(op[3], o1);
-      feedback();
-      break;
-    }
-    case 6:
-      r = calc(op[2], 0);
-      r += calc(op[1], op[0].Out());
-      r += calc(op[3], 0);
-      feedback();
-      break;
-    default:
-      r = calc(op[2], 0);
-      r += calc(op[1], 0);
-      r += calc(op[3], 0);
-      r += feedback();
-      break;
+  if constexpr (kAlgo == 0) {
+    calc(op[2], op[1].Out());
+    calc(op[1], op[0].Out());
+    r = calc(op[3], op[2].Out());
+    feedback();
+  } else if constexpr (kAlgo == 1) {
+    calc(op[2], op[0].Out() + op[1].Out());
+    calc(op[1], 0);
+    r = calc(op[3], op[2].Out());
+    feedback();
+  } else if constexpr (kAlgo == 2) {
+    calc(op[2], op[1].Out());
+    calc(op[1], 0);
+    r = calc(op[3], op[0].Out() + op[2].Out());
+    feedback();
+  } else if constexpr (kAlgo == 3) {
+    calc(op[2], 0);
+    calc(op[1], op[0].Out());
+    r = calc(op[3], op[1].Out() + op[2].Out());
+    feedback();
+  } else if constexpr (kAlgo == 4) {
+    calc(op[2], 0);
+    r = calc(op[1], op[0].Out());
+    r += calc(op[3], op[2].Out());
+    feedback();
+  } else if constexpr (kAlgo == 5) {
+    const int o1 = op[0].Out();
+    r = calc(op[2], o1);
+    r += calc(op[1], o1);
+    r += calc(op[3], o1);
+    feedback();
+  } else if constexpr (kAlgo == 6) {
+    r = calc(op[2], 0);
+    r += calc(op[1], op[0].Out());
+    r += calc(op[3], 0);
+    feedback();
+  } else {
+    r = calc(op[2], 0);
+    r += calc(op[1], 0);
+    r += calc(op[3], 0);
+    r += feedback();
   }
   return r;
+}
+
+template <bool kLfo>
+int Voice4::CalcAlgorithm() {
+  switch (algo_) {
+    case 0: return CalcStep<kLfo, 0>();
+    case 1: return CalcStep<kLfo, 1>();
+    case 2: return CalcStep<kLfo, 2>();
+    case 3: return CalcStep<kLfo, 3>();
+    case 4: return CalcStep<kLfo, 4>();
+    case 5: return CalcStep<kLfo, 5>();
+    case 6: return CalcStep<kLfo, 6>();
+    default: return CalcStep<kLfo, 7>();
+  }
+}
+
+template <uint32_t kAlgo>
+void Voice4::RenderAlgorithm(int* __restrict out, int frames) {
+  for (int i = 0; i < frames; ++i) out[i] += CalcStep<false, kAlgo>();
+}
+
+void Voice4::Render(int* out, int frames) {
+  switch (algo_) {
+    case 0: RenderAlgorithm<0>(out, frames); break;
+    case 1: RenderAlgorithm<1>(out, frames); break;
+    case 2: RenderAlgorithm<2>(out, frames); break;
+    case 3: RenderAlgorithm<3>(out, frames); break;
+    case 4: RenderAlgorithm<4>(out, frames); break;
+    case 5: RenderAlgorithm<5>(out, frames); break;
+    case 6: RenderAlgorithm<6>(out, frames); break;
+    default: RenderAlgorithm<7>(out, frames); break;
+  }
 }
 
 int Voice4::Calc() { return CalcAlgorithm<false>(); }

@@ -18,6 +18,7 @@
 // per call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace FM {
@@ -218,6 +219,8 @@ class Voice4 {
   void Reset();
 
   int Calc();
+  // Adds `frames` samples to out, as that many calls of Calc would.
+  void Render(int* out, int frames);
   int CalcLfo();
   int CalcNoise(uint32_t noise);
   int CalcLfoNoise(uint32_t noise);
@@ -225,8 +228,12 @@ class Voice4 {
   Slot op[4];
 
  private:
+  template <bool kLfo, uint32_t kAlgo>
+  int CalcStep();
   template <bool kLfo>
   int CalcAlgorithm();
+  template <uint32_t kAlgo>
+  void RenderAlgorithm(int* out, int frames);
   template <bool kLfo>
   int CalcNoiseVoice(uint32_t noise);
 
@@ -238,6 +245,19 @@ class Voice4 {
   uint32_t algo_ = 0;
   ChipParams* chip_ = nullptr;
 };
+
+// Adds `frames` stereo frames of the pan groups' sums: each side is its own
+// group plus the group of both, held to [-limit, limit - 1] and scaled by
+// volume / 16384.
+inline void AddPanGroups(int32_t* out, const int* left_only, const int* right_only, const int* both, int frames,
+                         int limit, int64_t volume) {
+  for (int i = 0; i < frames; ++i) {
+    const int left = std::clamp(left_only[i] + both[i], -limit, limit - 1);
+    const int right = std::clamp(right_only[i] + both[i], -limit, limit - 1);
+    out[2 * i] += int32_t((left * volume) >> 14);
+    out[2 * i + 1] += int32_t((right * volume) >> 14);
+  }
+}
 
 // Timer register model of the OPM and OPN chips. The running timers and the
 // interrupts of the chip classes are ssFMTimer's; the engines keep these

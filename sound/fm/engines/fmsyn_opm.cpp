@@ -253,6 +253,63 @@ void OPM::MixFrames(int32_t* buffer, int frames, int active) {
   }
 }
 
+// The LFO over frames that no voice reads: its counters and the random
+// waveform's draws as StepLfo makes them, and the levels of the last frame.
+void OPM::SkipLfo(int frames) {
+  if (lfo_waveform_ == 3) {
+    for (int i = 0; i < frames; ++i) StepLfo();
+    return;
+  }
+  for (int i = 1; i < frames; ++i) {
+    lfo_count_prev_ = lfo_count_;
+    if ((lfo_sample_count_++ & 7) == 7) lfo_count_ += lfo_step_;
+  }
+  if (frames > 0) StepLfo();
+}
+
+// Without the LFO the voices share nothing but the noise while a slice
+// renders: each renders a block at a time into its pan group's sums.
+void OPM::MixBlocks(int32_t* buffer, int frames, int active) {
+  constexpr int kBlock = 256;
+  static constexpr int kSilence[kBlock] = {};
+  const bool noise_on = (noise_control_ & 0x80) != 0;
+  // The pan groups some sounding voice goes to; the others read as silence.
+  uint32_t groups = 0;
+  for (int c = 0; c < kChannels; ++c)
+    if (active & (1 << (2 * (kChannels - 1 - c)))) groups |= 1u << pan_[c];
+  int sums[4][kBlock];  // none, left, right, both
+  const int* left_only = (groups & 2) ? sums[1] : kSilence;
+  const int* right_only = (groups & 4) ? sums[2] : kSilence;
+  const int* both = (groups & 8) ? sums[3] : kSilence;
+  const int64_t volume = volume_;
+  uint32_t noise[kBlock];
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kBlock, frames - done);
+    SkipLfo(n);
+    if (noise_on) {
+      for (int i = 0; i < n; ++i) {
+        StepNoise();
+        noise[i] = noise_;
+      }
+    }
+    for (uint32_t g = 0; g < 4; ++g)
+      if ((groups >> g) & 1) std::fill(sums[g], sums[g] + n, 0);
+    for (int c = 0; c < kChannels - 1; ++c)
+      if (active & (1 << (2 * (kChannels - 1 - c)))) ch_[c].Render(sums[pan_[c]], n);
+    if (active & 1) {
+      Voice4& v = ch_[kChannels - 1];
+      int* sum = sums[pan_[kChannels - 1]];
+      if (noise_on) {
+        for (int i = 0; i < n; ++i) sum[i] += v.CalcNoise(noise[i]);
+      } else {
+        v.Render(sum, n);
+      }
+    }
+    AddPanGroups(buffer + 2 * done, left_only, right_only, both, n, 65536, volume);
+    done += n;
+  }
+}
+
 void OPM::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   // Two bits per channel, channel 1 on top: bit 0 sounding, bit 1 LFO.
@@ -263,7 +320,7 @@ void OPM::Mix(int32_t* buffer, int frames) {
   if (lfo)
     MixFrames<true>(buffer, frames, active);
   else
-    MixFrames<false>(buffer, frames, active);
+    MixBlocks(buffer, frames, active);
 }
 
 }  // namespace FM

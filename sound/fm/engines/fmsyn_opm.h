@@ -44,9 +44,11 @@ class OPM : public Timer {
 
   void SetParameter(uint32_t addr, uint32_t data);
   void StepLfo();
+  void SkipLfo(int frames);
   void StepNoise();
   template <bool kLfo>
   void MixFrames(int32_t* buffer, int frames, int active);
+  void MixBlocks(int32_t* buffer, int frames, int active);
   void BuildLfoTables();
 
   int volume_ = 16384;

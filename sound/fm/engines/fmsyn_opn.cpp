@@ -182,22 +182,37 @@ int OPN::PrepareChannels() {
   return active;
 }
 
-int OPN::NextSample(int active) {
-  int s = 0;
-  for (int c = 0; c < kChannels; ++c)
-    if (active & (1 << c)) s += ch_[c].Calc();
-  return std::clamp(s, -32768, 32767);
+// The channels share nothing while a slice renders, so each renders a block
+// at a time into the block's sums, which are clipped as NextSample clips.
+template <typename Out>
+void OPN::MixBlocks(int frames, int active, Out out) {
+  constexpr int kBlock = 256;
+  int sums[kBlock];
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kBlock, frames - done);
+    // The first sounding channel sets the sums, the others add to them.
+    bool first = true;
+    for (int c = 0; c < kChannels; ++c) {
+      if (!(active & (1 << c))) continue;
+      if (first) std::fill(sums, sums + n, 0);
+      first = false;
+      ch_[c].Render(sums, n);
+    }
+    for (int i = 0; i < n; ++i) out(done + i, std::clamp(sums[i], -32768, 32767));
+    done += n;
+  }
 }
 
 void OPN::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   const int active = PrepareChannels();
   if (!active) return;
-  for (int i = 0; i < frames; ++i) {
-    const int32_t v = int32_t((int64_t(NextSample(active)) * volume_) >> 14);
+  const int64_t volume = volume_;
+  MixBlocks(frames, active, [&](int i, int sample) {
+    const int32_t v = int32_t((sample * volume) >> 14);
     buffer[2 * i] += v;
     buffer[2 * i + 1] += v;
-  }
+  });
 }
 
 // ---- OPNStereo --------------------------------------------------------------
@@ -211,11 +226,12 @@ void OPNStereo::Mix(int32_t* buffer, int frames) {
   const int active = PrepareChannels();
   if (!active) return;
   const int32_t gl = gain_[pan_], gr = gain_[256 - pan_];
-  for (int i = 0; i < frames; ++i) {
-    const int32_t f = int32_t((int64_t(NextSample(active)) * volume_) >> 14);
+  const int64_t volume = volume_;
+  MixBlocks(frames, active, [&](int i, int sample) {
+    const int32_t f = int32_t((sample * volume) >> 14);
     buffer[2 * i] += (f * gl) >> 7;
     buffer[2 * i + 1] += (f * gr) >> 7;
-  }
+  });
 }
 
 }  // namespace FM

@@ -112,8 +112,10 @@ class OPN : public OPNBase {
   // Applies the F-numbers (channel 3 per operator in its special mode) and
   // the parameters; bit c set when channel c sounds.
   int PrepareChannels();
-  // Sum of the sounding channels for one frame, limited to 16 bits.
-  int NextSample(int active);
+  // Each frame's sum of the sounding channels, limited to 16 bits, handed
+  // to out(frame, sum).
+  template <typename Out>
+  void MixBlocks(int frames, int active, Out out);
 
   uint32_t fnum_[kChannels] = {};
   uint32_t fnum3_[3] = {};

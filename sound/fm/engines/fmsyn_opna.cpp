@@ -173,11 +173,40 @@ int OPNABase::PrepareFM() {
   return active;
 }
 
+// Without the LFO the channels share nothing while a slice renders: each
+// renders a block at a time into its pan group's sums.
+void OPNABase::MixFMBlocks(int32_t* buffer, int frames, int active) {
+  constexpr int kBlock = 256;
+  static constexpr int kSilence[kBlock] = {};
+  // The pan groups some sounding channel goes to; the others read as silence.
+  uint32_t groups = 0;
+  for (int ch = 0; ch < kChannels; ++ch)
+    if (active & (1 << (2 * ch))) groups |= 1u << (pan_[ch] & 3);
+  int sums[4][kBlock];  // none, right, left, both
+  const int* right_only = (groups & 2) ? sums[1] : kSilence;
+  const int* left_only = (groups & 4) ? sums[2] : kSilence;
+  const int* both = (groups & 8) ? sums[3] : kSilence;
+  const int64_t volume = volume_;
+  for (int done = 0; done < frames;) {
+    const int n = std::min(kBlock, frames - done);
+    for (uint32_t g = 0; g < 4; ++g)
+      if ((groups >> g) & 1) std::fill(sums[g], sums[g] + n, 0);
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (active & (1 << (2 * ch))) ch_[ch].Render(sums[pan_[ch] & 3], n);
+    AddPanGroups(buffer + 2 * done, left_only, right_only, both, n, 32768, volume);
+    done += n;
+  }
+}
+
 void OPNABase::MixFM(int32_t* buffer, int frames) {
   if (volume_ <= 0 || frames <= 0) return;
   const int active = PrepareFM();
   if (!(active & 0x555)) return;
   const bool lfo = (active & 0xAAA) != 0;
+  if (!lfo) {
+    MixFMBlocks(buffer, frames, active);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     int sums[4] = {0, 0, 0, 0};  // none, right, left, both
     if (lfo) {

@@ -111,6 +111,7 @@ class OPNABase : public OPNBase {
 
   // Adds the FM channels.
   void MixFM(int32_t* buffer, int frames);
+  void MixFMBlocks(int32_t* buffer, int frames, int active);
   // Adds ADPCM-B.
   void MixADPCMB(int32_t* buffer, int frames);
   void ResetADPCMB();

@@ -199,6 +199,39 @@ TEST(BoardCpuRuns, RoundedUpdateAddsAHalfCycle) {
   EXPECT_EQ(RecordingCore::runs, (std::vector<int>{4000, 81, 83, 1}));
 }
 
+// A core whose instructions take 4 cycles: it runs past a count that is
+// not a multiple of 4.
+struct FourCycleCore {
+  static inline std::vector<int> asked;
+  static int Execute(int cycles) {
+    asked.push_back(cycles);
+    return (cycles + 3) / 4 * 4;
+  }
+  static void Info(uint32_t code, cpu_info_value* v) {
+    if (code == CPU_INFO_EXECUTE) v->execute = &Execute;
+  }
+};
+
+TEST(BoardCpuRuns, ExactUpdateCarriesTheFractionAndTheOverrun) {
+  FourCycleCore::asked.clear();
+  ssBoardCpu cpu;
+  cpu.Init(&FourCycleCore::Info, nullptr);
+  cpu.RunForExact(0.001, 10000.0);     // 10: runs 12, 2 ahead
+  cpu.RunForExact(0.001, 10000.0);     // 8
+  cpu.RunForExact(0.00105, 10000.0);   // 10.5: runs 12, 1.5 ahead
+  cpu.RunForExact(0.00005, 10000.0);   // -1: nothing
+  cpu.RunForExact(0.001, 10000.0);     // 9: runs 12, 3 ahead
+  EXPECT_EQ(FourCycleCore::asked, (std::vector<int>{10, 8, 10, 9}));
+  EXPECT_EQ(cpu.ElapsedCycles(), 44u);  // 41.5 due
+
+  // A thousand output frames of a 3.58 MHz processor: the cycles run stay
+  // within an instruction of the clock's (the truncating Update loses the
+  // fraction and keeps every overrun).
+  cpu.Reset();
+  for (int i = 0; i < 1000; ++i) cpu.RunForExact(1.0 / 44100, 3579545.0);
+  EXPECT_NEAR(double(cpu.ElapsedCycles()), 1000 * 3579545.0 / 44100, 4.0);
+}
+
 TEST(BoardCpuRuns, EndOfSliceZeroesTheRemainingCycles) {
   ssBoardCpu cpu;
   cpu.Init(&RecordingCore::Info, nullptr);

@@ -8,7 +8,7 @@ const std::vector<Row>& Rows() {
     for (std::vector<Row> (*group)() :
          {&RowsAToF, &RowsCapcomDataEast, &RowsDynaxVideoSystem, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS,
           &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTechnosMisc, &RowsTToZ, &RowsTempo,
-          &RowsGapsKToZ}) {
+          &RowsGapsKToZ, &RowsGapsAToJ, &RowsGapsPc}) {
       std::vector<Row> part = group();
       all.insert(all.end(), part.begin(), part.end());
     }

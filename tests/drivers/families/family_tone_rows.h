@@ -68,30 +68,6 @@ inline std::string RowName(const Row& r) {
 }
 inline void PrintTo(const Row& r, std::ostream* os) { *os << RowName(r); }
 
-// A Seta X1-010 board: the driver patches the game's idle loop, its vertical
-// blank and the command page (level 5, the code in D0), whose routine calls
-// the game's sound routines. Here every vector but reset leads to an RTE at
-// 400h, the routines the patches call at start-up return at once, and the
-// routines the command page calls key voice 0 on the square wave of
-// tests/drivers/seta/atehate_fixture.h (block 0 to 16, frequency 8). A board
-// whose command page only leaves the code in RAM for the vertical blank
-// (Eight Forces) has the blank's vector lead to its patched handler, whose
-// routine keys the voice once when the code is there.
-struct SetaX1Board {
-  uint32_t idle;                  // the patched idle loop, where reset starts
-  uint32_t stack;                 // the top of work RAM
-  uint32_t x1_base;               // the X1-010's window
-  std::vector<uint32_t> returns;  // routines the start-up patches call
-  std::vector<uint32_t> keys;     // routines the command page calls
-  uint32_t blank_vector = 0;      // Eight Forces: the vertical blank's vector and handler
-  uint32_t blank_handler = 0;
-  uint32_t mailbox = 0;           // where its command page leaves the code
-};
-boardtest::CatalogueTitle SetaX1Title(const SetaX1Board& b);
-// The X1-010's pitch: the frequency register steps clock / 8192 samples a
-// second through the 32-sample square of the title's PCM.
-double SetaX1Hz(double clock);
-
 // Every row, in the order the table plays them.
 const std::vector<Row>& Rows();
 
@@ -103,6 +79,10 @@ std::vector<Row> RowsCapcomDataEast();
 std::vector<Row> RowsDynaxVideoSystem();
 // The rows that closed gaps of families k to z (tone_rows_gaps_k_z.cpp).
 std::vector<Row> RowsGapsKToZ();
+// The rows that sound what the first rows of the families allumer to jaleco
+// left silent (tone_rows_gaps_a_j.cpp).
+std::vector<Row> RowsGapsAToJ();
+std::vector<Row> RowsGapsPc();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();

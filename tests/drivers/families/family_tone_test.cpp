@@ -146,6 +146,10 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
         if (t.play_ms <= 0)
           for (const boardtest::ToneCheck& c : tonetable::Tones(*row))
             t.play_ms = std::max(t.play_ms, tonetable::ListenMs(c));
+        // The play waits for the sides the row's tones are on.
+        t.listen_left = t.listen_right = false;
+        for (const boardtest::ToneCheck& c : tonetable::Tones(*row))
+          (c.channel == boardtest::Channel::kRight ? t.listen_right : t.listen_left) = true;
         auto at = std::find_if(sittings.begin(), sittings.end(), [&t](const Sitting& s) { return s.Takes(t); });
         if (at == sittings.end()) at = sittings.insert(sittings.end(), Sitting{});
         for (const auto& [extra, members] : t.extra_archives) at->extra[extra] = members;

@@ -129,7 +129,8 @@ Hearing HearRow(const Row& row, const std::string& folder) {
     frames = std::max(frames, static_cast<size_t>(c.skip * rate) + c.fft);
   // The sound may start late (a board that boots first): room for a second.
   frames += static_cast<size_t>(rate);
-  std::vector<double> mix;
+  // The mix's sides (the left's length counts the frames made).
+  std::vector<double> mix, mix_right;
   // Each chip's output, by its place in the mixer (two of one kind may
   // sound different tones).
   std::vector<std::pair<std::string, std::vector<double>>> by_chip;
@@ -138,7 +139,10 @@ Hearing HearRow(const Row& row, const std::string& folder) {
     std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
     task.Generate(kBlock);
     const int32_t* sum = task.GetMixBuffer();
-    for (unsigned i = 0; i < kBlock; ++i) mix.push_back(sum[2 * i]);
+    for (unsigned i = 0; i < kBlock; ++i) {
+      mix.push_back(sum[2 * i]);
+      mix_right.push_back(sum[2 * i + 1]);
+    }
     for (size_t n = 0; n < task.GetMixerEntryCount(); ++n) {
       const ssSoundTask::MixerEntry* e = task.GetMixerEntry(n);
       if (by_chip.size() <= n) by_chip.push_back({ChipLabel(*e->chip), {}});
@@ -165,13 +169,17 @@ Hearing HearRow(const Row& row, const std::string& folder) {
     }
   }
   task.OpenDriver(nullptr);
-  // The mix's onset, as the catalogue check takes it (in the 32-bit sum,
-  // 256 to a 16-bit unit).
-  size_t onset = 0;
-  while (onset < mix.size() && std::abs(mix[onset] - mix[0]) <= 256.0) ++onset;
-  if (onset == mix.size()) onset = 0;
+  // The onset of the mix's side a tone is on, as the catalogue check takes
+  // it (in the 32-bit sum, 256 to a 16-bit unit).
+  const auto onset_of = [](const std::vector<double>& side) {
+    size_t onset = 0;
+    while (onset < side.size() && std::abs(side[onset] - side[0]) <= 256.0) ++onset;
+    return onset == side.size() ? 0 : onset;
+  };
+  const size_t onset_left = onset_of(mix), onset_right = onset_of(mix_right);
   for (const boardtest::ToneCheck& c : tones) {
     std::set<std::string>& heard = out.chips.emplace_back();
+    const size_t onset = c.channel == boardtest::Channel::kRight ? onset_right : onset_left;
     const size_t first = onset + static_cast<size_t>(c.skip * rate);
     for (const auto& [name, signal] : by_chip) {
       if (first + c.fft / 2 > signal.size()) continue;

@@ -47,6 +47,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/families/seta_x1_title.h"
 #include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/metro/metro7810_fixture.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
@@ -77,6 +78,8 @@ namespace tonetable {
 namespace {
 
 using boardtest::AyToneWrites;
+using setax1::SetaX1Hz;
+using setax1::SetaX1Title;
 using boardtest::Image;
 using boardtest::OpnToneHz;
 using boardtest::OpnToneWrites;

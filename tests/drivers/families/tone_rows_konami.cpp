@@ -335,10 +335,12 @@ boardtest::CatalogueTitle With007232(boardtest::CatalogueTitle t, std::initializ
 std::vector<uint8_t> K007232At(uint16_t base) {
   return Z80Stores(chipvoice::K007232SquareWrites([base](int r) { return uint16_t(base + r); }));
 }
-// The Track & Field boards' DAC square from the 3.58 MHz Z80 (the writes of
-// a slice spread evenly over it: 2 %).
+// The Track & Field boards' DAC square from the 3.58 MHz Z80, at the pitch
+// the program counts out (within 0.2 %: the player's recording lands within
+// 0.07 %). The band starts above the SN76489 tone's fifth harmonic
+// (2185 Hz), which is louder than the DAC.
 const boardtest::ToneCheck kTrackFieldDac = {.hz = Z80DacSquareHz(TrackFieldDriver::kCpuClock, 60), .min_rms = 1.0,
-                                             .lo_hz = 2000, .hi_hz = 2400, .error = 0.02};
+                                             .lo_hz = 2200, .hi_hz = 2300, .error = 0.002};
 const boardtest::ToneCheck kOplBand = chipvoice::Band({.hz = boardtest::OplToneHz(3579545.0)}, 360, 420);
 const boardtest::ToneCheck kTwin16Opm = chipvoice::Band({.hz = boardtest::OpmToneHz(3579545.0)}, 400, 480);
 

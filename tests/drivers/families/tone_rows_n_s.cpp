@@ -15,6 +15,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/chip_voices.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/families/seta_x1_title.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
 #include "tests/drivers/namco/namco_fixture.h"
@@ -38,47 +39,6 @@
 
 namespace tonetable {
 
-boardtest::CatalogueTitle SetaX1Title(const SetaX1Board& b) {
-  uint32_t top = 0x1000;
-  for (uint32_t a : b.returns) top = std::max(top, a + 0x100);
-  for (uint32_t a : b.keys) top = std::max(top, a + 0x100);
-  const size_t size = (top + 0xFFF) & ~size_t(0xFFF);
-  boardtest::Image p(size);
-  p.at(0).long_be(b.stack).long_be(b.idle);
-  for (uint32_t v = 8; v < 0x400; v += 4) p.at(v).long_be(0x400);
-  if (b.blank_vector) p.at(b.blank_vector).long_be(b.blank_handler);
-  p.at(0x400).words({0x4E73});  // RTE
-  auto key = [&b](boardtest::Image& at) {
-    auto reg = [&b](int r) { return b.x1_base + uint32_t(2 * r); };  // voice 0
-    for (const auto& [r, value] : std::vector<std::pair<int, uint16_t>>{
-             {0, 0}, {1, 0xFF}, {2, setatest::kFrequency}, {4, 0}, {5, 0xF0}, {0, 1}})
-      at.words({0x33FC, value}).long_be(reg(r));  // MOVE.W #value,reg
-  };
-  for (uint32_t a : b.returns) p.at(a).words({0x4E75});  // RTS
-  for (uint32_t a : b.keys) {
-    p.at(a);
-    if (b.mailbox) {
-      // TST.W mailbox / BEQ.W out / CLR.W mailbox
-      p.words({0x4A79}).long_be(b.mailbox).words({0x6700, 0x0000});
-      const size_t branch = p.pc - 2;
-      p.words({0x4279}).long_be(b.mailbox);
-      key(p);
-      const size_t out = p.pc;
-      p.bytes[branch] = uint8_t((out - branch) >> 8);
-      p.bytes[branch + 1] = uint8_t(out - branch);
-    } else {
-      key(p);
-    }
-    p.words({0x4E75});
-  }
-  return {.members = {{"even.bin", p.Half(true, size / 2)}, {"odd.bin", p.Half(false, size / 2)},
-                      {"pcm.bin", setatest::SquarePcm()}},
-          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
-          .code = 0x10};
-}
-
-double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 8192.0 / 32.0; }
-
 namespace {
 
 // The Seibu sound system in miniature (tests/drivers/seibu/seibu_program.h):
@@ -101,6 +61,8 @@ boardtest::CatalogueTitle SeibuSoundAndOki(const seibutest::Writes& tone, int co
 // 1 kHz, above the FM tones.
 const boardtest::ToneCheck kSeibuOki = chipvoice::OkiTone(8000.0);
 
+using setax1::SetaX1Hz;
+using setax1::SetaX1Title;
 
 // The SNK dual-OPL board: the interrupt clears the status at F800h and takes
 // the code at E000h; the tone goes to the chip whose address port is

@@ -216,11 +216,16 @@ boardtest::CatalogueTitle GridSeekerTone() {
 
 // The MSM5232 boards' tone checks: the YM2149's tone of period 250 from
 // 2 MHz; the MSM5232's code 40h (period 402 at octave shift 2: the 16'
-// footage is 2 MHz / (402 x 2^2)); the DAC's square from the 4 MHz Z80.
+// footage is 2 MHz / (402 x 2^2)); the DAC's square from the 4 MHz Z80, at
+// the pitch the program counts out (within 0.2 %: the player's recording
+// lands within 0.07 %): 50 rounds (2954 Hz), clear of the YM2149 tone's
+// fifth harmonic (2500 Hz) and the MSM5232's second (2488 Hz), both louder
+// than the DAC.
 const boardtest::ToneCheck kMsm5232Psg = {.hz = 2000000.0 / (16.0 * 250), .lo_hz = 400, .hi_hz = 560};
 const boardtest::ToneCheck kMsm5232Tone = {.hz = 2000000.0 / (402.0 * 4), .lo_hz = 1150, .hi_hz = 1350};
-const boardtest::ToneCheck kMsm5232Dac = {.hz = chipvoice::Z80DacSquareHz(4000000.0, 60), .min_rms = 1.0,
-                                          .lo_hz = 2200, .hi_hz = 2800, .error = 0.02};
+constexpr uint8_t kMsm5232DacRounds = 50;
+const boardtest::ToneCheck kMsm5232Dac = {.hz = chipvoice::Z80DacSquareHz(4000000.0, kMsm5232DacRounds),
+                                          .min_rms = 1.0, .lo_hz = 2800, .hi_hz = 3100, .error = 0.002};
 // The MSM5232's channel 7 keyed at code 40h, its window at `msm`: control
 // (the 16' footage on, held at the attack's top) and attack for its group.
 std::vector<uint8_t> Msm5232Key(uint16_t msm) {
@@ -235,7 +240,7 @@ boardtest::CatalogueTitle Msm5232Board(size_t size, uint16_t stack, uint16_t lat
   if (dac) body = Cat(body, {0xC3, 0x00, 0x30});
   std::vector<uint8_t> p =
       boardtest::Z80HandlerProgram(size, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10, body);
-  return Z80Title(dac ? Z80Placed(p, 0x3000, chipvoice::Z80DacSquare(dac, 60)) : p);
+  return Z80Title(dac ? Z80Placed(p, 0x3000, chipvoice::Z80DacSquare(dac, kMsm5232DacRounds)) : p);
 }
 
 }  // namespace
@@ -387,7 +392,7 @@ std::vector<Row> RowsTaito() {
              .emit(boardtest::Z80IfA(0x21, Cat(boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801),
                                                Cat(Msm5232Key(0xCA00), {0xC3, 0x00, 0x30}))))
              .emit({0xF1, 0xED, 0x45});
-         return boardtest::CatalogueTitle{.members = {{"prog.bin", Z80Placed(p.bytes, 0x3000, Z80DacSquare(0xDE00, 60))}},
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", Z80Placed(p.bytes, 0x3000, Z80DacSquare(0xDE00, kMsm5232DacRounds))}},
                                           .roms = {{"code", "prog.bin"}},
                                           .options = {{"ssg_mix", 256}}, .code = 0x21};
        },

@@ -125,14 +125,7 @@ std::vector<Row> RowsTechnosMisc() {
         .hi_hz = 4000}},
       // The M92's V30 keys the YM2151 and a GA20 square for 10h; the search
       // stops below the square.
-      {"irem", "m92",
-       [] {
-         std::vector<boardtest::Member> members = iremm92test::ProgramMembers();
-         members.push_back({"pcm.bin", iremm92test::SamplePcm()});
-         return boardtest::CatalogueTitle{
-             .members = members, .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
-             .code = 0x10};
-       },
+      {"irem", "m92", &iremm92test::ToneTitle,
        {.hz = boardtest::OpmToneHz(IremM92Driver::kOpmClock), .lo_hz = 300, .hi_hz = 600}},
       {"sunsoft", "markham", [] { return Z80Title(markhamtest::Program(), markhamtest::kToneCode); },
        {.hz = MarkhamDriver::kPsgClock / (32.0 * markhamtest::kTonePeriod)}},

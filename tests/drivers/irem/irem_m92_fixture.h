@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 
 namespace iremm92test {
 
@@ -66,6 +67,16 @@ inline std::vector<boardtest::Member> ProgramMembers() {
   Image whole(code.size());
   whole.bytes = code;
   return {{"even.bin", whole.Half(true, code.size() / 2)}, {"odd.bin", whole.Half(false, code.size() / 2)}};
+}
+
+// The catalogue title of the program with its sample ROM, for tone code
+// 10h.
+inline boardtest::CatalogueTitle ToneTitle() {
+  std::vector<boardtest::Member> members = ProgramMembers();
+  members.push_back({"pcm.bin", SamplePcm()});
+  return boardtest::CatalogueTitle{
+      .members = members, .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
+      .code = 0x10};
 }
 
 }  // namespace iremm92test

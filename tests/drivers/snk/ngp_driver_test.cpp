@@ -89,6 +89,28 @@ TEST_F(NgpTest, UnknownCartridgePlaysOneSoundRamImagePerCode) {
   ASSERT_TRUE(d()->Stop());
 }
 
+// The cartridge area reads as zero wherever no item was read, also after a
+// title whose items filled it: a short image plays with zeros after its
+// bytes (the NMI's jump at 0066h aside), whichever image a code picks.
+TEST_F(NgpTest, ShortImagesPlayWithZerosAfterTheirBytes) {
+  const std::vector<uint8_t> full(0x3000, 0xAA);
+  ASSERT_TRUE(StartTitle("snk", "ngp", "ngpfull", {{"f.bin", full}}, {{"rom", "f.bin"}}));
+  task().OpenDriver(nullptr);
+
+  ASSERT_TRUE(StartTitle("snk", "ngp", "ngpshort",
+                         {{"a.bin", std::vector<uint8_t>(16, 0x76)}, {"b.bin", std::vector<uint8_t>(32, 0x76)}},
+                         {{"rom", "a.bin"}, {"rom", "b.bin"}}));
+  ASSERT_NE(d(), nullptr);
+  for (const auto& [code, length] : {std::pair{0, 16}, std::pair{1, 32}}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(d()->Play(code));
+    for (int a = 0; a < 0x1000; ++a) {
+      if (a >= 0x66 && a < 0x69) continue;
+      ASSERT_EQ(At(static_cast<uint16_t>(a)), a < length ? 0x76 : 0x00) << a;
+    }
+  }
+}
+
 TEST_F(NgpTest, MissingFileFailsNamingIt) {
   MakeArchive("ngpfix", {{"s0.bin", SoundImage(0)}});
   Entry("snk", "ngp", "ngpfix", {{"rom", "s0.bin"}, {"rom", "gone.bin"}});

@@ -115,9 +115,11 @@ TEST_F(Taito5232Test, LayoutsPlaceLatchChipsAndInterruptRate) {
     EXPECT_EQ(regs[8], 0x80);
     EXPECT_EQ(d->GetDac() != nullptr, c.dac != 0);
     if (c.dac) {
-      const uint8_t before = d->GetDac()->GetPendingCount();
+      // The DAC takes each write at the processor's cycle.
+      EXPECT_TRUE(d->GetDac()->HasWriteClock());
+      const size_t before = d->GetDac()->GetTimedPendingCount();
       cpumem_write8(c.dac, 0x80);
-      EXPECT_EQ(d->GetDac()->GetPendingCount(), before + 1);
+      EXPECT_EQ(d->GetDac()->GetTimedPendingCount(), before + 1);
     }
 
     EXPECT_EQ(d->TicksPerIrq(), c.ticks);

@@ -1,4 +1,5 @@
-// ES5510: the decoded program (Execute) against the word-by-word interpreter
+// ES5510: the decoded and specialised program (Execute) against the
+// word-by-word interpreter
 // (Interpret). Two processors get the same random program, registers and
 // delay memory, and the same serial inputs every sample; one runs each call
 // decoded, the other interpreted, and every sample's outputs and, at the
@@ -9,10 +10,14 @@
 // host port between samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dsp/es5510/es5510.h"
 
@@ -20,7 +25,8 @@ namespace {
 
 using namespace es5510;
 
-// A register number: mostly general, sometimes internal.
+// A register number: mostly general, sometimes internal. The internal
+// ones MACL-CMR take the general step.
 uint8_t RandomRegister(std::mt19937& rng) {
   static constexpr uint8_t kInternal[] = {
       ES5510::kSer0R,     ES5510::kSer0R + 1, ES5510::kSer0R + 2, ES5510::kSer0R + 6, ES5510::kSer0R + 7,
@@ -233,6 +239,170 @@ TEST(ES5510Decoded, ProgramWordsChangedThroughTheHostAreRunAtTheNextStep) {
   EXPECT_EQ(dsp->GeneralRegisters[7], 0x222222u);
   dsp->Reset();
   EXPECT_TRUE(dsp->ProgramChanged) << "Reset clears the program";
+}
+
+// Long programs whose words go through every combination of operation,
+// routing, RAM control, condition and accumulation, over registers that
+// include the serial channels, the constants and the ignored numbers, run
+// specialised against the interpreter, comparing the whole state after
+// every sample. Between samples the host
+// changes registers, the condition mask and the halt line, and calls are
+// now and then cut short. The programs must reach every specialised step:
+// each ALU operation with and without its flags, each delay read and write
+// of the words before and each multiplier use, dropped or not.
+uint8_t CoveringRegister(std::mt19937& rng) {
+  static constexpr uint8_t kOthers[] = {
+      ES5510::kSer0R,    ES5510::kSer0R + 3, ES5510::kSer0R + 6, ES5510::kSer0R + 7, ES5510::kMinusOne,
+      ES5510::kMin,      ES5510::kMax,       ES5510::kZero,      ES5510::kZero,      200,
+      ES5510::kMacH,     ES5510::kCcr,
+  };
+  const uint32_t pick = rng() % 16;
+  if (pick < 3) return kOthers[rng() % std::size(kOthers)];
+  if (pick < 5) return ES5510::kZero;  // products and moves that go nowhere
+  return uint8_t(rng() % 12);
+}
+
+TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
+  constexpr int kCombinations = 16 * 16 * 8 * 2 * 2;  // op, routing, RAM control, condition, accumulate
+  constexpr int kWords = 150;
+  constexpr int kSamples = 60;
+  std::mt19937 rng(0x5510);
+  std::vector<int> order(kCombinations);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), rng);
+  auto decoded = std::make_unique<ES5510>();
+  auto interpreted = std::make_unique<ES5510>();
+  decoded->SkipSettledRuns = false;
+  std::set<int> variants, reads, writes, products;
+  bool general = false;
+  for (int first = 0, program = 0; first < kCombinations; first += kWords, ++program) {
+    for (ES5510* dsp : {decoded.get(), interpreted.get()}) {
+      dsp->Reset();
+      dsp->WriteRegister(ES5510::kDil, program % 3 == 0 ? 0 : 0xF);
+      dsp->WriteRegister(ES5510::kDlength, 0x3FFF0);
+      dsp->WriteRegister(ES5510::kAbase, 0x1000);
+      dsp->WriteRegister(ES5510::kBbase, 0x20000);
+      dsp->WriteRegister(ES5510::kDbase, 0x8000);
+    }
+    std::uniform_int_distribution<uint32_t> any24(0, 0xFFFFFF);
+    for (int r = 0; r < ES5510::kRegisters; ++r)
+      decoded->GeneralRegisters[r] = interpreted->GeneralRegisters[r] = rng() % 2 ? any24(rng) : any24(rng) & 0x3FFF0;
+    decoded->CMR = interpreted->CMR = uint8_t(rng());
+    for (int i = 0; i < kWords && first + i < kCombinations; ++i) {
+      // END only closes the program: its combinations go to the last word.
+      const int c = order[size_t(first + i)];
+      const uint8_t op = c % 16 == END ? uint8_t(rng() % 15) : uint8_t(c % 16);
+      const uint64_t w = word(CoveringRegister(rng), CoveringRegister(rng), CoveringRegister(rng),
+                              CoveringRegister(rng), op, uint8_t(c / 16 % 16), (c / 2048) % 2 != 0,
+                              (c / 4096) % 2 != 0, uint8_t(c / 256 % 8));
+      for (ES5510* dsp : {decoded.get(), interpreted.get()}) dsp->WriteInstruction(uint32_t(i), w);
+    }
+    const uint64_t end = word(CoveringRegister(rng), CoveringRegister(rng), 0, CoveringRegister(rng), END,
+                              uint8_t(rng() % 16), rng() % 2 == 0, rng() % 2 == 0, uint8_t(rng() % 8));
+    for (ES5510* dsp : {decoded.get(), interpreted.get()}) dsp->WriteInstruction(kWords, end);
+    std::mt19937 fill(rng());
+    for (uint32_t i = 0; i < 0x40000; ++i) decoded->DelayMemory[i] = interpreted->DelayMemory[i] = int16_t(fill());
+    decoded->Execute(1);
+    interpreted->Interpret(1);
+    for (int pc = 0; pc < 256; ++pc) {
+      const ES5510::Specialised& step = decoded->Steps[pc];
+      if (step.kind == ES5510::kGenericStep) {
+        general = true;
+        continue;
+      }
+      for (const uint16_t kind : {step.kind, step.exact}) {
+        variants.insert(kind / 27);
+        reads.insert(kind / 9 % 3);
+        writes.insert(kind / 3 % 3);
+        products.insert(kind % 3);
+      }
+    }
+    for (int sample = 0; sample < kSamples; ++sample) {
+      const std::string where = "program " + std::to_string(program) + " sample " + std::to_string(sample);
+      for (int ch = 0; ch < 6; ++ch) {
+        const int32_t v = int32_t(rng() % 0x10000) - 0x8000;
+        decoded->SetSerial(ch, v);
+        interpreted->SetSerial(ch, v);
+      }
+      switch (rng() % 16) {
+        case 0: {
+          const uint8_t reg = CoveringRegister(rng);
+          const uint32_t v = rng() & 0xFFFFFF;
+          decoded->WriteRegister(reg, v);
+          interpreted->WriteRegister(reg, v);
+          break;
+        }
+        case 1: decoded->CMR = interpreted->CMR = uint8_t(rng()); break;
+        case 2: decoded->HaltLine = interpreted->HaltLine = uint8_t(!decoded->HaltLine); break;
+        default: break;
+      }
+      const int32_t steps = rng() % 4 == 0 ? int32_t(1 + rng() % 200) : 256;
+      decoded->Execute(steps);
+      interpreted->Interpret(steps);
+      ASSERT_EQ(decoded->GetSerial(6), interpreted->GetSerial(6)) << where;
+      ASSERT_EQ(decoded->GetSerial(7), interpreted->GetSerial(7)) << where;
+      ExpectSameState(*decoded, *interpreted, where);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(variants.size(), 24u) << "ALU operations with and without flags";
+  EXPECT_EQ(reads.size(), 3u) << "delay reads";
+  EXPECT_EQ(writes.size(), 3u) << "delay writes";
+  EXPECT_EQ(products.size(), 3u) << "multiplier uses";
+  EXPECT_TRUE(general) << "the general step";
+}
+
+// A program without END whose words all settle, as a board runs before its
+// sound program loads one: a pass that finds the state the last one left
+// is skipped. Serial inputs the program reads, registers and delay memory
+// change now and then between samples; every sample's state must be the
+// interpreter's.
+TEST(ES5510Decoded, SettledPassesAreSkippedOnlyWhileNothingTheyReadChanged) {
+  auto decoded = std::make_unique<ES5510>();
+  auto interpreted = std::make_unique<ES5510>();
+  for (ES5510* dsp : {decoded.get(), interpreted.get()}) {
+    dsp->WriteRegister(ES5510::kDil, 0xF);
+    dsp->WriteRegister(ES5510::kDlength, 0xFFF0);
+    for (int i = 0; i < 80; ++i) dsp->WriteInstruction(uint32_t(i), word(6, 5, ES5510::kSer0R, 7, MOV));
+    for (int i = 80; i < ES5510::kInstructions; ++i)
+      dsp->WriteInstruction(uint32_t(i), word(ES5510::kMacH, ES5510::kZero, 7, 8, ADD, 0, false, true, 4));
+    for (int r = 0; r < ES5510::kRegisters; ++r) dsp->GeneralRegisters[r] = uint32_t(r * 0x1111) & 0xFFFF0;
+    dsp->GeneralRegisters[6] = 0x400000;
+  }
+  std::mt19937 rng(55);
+  bool skipped = false;
+  for (int sample = 0; sample < 3000; ++sample) {
+    const std::string where = "sample " + std::to_string(sample);
+    switch (rng() % 24) {
+      case 0: {
+        const int16_t v = int16_t(rng());
+        decoded->SetSerial(0, v);
+        interpreted->SetSerial(0, v);
+        break;
+      }
+      case 1: {
+        const uint8_t reg = uint8_t(rng() % 12);
+        const uint32_t v = rng() & 0xFFFFFF;
+        decoded->WriteRegister(reg, v);
+        interpreted->WriteRegister(reg, v);
+        break;
+      }
+      case 2: {
+        const uint32_t at = rng() % ES5510::kDelayWords;
+        decoded->DelayMemory[at] = interpreted->DelayMemory[at] = int16_t(rng());
+        break;
+      }
+      case 3: decoded->CCR = interpreted->CCR = uint8_t(rng()); break;
+      default: break;
+    }
+    const int32_t steps = rng() % 16 == 0 ? int32_t(1 + rng() % 600) : 256;
+    decoded->Execute(steps);
+    interpreted->Interpret(steps);
+    skipped |= decoded->SettledImageValid;
+    ExpectSameState(*decoded, *interpreted, where);
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(skipped) << "passes reached a settled state";
 }
 
 }  // namespace

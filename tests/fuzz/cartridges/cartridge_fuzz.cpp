@@ -5,7 +5,8 @@
 // identifies), and one to three items with their offsets and bytes, zipped
 // into the archive of a title-list entry. The entry is opened as the player
 // opens a title, two codes play with a short render each, and the panels'
-// views are read.
+// views are read. The Neo Geo Pocket program's start-up runs a few
+// milliseconds, like the render.
 //
 //   byte 0      board (modulo 4)
 //   byte 1      bit 0: forge the first item's CRC; bits 1-2: items - 1
@@ -21,6 +22,7 @@
 #include "drivers/casio/casio_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/sega/sega_family.h"
+#include "drivers/snk/ngp_driver.h"
 #include "drivers/snk/snk_family.h"
 #include "tests/fuzz/support/fuzz_player.h"
 #include "tests/support/crc_forge.h"
@@ -68,6 +70,9 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&RegisterBoards);
+  // The Neo Geo Pocket's start and stop run 2 ms of the program's
+  // initialisation rather than 100 ms: the loader is what is fuzzed.
+  NeogeoPokectDriver::SetStartCycles(6144);
   ssUnZip::SetSearchDirs({fuzzplay::Folder()});
   Reader in{data, size};
   const Board& board = kBoards[in.byte() % 4];

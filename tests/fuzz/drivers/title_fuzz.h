@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -21,11 +22,27 @@
 
 namespace titlefuzz {
 
+// The folders MakeFolder made, removed with everything in them when the
+// process exits (the list is never destroyed, so that the exit handler can
+// still read it).
+inline std::vector<std::filesystem::path>& MadeFolders() {
+  static std::vector<std::filesystem::path>* const made = [] {
+    auto* list = new std::vector<std::filesystem::path>;
+    std::atexit([] {
+      std::error_code ec;
+      for (const auto& dir : MadeFolders()) std::filesystem::remove_all(dir, ec);
+    });
+    return list;
+  }();
+  return *made;
+}
+
 // A new folder "mirl_fuzz_<tag>_<pid>" in the temporary directory, with a
-// trailing "/".
+// trailing "/"; removed at exit.
 inline std::string MakeFolder(const std::string& tag) {
   const auto d = std::filesystem::temp_directory_path() / ("mirl_fuzz_" + tag + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(d);
+  MadeFolders().push_back(d);
   return d.string() + "/";
 }
 

@@ -3,6 +3,10 @@
 // snapshots (codes 1 and 2), each played with its companion script looked up
 // in the archive, with the stand-in SNES sound library; the archive set is
 // also asked for sizes and members directly, by names it holds and does not.
+// The ROM-file index names the archive's path, as a player with a built
+// index finds it: each open reads that one file, without searching the
+// folder for "fuzz.7z" and "fuzz.zip" (the search is the folder code's, not
+// the archive parser's).
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -12,12 +16,12 @@
 #include "drivers/snes/snes_family.h"
 #include "drivers/snes/spc_driver.h"
 #include "tests/fuzz/support/fuzz_player.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 
-// A member, one the archive does not hold and the empty name (each lookup
-// walks the archive again: the entry's two codes ask for b.spc and the
-// scripts a.700, b.700 and 65816.700).
+// A member, one the archive does not hold and the empty name (the entry's
+// two codes ask for b.spc and the scripts a.700, b.700 and 65816.700).
 const char* const kNames[] = {"a.spc", "missing.spc", ""};
 // The script search, whatever the name, walks the same eight endings and
 // stops at the first member it finds: asked once, for the held member's
@@ -50,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)keep;
   fuzzplay::SetUp(&ssRegisterFamily_snes, "snesapu_dll=" SNESAPU_FAKE_PATH "\n");
   ssUnZip::SetSearchDirs({fuzzplay::Folder()});
+  static const bool indexed = [] {
+    ssNameCache::GetInstance()->SetName("fuzz", fuzzplay::Folder() + "fuzz.7z");
+    return true;
+  }();
+  (void)indexed;
   fuzzplay::WriteFile("fuzz.7z", data, size);
   ReadDirectly();
   static ssDriverConfig entry;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/sound_task.h"
@@ -66,6 +69,110 @@ TEST_F(SmallChips, DacSpreadsTheSlicesWritesAndKeepsTheLastValue) {
   auto m = RenderStereo(dac, 10);
   for (int16_t v : m) EXPECT_EQ(v, 0);
   EXPECT_EQ(dac.GetPendingCount(), 1);  // muted slices keep the ring
+}
+
+// The writer of a timed DAC: a cycle count that the test moves on as a
+// processor would run.
+uint64_t CyclesOf(const void* counter) { return *static_cast<const uint64_t*>(counter); }
+
+// The frame a rendered slice first shows `value` (written alone, full
+// scale, so that the eased frame is value / 2 less at most 128), or -1.
+int FirstFrameOf(const std::vector<int16_t>& slice, int32_t value) {
+  for (size_t i = 0; i < slice.size() / 2; ++i)
+    if (std::abs(slice[2 * i] - (value >> 1)) <= 128) return int(i);
+  return -1;
+}
+
+TEST_F(SmallChips, TimedDacKeepsTheSpacingOfABurstInsideTheSlice) {
+  // 100 cycles a frame. One slice of 100 frames: a burst of three writes at
+  // frames 5, 6 and 7, then one at frame 90. Spread evenly they would sound
+  // at frames 0, 25, 50 and 75.
+  ssDAC dac;
+  dac.Init();
+  uint64_t cycles = 0;
+  dac.SetWriteClock(&CyclesOf, &cycles, 4410000.0, 44100);
+  const struct {
+    uint64_t cycle;
+    int32_t value;
+  } writes[] = {{450, 8000}, {550, 16000}, {650, 24000}, {8950, 4000}};
+  for (const auto& w : writes) {
+    cycles = w.cycle;
+    dac.WriteSample(w.value);
+  }
+  cycles = 10000;
+  const auto slice = RenderStereo(dac, 100);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(slice[2 * i], 0) << i;
+  EXPECT_EQ(FirstFrameOf(slice, 8000), 5);
+  EXPECT_EQ(FirstFrameOf(slice, 16000), 6);
+  EXPECT_EQ(FirstFrameOf(slice, 24000), 7);
+  EXPECT_EQ(FirstFrameOf(slice, 4000), 90);
+  for (int i = 8; i < 90; ++i) EXPECT_EQ(slice[2 * i], 24000 >> 1) << i;
+  EXPECT_EQ(slice[2 * 99], 4000 >> 1);
+  EXPECT_EQ(dac.GetTimedPendingCount(), 0u);
+}
+
+TEST_F(SmallChips, TimedDacPlacesEveryWriteOnItsCycleOverManySlices) {
+  // A Z80 at 3.58 MHz (81.17 cycles a frame) toggling the DAC every 807
+  // cycles, rendered in slices of 5 and 6 frames as a fast timer cuts them:
+  // each edge sounds from the first frame at or after its cycle, however many
+  // slices lie before it.
+  constexpr double kClock = 3579545.0;
+  constexpr double kPerFrame = kClock / 44100;
+  ssDAC dac;
+  dac.Init();
+  uint64_t cycles = 0;
+  dac.SetWriteClock(&CyclesOf, &cycles, kClock, 44100);
+  uint64_t next_write = 807, frame = 0;
+  int32_t level = 0;
+  std::vector<std::pair<uint64_t, int32_t>> edges;  // (frame it must show on, value)
+  std::vector<int16_t> heard;
+  for (int slice = 0; slice < 4000; ++slice) {
+    const unsigned frames = slice % 2 ? 6 : 5;
+    const auto end = uint64_t((frame + frames) * kPerFrame);
+    for (; next_write < end; next_write += 807) {
+      cycles = next_write;
+      level = level ? 0 : 20000;
+      dac.WriteSample(level);
+      edges.push_back({uint64_t(std::ceil(double(next_write) / kPerFrame)), level});
+    }
+    cycles = end;
+    const auto out = RenderStereo(dac, frames);
+    for (unsigned i = 0; i < frames; ++i) heard.push_back(out[2 * i]);
+    frame += frames;
+  }
+  ASSERT_GT(edges.size(), 2000u);
+  for (const auto& [at, value] : edges) {
+    if (at + 1 >= heard.size()) break;
+    EXPECT_NEAR(heard[at], value >> 1, 128) << "frame " << at;
+    EXPECT_NEAR(heard[at - 1], (20000 - value) >> 1, 128) << "frame " << at - 1;
+  }
+}
+
+TEST_F(SmallChips, TimedDacCatchesUpWithCyclesRunOutsideTheSlices) {
+  ssDAC dac;
+  dac.Init();
+  uint64_t cycles = 0;
+  dac.SetWriteClock(&CyclesOf, &cycles, 4410000.0, 44100);
+  // A start-up run of ten seconds before the first render: its last write
+  // sounds at once.
+  cycles = 44100000;
+  dac.WriteSample(12000);
+  cycles += 1000;
+  EXPECT_EQ(FirstFrameOf(RenderStereo(dac, 10), 12000), 0);
+  // A muted slice passes its writes unheard and keeps the time: a write in
+  // the next slice sounds on its frame.
+  dac.SetMuteMask(1);
+  cycles += 200;
+  dac.WriteSample(30000);
+  cycles += 800;
+  for (int16_t v : RenderStereo(dac, 10)) EXPECT_EQ(v, 0);
+  dac.SetMuteMask(0);
+  cycles += 300;
+  dac.WriteSample(6000);
+  cycles += 700;
+  const auto after = RenderStereo(dac, 10);
+  EXPECT_EQ(after[0], 30000 >> 1);
+  EXPECT_EQ(FirstFrameOf(after, 6000), 3);
 }
 
 TEST_F(SmallChips, SingleTonePeriodAndVolume) {

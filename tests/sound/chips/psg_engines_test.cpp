@@ -164,7 +164,7 @@ TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
         emupsg_write_reg(block, reg, data);
       }
       if (rng() % 10 == 0) {
-        const uint32_t shortest[][2] = {{12, 0}, {11, rng() % 2}};
+        const uint32_t shortest[][2] = {{12, 0}, {11, static_cast<uint32_t>(rng() % 2)}};
         for (const auto& w : shortest) emupsg_write_reg(one, w[0], w[1]), emupsg_write_reg(block, w[0], w[1]);
       }
       if (rng() % 8 == 0) {

@@ -23,6 +23,7 @@
         .set    PIC_SLAVE, 0x08
         .set    PIC_SLAVE_MASK, 0x0A
         .endif
+        .include "fetch_song.s"
         .code16
         .text
         .globl  _start
@@ -129,29 +130,7 @@ request:
         .endif
         jmp     done
 select: incw    0x1002
-        movw    $0x7E2, %dx             # the song code is the slot
-        inb     %dx, %al
-        movw    $0x7D2, %dx
-        outb    %al, %dx
-        movw    $0x7E3, %dx
-        inb     %dx, %al
-        movw    $0x7D3, %dx
-        outb    %al, %dx
-        movb    $0x00, %al              # target 0000:1800
-        movw    $0x7D4, %dx
-        outb    %al, %dx
-        movb    $0x18, %al
-        movw    $0x7D5, %dx
-        outb    %al, %dx
-        movb    $0x00, %al
-        movw    $0x7D6, %dx
-        outb    %al, %dx
-        movw    $0x7D7, %dx
-        outb    %al, %dx
-        movb    $32, %al                # copy slot of bank 0
-        movw    $0x7D0, %dx
-        outb    %al, %dx
-        inb     %dx, %al
+        FETCH_SONG
         movb    %al, 0x1004
         orb     %al, %al
         jnz     done

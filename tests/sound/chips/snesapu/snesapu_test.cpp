@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "core/sound_task.h"
 #include "drivers/base/register_sources.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
 
 namespace {
@@ -215,6 +217,39 @@ TEST_F(SnesApuTest, WithoutTheLibraryNothingLoadsOrPlays) {
   chip.GetSPCRegs(&pc, &a, &y, &x, &psw, &sp);
   EXPECT_EQ(pc, 0xBEEF);
   EXPECT_EQ(a, 7);
+}
+
+// The note library is searched for once per name and folders searched: in
+// the current folder that holds it, the same file is found again (the
+// handle of the one still loaded); one that does not hold it finds nothing;
+// a file found once and since removed is searched for again.
+TEST(SnesNoteLibrary, IsFoundOncePerFolderAndAgainWhenGone) {
+  TempDir with, without;
+  ASSERT_FALSE(with.dir().empty());
+  ASSERT_TRUE(std::filesystem::copy_file(SNESAPU_FAKE_PATH, with.file("mirl_test_notes.so")));
+  const std::filesystem::path home = std::filesystem::current_path();
+  const char* const name = "mirl_test_notes.dll";
+
+  std::filesystem::current_path(with.dir());
+  plat::Library first, again;
+  EXPECT_TRUE(ssSNESAPU::LoadNoteLibrary(first, name));
+  EXPECT_TRUE(ssSNESAPU::LoadNoteLibrary(again, name));
+  EXPECT_EQ(again.native_handle(), first.native_handle());
+
+  std::filesystem::current_path(without.dir());
+  for (int n = 0; n < 2; ++n) {
+    plat::Library none;
+    EXPECT_FALSE(ssSNESAPU::LoadNoteLibrary(none, name)) << n;
+    EXPECT_FALSE(none.loaded()) << n;
+  }
+
+  first.free();
+  again.free();
+  std::filesystem::current_path(with.dir());
+  std::filesystem::remove(with.file("mirl_test_notes.so"));
+  plat::Library gone;
+  EXPECT_FALSE(ssSNESAPU::LoadNoteLibrary(gone, name));
+  std::filesystem::current_path(home);
 }
 
 }  // namespace

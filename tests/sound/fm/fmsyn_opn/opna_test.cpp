@@ -271,3 +271,25 @@ TEST(FmsynOPNB, AdpcmBPastTheRomReadsZero) {
 }
 
 }  // namespace
+
+// Without the LFO the channels render a block at a time into their pan
+// groups: a long request is the same samples as one frame per request.
+TEST(FmsynOPNA, LongRequestsMatchOneFrameRequests) {
+  auto a = MakeOpna(), b = MakeOpna();
+  for (FM::OPNA* e : {a.get(), b.get()}) {
+    SineVoice(*e, 0, 4, 1038);
+    SineVoice(*e, 1, 3, 1500);
+    SineVoice(*e, 2, 5, 800);
+    e->WriteRegister(0xB4, 0x80);  // left
+    e->WriteRegister(0xB5, 0x40);  // right
+    e->WriteRegister(0xB6, 0xC0);  // both
+  }
+  const auto split = [](FM::OPNA& e, int frames, int per_call) {
+    std::vector<int32_t> buf(2 * size_t(frames), 0);
+    for (int done = 0; done < frames; done += per_call) e.Mix(buf.data() + 2 * done, std::min(per_call, frames - done));
+    return buf;
+  };
+  ASSERT_EQ(split(*a, 3000, 3000), split(*b, 3000, 1));
+  for (FM::OPNA* e : {a.get(), b.get()}) e->WriteRegister(0xB5, 0x00);  // on neither side
+  ASSERT_EQ(split(*a, 1000, 1000), split(*b, 1000, 3));
+}

@@ -187,3 +187,58 @@ TEST(FmsynOpm, VolumeInHalfDecibels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Channel ch plays M1 alone at a pan, key code kc; with noise, channel 8
+// sounds its noise operator instead.
+void Voice(Engine& e, int ch, int pan, int kc) {
+  e.Reg(0x20 + ch, (pan << 6) | (3 << 3) | 7);
+  e.Reg(0x28 + ch, kc);
+  e.Reg(0x40 + ch, 0x01);
+  e.Reg(0x60 + ch, 0x08);
+  e.Reg(0x80 + ch, 31);
+  e.Reg(0xA0 + ch, 4);
+  e.Reg(0xE0 + ch, 0x3F);
+  e.Reg(0x08, 0x08 | ch);
+}
+
+void Program(Engine& e) {
+  e.Reg(0x18, 0xC8);         // LFO frequency
+  e.Reg(0x19, 0x80 | 0x50);  // PMD
+  e.Reg(0x19, 0x30);         // AMD
+  e.Reg(0x1B, 0x02);         // triangle
+  Voice(e, 0, 1, 0x4A);
+  Voice(e, 1, 2, 0x3E);
+  Voice(e, 2, 3, 0x52);
+  Voice(e, 3, 0, 0x44);  // on neither side
+  e.Reg(0x0F, 0x80 | 0x10);  // noise on channel 8
+  e.Reg(0x20 + 7, 0xC0 | 7);
+  e.Reg(0x60 + 31, 0x04);
+  e.Reg(0x80 + 31, 31);
+  e.Reg(0xE0 + 31, 0x0F);
+  e.Reg(0x08, 0x40 | 7);
+}
+
+std::vector<int32_t> MixIn(Engine& e, int frames, int per_call) {
+  std::vector<int32_t> buf(2 * size_t(frames), 0);
+  for (int done = 0; done < frames; done += per_call) e.opm.Mix(buf.data() + 2 * done, std::min(per_call, frames - done));
+  return buf;
+}
+
+}  // namespace
+
+// Voices that read no LFO render a block at a time: a long request is the
+// same samples as one frame per request, over every pan group and the
+// noise voice, and the LFO they ran past unread is where a voice that then
+// reads it finds it.
+TEST(FmsynOpm, LongRequestsMatchOneFrameRequests) {
+  Engine a, b;
+  Program(a);
+  Program(b);
+  ASSERT_EQ(MixIn(a, 3000, 3000), MixIn(b, 3000, 1));
+  for (Engine* e : {&a, &b}) e->Reg(0x38 + 0, 0x73);  // channel 1 reads the LFO (PMS 7, AMS 3)
+  ASSERT_EQ(MixIn(a, 1500, 1500), MixIn(b, 1500, 1));
+  for (Engine* e : {&a, &b}) e->Reg(0x38 + 0, 0x00);
+  ASSERT_EQ(MixIn(a, 700, 700), MixIn(b, 700, 7));
+}

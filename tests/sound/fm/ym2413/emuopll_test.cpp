@@ -526,3 +526,60 @@ TEST(EmuOpllOutput, ResetSilencesAndClearsTheMask) {
 }
 
 }  // namespace
+
+// ---- rendering in runs --------------------------------------------------------------
+
+// The converter's integer distances are the double expression's, also where
+// the fraction lies within a rounding of a 1/256 step.
+TEST(EmuOpllConverter, TapDistancesMatchTheDoubleExpression) {
+  std::vector<double> timers = {0.0, 0.5, 0.999, std::nextafter(1.0, 0.0)};
+  for (int s = 1; s < 256; ++s) {
+    const double at = s / 256.0;
+    timers.push_back(at);
+    double below = at, above = at;
+    for (int i = 0; i < 40; ++i) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1.0);
+      timers.push_back(below);
+      timers.push_back(above);
+    }
+  }
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    timers.push_back(double(x >> 11) / 9007199254740992.0);
+  }
+  for (double t : timers) {
+    int d[kEmuopllConverterTaps];
+    emuopll_tap_distances(t, d);
+    for (int k = 0; k < kEmuopllConverterTaps; ++k)
+      ASSERT_EQ(d[k], std::abs(int((k - 7 - t) * 256.0))) << std::hexfloat << t << " tap " << k;
+  }
+}
+
+// A request rendered in one call is the same samples as one call per frame,
+// through key-ons, a key-off that leaves the modulators at rate 0 and the
+// rhythm voices, at a rate that converts and at the chip's own.
+TEST(EmuOpllRender, OneCallMatchesOneCallPerFrame) {
+  for (int rate : {kRate, kNativeRate}) {
+    Engine a = MakeEngine(rate), b = MakeEngine(rate);
+    std::vector<int16_t> run(700);
+    const auto both = [&](int r, int v) {
+      emuopll_write_reg(a.get(), uint32_t(r), uint8_t(v));
+      emuopll_write_reg(b.get(), uint32_t(r), uint8_t(v));
+    };
+    const auto compare = [&](const char* step) {
+      emuopll_render(a.get(), run.data(), unsigned(run.size()));
+      for (size_t i = 0; i < run.size(); ++i) ASSERT_EQ(run[i], emuopll_calc(b.get())) << step << " frame " << i;
+    };
+    compare("silent");
+    KeyChannel(both, 0, 3, 4, 0x155);
+    KeyChannel(both, 1, 7, 5, 0x0AC);
+    compare("keyed");
+    both(0x20, 0x08);  // channel 0 off
+    compare("released");
+    both(0x0E, 0x3F);  // rhythm mode, every voice keyed
+    compare("rhythm");
+    for (int i = 0; i < 40; ++i) compare("held");
+  }
+}
