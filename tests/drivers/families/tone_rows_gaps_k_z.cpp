@@ -60,7 +60,9 @@
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/sega/c2_fixture.h"
+#include "tests/drivers/sega/megadrive_fixture.h"
 #include "tests/drivers/sega/system18_fixture.h"
+#include "tests/support/lzss_encoder.h"
 #include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/sharp/x1_fixture.h"
@@ -90,6 +92,19 @@ using boardtest::Z80NmiProgram;
 using boardtest::Z80PollProgram;
 using boardtest::Z80WritesOut;
 using boardtest::Z80WritesStore;
+
+// The Z80-only Mega Drive rows' tones: System 18's YM3438 tone on the
+// YM2612 (the master clock / 7, divided by 144) and the PSG's tone of
+// mdtest::kTonePeriod on channel 0 (period low, period high, volume 0
+// through 7F11h), each in its own band.
+const boardtest::ToneCheck kMdFmTone = {.hz = OpnToneHz(MegaDriveZ80Driver::kMasterClock / 7.0) / 2.0, .lo_hz = 600.0};
+const boardtest::ToneCheck kMdPsgTone = {.hz = mdtest::ToneHz(), .lo_hz = 200.0, .hi_hz = 600.0};
+std::vector<uint8_t> MdPsgTone() {
+  std::vector<uint8_t> z;
+  for (uint8_t v : {uint8_t(0x80 | (mdtest::kTonePeriod & 0x0F)), uint8_t(mdtest::kTonePeriod >> 4), uint8_t(0x90)})
+    z.insert(z.end(), {0x3E, v, 0x32, 0x11, 0x7F});  // LD A,v / LD (7F11h),A
+  return z;
+}
 
 // An AY-3-8910 period for the rows' tones: clock / 4096 Hz.
 constexpr uint16_t kAyPeriod = 0x100;
@@ -979,6 +994,51 @@ std::vector<Row> RowsGapsKToZ() {
                                           .code = 0x10};
        },
        {.hz = OpnToneHz(MegaDriveZ80Driver::kMasterClock / 7.0) / 2.0, .lo_hz = 200.0}, "fm"},
+      // Sorcerian's player: the Z80 program, packed in the counted form at
+      // 18C34h, reads 1C08h until the song unpacked to 1000h for request 81h
+      // (song 0 of the table at 19AC0h) is there, then stores its register and
+      // value pairs (ended by a zero) on the YM2612: System 18's YM3438 tone.
+      {"megadrive", "sorcerian",
+       [] {
+         boardtest::Image z(0x40);
+         z.emit({0xF3, 0x31, 0xF0, 0x1F});                    // DI / LD SP,1FF0h
+         z.emit({0x3A, 0x08, 0x1C, 0x3A, 0x00, 0x10, 0xB7});  // LD A,(1C08h) / LD A,(1000h) / OR A
+         z.emit({0x28, 0xF7}).emit(MdPsgTone()).emit({0x21, 0x00, 0x10});  // JR Z,-9 / the PSG / LD HL,1000h
+         z.emit({0x7E, 0xB7, 0x28, 0xFE, 0x32, 0x00, 0x40});  // LD A,(HL) / OR A / JR Z,$ / LD (4000h),A
+         z.emit({0x23, 0x7E, 0x32, 0x01, 0x40, 0x23, 0x18, 0xF1});  // INC HL / LD A,(HL) / LD (4001h),A / INC HL / JR -15
+         std::vector<uint8_t> song;
+         for (const auto& [reg, value] : system18test::ToneWrites()) song.insert(song.end(), {reg, value});
+         song.push_back(0);
+         constexpr size_t kTable = 0x19AC0, kSong = kTable + 0x40;
+         boardtest::Image cart(0x20000);
+         cart.at(0x18C34).emit(lzsstest::EncodeCounted(z.bytes));
+         cart.at(kTable).emit({0x00, 0x40});
+         cart.at(kSong).emit(lzsstest::EncodeCounted(song));
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart.bytes}}, .roms = {{"code", "cart.bin"}},
+                                          .code = 0x81};
+       },
+       kMdFmTone, "both", 0, {kMdPsgTone}},
+      // Devil Crash's player: the Z80 program at 73F80h of the cartridge
+      // (jumping over the mailbox at 0003h) waits for each command there,
+      // answers it by clearing 0003h, and keys the tone on command 01h, the
+      // last of a request's sequence.
+      {"megadrive", "devilcrash",
+       [] {
+         boardtest::Image z(0x199F);
+         z.emit({0xC3, 0x00, 0x01});  // JP 0100h
+         z.at(0x100).emit({0xF3, 0x31, 0xF0, 0x1F});          // DI / LD SP,1FF0h
+         z.emit({0x3A, 0x03, 0x00, 0xB7, 0x28, 0xFA});        // wait: LD A,(0003h) / OR A / JR Z,wait
+         const size_t skip = z.emit({0xFE, 0x01, 0x20, 0x00}).pc;  // CP 01h / JR NZ,ack
+         z.emit(Z80WritesStore(system18test::ToneWrites(), 0x4000, 0x4001)).emit(MdPsgTone());
+         z.bytes[skip - 1] = uint8_t(z.pc - skip);
+         z.emit({0xAF, 0x32, 0x03, 0x00, 0x18});  // ack: XOR A / LD (0003h),A / JR wait
+         z.emit({uint8_t(0x104 - (z.pc + 1))});
+         boardtest::Image cart(0x80000);
+         cart.at(0x73F80).emit(z.bytes);
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart.bytes}}, .roms = {{"code", "cart.bin"}},
+                                          .code = 0x10};
+       },
+       kMdFmTone, "both", 0, {kMdPsgTone}},
       // GX400's 005289: channel 0's volume 15 and waveform 0 on the second
       // AY's port A (E005h/E405h), its period latched from the address of a
       // write to AF02h (4096 - F02h = 254) and moved in by E003h; waveform 0

@@ -17,12 +17,6 @@ inline constexpr Gap kGaps[] = {
     // Nothing of the bootleg board starts its MSM5205: no address of its
     // map reaches the chip, so no program can sound it.
     {"bootleg", "combatscb", "MSM5205"},
-    // Not sounded yet: its recipe copies only 10 bytes of the cartridge and takes its song loads
-    // through reads of 1C08h, so a row needs a program loaded that way.
-    {"megadrive", "sorcerian", ""},
-    // Not sounded yet: its recipe sends each code as a command sequence through writes of 0003h,
-    // which a row's program has to answer.
-    {"megadrive", "devilcrash", ""},
     // Not sounded yet: the YM2612 is reached only through the title's 68000 and Z80 recipe
     // together.
     {"megadrive", "007", "YM2612"},
