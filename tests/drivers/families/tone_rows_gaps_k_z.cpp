@@ -994,6 +994,18 @@ std::vector<Row> RowsGapsKToZ() {
                                           .code = 0x10};
        },
        {.hz = OpnToneHz(MegaDriveZ80Driver::kMasterClock / 7.0) / 2.0, .lo_hz = 200.0}, "fm"},
+      // The two-processor player's YM2612: the After Burner II cartridge's
+      // 68000 copies in a Z80 program that waits for code 1 in the mailbox
+      // (1F00h) and keys the tone at 4000h.
+      {"megadrive", "aburner",
+       [] {
+         boardtest::Image z(0x100);
+         z.emit({0xF3, 0x31, 0xF0, 0x1F, 0x3A, 0x00, 0x1F, 0xFE, 0x01, 0x20, 0xF9});  // LD A,(1F00h) / CP 1 / JR NZ
+         z.emit(Z80WritesStore(system18test::ToneWrites(), 0x4000, 0x4001)).emit({0x18, 0xFE});
+         return boardtest::CatalogueTitle{.members = {{"aburner.bin", mdtest::AburnerCartridge(0x100000, z.bytes)}},
+                                          .roms = {{"code", "aburner.bin"}}, .code = 1};
+       },
+       kMdFmTone, "fm"},
       // Sorcerian's player: the Z80 program, packed in the counted form at
       // 18C34h, reads 1C08h until the song unpacked to 1000h for request 81h
       // (song 0 of the table at 19AC0h) is there, then stores its register and

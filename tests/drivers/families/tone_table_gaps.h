@@ -17,9 +17,6 @@ inline constexpr Gap kGaps[] = {
     // Nothing of the bootleg board starts its MSM5205: no address of its
     // map reaches the chip, so no program can sound it.
     {"bootleg", "combatscb", "MSM5205"},
-    // Not sounded yet: the YM2612 is reached only through the title's 68000 and Z80 recipe
-    // together.
-    {"megadrive", "007", "YM2612"},
     // Dacholer's driver mixes its MSM5205 but nothing starts a voice: the board feeds it nibble by
     // nibble, which the chip here (a block player) cannot take.
     {"nichibutsu", "dacholer", "MSM5205"},

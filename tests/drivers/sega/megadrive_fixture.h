@@ -35,14 +35,14 @@ inline std::vector<uint8_t> Z80Program() {
   return z.bytes;
 }
 
-inline std::vector<uint8_t> AburnerCartridge(size_t size = 0x100000) {
+// The cartridge, with `z80` (by default the PSG program) as its Z80 program.
+inline std::vector<uint8_t> AburnerCartridge(size_t size = 0x100000, const std::vector<uint8_t>& z80 = Z80Program()) {
   boardtest::Image p(size);
   p.at(0x000000).long_be(0x00FFFE00);  // supervisor stack in work RAM
   p.at(0x000004).long_be(0x00000200);  // reset
   p.at(0x000070).long_be(0x00000500);  // level 4 (the frame interrupt): RTE
   p.at(0x000078).long_be(0x00000500);
   p.at(0x000080).long_be(0x00000400);  // TRAP #0
-  const std::vector<uint8_t> z80 = Z80Program();
   p.at(0x000200).words({
       0x33FC, 0x0100, 0x00A1, 0x1100,  // MOVE.W #$0100,$A11100 (take the bus)
       0x41F9, 0x0000, 0x1000,          // LEA $1000,A0
