@@ -126,17 +126,15 @@ void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
     return;
   }
 
-  // No write in the slice: after its first frame the held value alone.
+  // No write in the slice: after its first frame the held value alone, the
+  // second frame copied to the rest.
   if (count_ == 0 && frames > 0) {
-    const auto level = [](int held, int previous) { return int16_t((held + (((previous - held) * 257 / 2) >> 16)) >> 1); };
-    out[0] = level(held_.left, previous_.left);
-    out[1] = level(held_.right, previous_.right);
-    const int16_t left = level(held_.left, held_.left), right = level(held_.right, held_.right);
-    for (unsigned i = 1; i < frames; ++i) {
-      out[2 * i] = left;
-      out[2 * i + 1] = right;
+    EmitFrame(out, 0);
+    if (frames > 1) EmitFrame(out, 1);
+    for (unsigned i = 2; i < frames; ++i) {
+      out[2 * i] = out[2];
+      out[2 * i + 1] = out[3];
     }
-    previous_ = held_;
     return;
   }
   // The slice's writes are spread evenly over the slice.
