@@ -92,6 +92,8 @@ void ES5510::DecodeProgram() {
       SettledReadsSerial = true;
   }
   SettledImageValid = false;
+  for (auto& pass : Compiled) pass.reset();
+  Compilations = 0;
   DecodeSpecialised();
   ProgramChanged = false;
 }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "drivers/base/driver_info.h"
 
@@ -288,6 +289,19 @@ class ES5510 : public ssDriverInfoCPU {
   // Execute then runs word by word until they are.
   int16_t LatchedFrom[3] = {-1, -1, -1};
 
+  // The pass compiled to machine code (compile.cpp), for the fields it was
+  // compiled with, one for each fill of the queue at the pass's start; none
+  // where the processor or the program has none.
+  struct CompiledPass;
+  std::shared_ptr<CompiledPass> Compiled[3];
+  int Compilations = 0;          // since the program last changed
+  bool UseCompiledPass = true;   // cleared, every pass runs specialised or decoded
+  // Steps of the compiled pass: 0 for the whole pass; fewer end it early,
+  // as a call of that many steps would, so that a test can compare every
+  // step's state.
+  int CompiledSteps = 0;
+  int CompiledPassSteps() const;
+
  private:
   void Step(bool& ended);
   // One step of a halted processor: it stays halted while the host holds
@@ -303,6 +317,10 @@ class ES5510 : public ssDriverInfoCPU {
   void DecodeSpecialised();
   bool Specialisable() const;
   int32_t RunSpecialised(int32_t steps, bool& ended);
+  // compile.cpp: whether the call can take the compiled pass (compiling it
+  // where needed), and the pass.
+  bool CompiledPassApplies(int32_t steps);
+  int32_t RunCompiled(int32_t steps, bool& ended);
 };
 
 // Fields of an instruction word.

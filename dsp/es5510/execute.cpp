@@ -349,6 +349,12 @@ void ES5510::Execute(int32_t steps) {
                           std::memcmp(registers, SettledRegisters, sizeof registers) == 0;
       continue;
     }
+    if (CompiledPassApplies(left)) {
+      bool ended = false;
+      left = RunCompiled(left, ended);
+      if (ended) break;
+      continue;
+    }
     if (Specialisable()) {
       bool ended = false;
       left = RunSpecialised(left, ended);

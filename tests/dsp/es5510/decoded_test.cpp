@@ -405,4 +405,66 @@ TEST(ES5510Decoded, SettledPassesAreSkippedOnlyWhileNothingTheyReadChanged) {
   EXPECT_TRUE(skipped) << "passes reached a settled state";
 }
 
+// The compiled pass stopped after each of its steps in turn (as a call of
+// that many steps stops) against the interpreter from the same state: a
+// fault in any step's code shows at that step. Programs of every word kind
+// over a few registers, the internal ones among them, after some samples
+// have filled the pipeline, the queue and the accumulator.
+TEST(ES5510Decoded, EveryStepOfTheCompiledPassLeavesTheInterpretersState) {
+  constexpr int kPrograms = 60;
+  std::mt19937 rng(0x5511);
+  auto base = std::make_unique<ES5510>();
+  auto compiled = std::make_unique<ES5510>();
+  auto interpreted = std::make_unique<ES5510>();
+  int compiled_steps = 0;
+  for (int program = 0; program < kPrograms; ++program) {
+    base->Reset();
+    base->WriteRegister(ES5510::kDil, program % 3 == 0 ? 0 : 0xF);
+    base->WriteRegister(ES5510::kDlength, program % 2 ? 0x3FFF0 : 0xFFFFF0);
+    base->WriteRegister(ES5510::kAbase, 0x1000);
+    base->WriteRegister(ES5510::kBbase, 0x20000);
+    base->WriteRegister(ES5510::kDbase, 0x8000);
+    std::uniform_int_distribution<uint32_t> any24(0, 0xFFFFFF);
+    for (uint32_t& r : base->GeneralRegisters) r = rng() % 2 ? any24(rng) : any24(rng) & 0x3FFF0;
+    base->CMR = uint8_t(rng());
+    // Fields that are also destinations take the registers a compiled
+    // program may write; the others read any register.
+    auto destination = [&rng] {
+      const uint8_t r = CoveringRegister(rng);
+      return rng() % 10 == 0 ? ES5510::kMacL : r;
+    };
+    auto any = [&rng] { return rng() % 4 == 0 ? uint8_t(192 + rng() % 64) : CoveringRegister(rng); };
+    const int words = int(2 + rng() % 60);
+    for (int i = 0; i < words; ++i)
+      base->WriteInstruction(uint32_t(i), word(any(), destination(), any(), destination(), uint8_t(rng() % 15),
+                                               uint8_t(rng() % 16), rng() % 3 == 0, rng() % 2 == 0,
+                                               uint8_t(rng() % 8)));
+    base->WriteInstruction(uint32_t(words), word(any(), destination(), 0, destination(), END, uint8_t(rng() % 16),
+                                                 rng() % 2 == 0, rng() % 2 == 0, uint8_t(rng() % 8)));
+    std::mt19937 fill(rng());
+    for (uint32_t i = 0; i < 0x40000; ++i) base->DelayMemory[i] = int16_t(fill());
+    base->UseCompiledPass = false;
+    base->Execute(1);
+    for (int sample = 0; sample < 3; ++sample) base->Execute(256);
+    for (int steps = 1; steps <= words + 1; ++steps) {
+      *compiled = *base;
+      *interpreted = *base;
+      compiled->UseCompiledPass = true;
+      compiled->CompiledSteps = steps;
+      compiled->Execute(steps);
+      interpreted->Interpret(steps);
+      compiled_steps += std::any_of(std::begin(compiled->Compiled), std::end(compiled->Compiled),
+                                    [](const auto& pass) { return pass != nullptr; });
+      ExpectSameState(*compiled, *interpreted,
+                      "program " + std::to_string(program) + " after step " + std::to_string(steps - 1));
+      if (HasFailure()) {
+        for (int i = std::max(0, steps - 4); i < steps; ++i)
+          ADD_FAILURE() << "word " << i << ": " << std::hex << base->InstructionMemory[i];
+        return;
+      }
+    }
+  }
+  EXPECT_GT(compiled_steps, kPrograms * 20) << "calls that ran compiled";
+}
+
 }  // namespace
