@@ -75,6 +75,7 @@ struct PassIO {
   int32_t queue0, queue1, queued;
   uint32_t alu_a, alu_b, mul_c, mul_d;
   uint32_t address[3];  // the memory stage of step k in address[k mod 3]
+  uint32_t cond[2];     // the condition of step k in cond[k mod 2]
 };
 using PassCode = void (*)(ES5510* self, PassIO* io);
 
@@ -93,11 +94,13 @@ constexpr bool sets_all_flags(uint8_t op) { return op <= CMP || op == DIFF; }
 
 #if defined(__x86_64__)
 
-// Host registers: the object, the PassIO, the accumulator, DelayIn, CCR,
-// the queue (oldest, newest, fill), this step's condition and the
-// previous word's. RAX, RCX, RDX, R10 and R11 are scratch.
+// Host registers: the register file (128 bytes in), the PassIO, the
+// accumulator, DelayIn, CCR, the queue (oldest, newest, fill), 2^64
+// over the delay ring's length (for remainders by it), DBASE and 2^47 (which takes a product's bits 47-63 to
+// zero exactly when it is inside the 48-bit range). RAX, RCX, RDX and R11
+// are scratch. Conditions are kept in PassIO::cond, by step parity.
 constexpr Reg kSelf = RBX, kIo = R15, kMac = R12, kDelayIn = R13, kCcr = R14;
-constexpr Reg kQueue0 = RBP, kQueue1 = RSI, kQueued = RDI, kCond = R8, kEnabled = R9;
+constexpr Reg kQueue0 = RBP, kQueue1 = RSI, kQueued = RDI, kRing = R8, kDbase = R9, kRange = R10;
 
 enum class Known : uint8_t { False, True, Dynamic };
 
@@ -117,6 +120,7 @@ struct Operand {
 struct StepPlan {
   Known cond = Known::True, enabled = Known::True;
   bool read = false, address = false;
+  bool address_at_use = false;  // formed where its one read or write happens, not kept
   bool product = false, keep_mac = false, keep_sat = false, out = false;
   bool alu = false, flags = false;
   Operand c, d, a, b;
@@ -291,9 +295,24 @@ class PassCompiler {
       }
       // B: for the write of the next step, the read two steps on, or the
       // memory stages the pass leaves.
-      s.address = k >= last_ - 2 || (w.delay_write == 2 && k + 1 <= last_) ||
-                  (w.delay_read == 2 && k + 2 <= last_ && plan_[size_t(k + 2)].read);
+      const bool written = w.delay_write == 2 && k + 1 <= last_;
+      const bool read = w.delay_read == 2 && k + 2 <= last_ && plan_[size_t(k + 2)].read;
+      s.address = k >= last_ - 2 || written || read;
+      // Formed at its use where nothing writes the offset register before it.
+      if (s.address && k < last_ - 2 && (written != read)) {
+        // (the writes of this step and the next come before either use)
+        const bool changed = Writes(k, uint8_t(k)) || Writes(k + 1, uint8_t(k));
+        s.address_at_use = k >= ES5510::kRegisters || !changed;
+      }
     }
+  }
+
+  // Whether step j's phases D and F may write register r.
+  bool Writes(int j, uint8_t r) const {
+    const Decoded& p = Word(j - 1);
+    if (plan_[size_t(j)].enabled == Known::False) return false;
+    if (p.mul_kind != Dest::Queue && p.mac_c == r) return true;
+    return p.alu_kind != Dest::Queue && AluDestination(p) == r;
   }
 
   // An operation whose word updates CCR puts CCR back after writing its
@@ -307,6 +326,7 @@ class PassCompiler {
 
   static Mem Io(size_t offset) { return Mem{kIo, int32_t(offset)}; }
   Mem Slot(int k) const { return Io(offsetof(PassIO, address) + 4 * size_t(((k % 3) + 3) % 3)); }
+  Mem Cond(int k) const { return Io(offsetof(PassIO, cond) + 4 * size_t(k & 1)); }
   Mem Register(uint8_t r) const { return Mem{kSelf, regs_ + 4 * r}; }
   Mem Channel(int ch) const { return Mem{kSelf, serial_ + 2 * ch}; }
   Mem DelayWord(Reg index) const { return Mem{kSelf, memory_, index, 1}; }
@@ -379,6 +399,10 @@ class PassCompiler {
         as_.StoreImm(Io(slot), s.value);
         return;
       }
+      if (s.kind == Source::DelayIn) {
+        as_.Store(Io(slot), kDelayIn);
+        return;
+      }
       Load(RAX, s);
     }
     as_.Store(Io(slot), RAX);
@@ -431,7 +455,7 @@ class PassCompiler {
   }
 
   // A result in EDX (within 24 bits where `masked`) to its destination and
-  // the queue. Scratch: R10, R11.
+  // the queue. Scratch: RAX, R11.
   void Deliver(uint8_t dest, Dest kind, bool masked) {
     if (kind != Dest::Queue) {
       if (dest < 192) {
@@ -449,23 +473,23 @@ class PassCompiler {
         as_.Store16(Channel(dest - ES5510::kSer0R), R11);
       } else if (dest == ES5510::kMacL) {
         // The accumulator's bits 24-47 kept, the value below them.
-        as_.Mov(R10, kMac, true);
-        as_.ShiftImm(Shift::Shr, R10, 24, true);
-        as_.ShiftImm(Shift::Shl, R10, 40, true);
-        as_.ShiftImm(Shift::Sar, R10, 16, true);
+        as_.Mov(RAX, kMac, true);
+        as_.ShiftImm(Shift::Shr, RAX, 24, true);
+        as_.ShiftImm(Shift::Shl, RAX, 40, true);
+        as_.ShiftImm(Shift::Sar, RAX, 16, true);
         as_.Mov(R11, RDX);
         as_.AluImm(Op::And, R11, k24);
-        as_.Alu(Op::Or, R10, R11, true);
-        as_.Mov(kMac, R10, true);
+        as_.Alu(Op::Or, RAX, R11, true);
+        as_.Mov(kMac, RAX, true);
       } else if (dest == ES5510::kMacH) {
-        as_.Mov(R10, RDX);
-        as_.AluImm(Op::And, R10, k24);
-        as_.ShiftImm(Shift::Shl, R10, 40, true);
-        as_.ShiftImm(Shift::Sar, R10, 16, true);
+        as_.Mov(RAX, RDX);
+        as_.AluImm(Op::And, RAX, k24);
+        as_.ShiftImm(Shift::Shl, RAX, 40, true);
+        as_.ShiftImm(Shift::Sar, RAX, 16, true);
         as_.Mov(R11, kMac);
         as_.AluImm(Op::And, R11, k24);
-        as_.Alu(Op::Or, R10, R11, true);
-        as_.Mov(kMac, R10, true);
+        as_.Alu(Op::Or, RAX, R11, true);
+        as_.Mov(kMac, RAX, true);
         as_.StoreImm(Io(offsetof(PassIO, saturated)), 0);
       } else if (dest == ES5510::kCcr) {
         as_.MovZero8(kCcr, RDX);
@@ -495,6 +519,13 @@ class PassCompiler {
     fill_ = after;
   }
 
+  // The operand's low 24 bits as a signed value times 256, in all 64 bits.
+  void LoadSigned24Times256(Reg r, const Source& s) {
+    Load(r, s);
+    as_.ShiftImm(Shift::Shl, r, 8);
+    as_.MovSigned32(r, r);
+  }
+
   // Phase D: the product of the previous word's latched operands.
   void Product(const Decoded& p, const StepPlan& s, const Source& c, const Source& d) {
     const bool accumulate = p.flags & ES5510::kAccumulate;
@@ -505,35 +536,39 @@ class PassCompiler {
       else
         as_.MovImm(RAX, 0);
     } else {
-      Load(RAX, c);
-      as_.ShiftImm(Shift::Shl, RAX, 8);
-      as_.MovSigned32(RAX, RAX);
-      Load(RCX, d);
-      as_.ShiftImm(Shift::Shl, RCX, 8);
-      as_.MovSigned32(RCX, RCX);
+      LoadSigned24Times256(RAX, c);
+      LoadSigned24Times256(RCX, d);
       as_.Imul(RAX, RCX);  // the product times 2^16
       const uint8_t down = uint8_t(16 - e_.MulShift);
       if (down) as_.ShiftImm(Shift::Sar, RAX, down, true);
-      if (accumulate) as_.Alu(Op::Add, RAX, kMac, true);
     }
-    if (s.keep_mac) as_.Mov(kMac, RAX, true);
+    // The sum in `value`: the accumulator itself where it is kept.
+    Reg value = RAX;
+    if (!zero(c) && !zero(d) && accumulate) {
+      if (s.keep_mac) {
+        as_.Alu(Op::Add, kMac, RAX, true);
+        value = kMac;
+      } else {
+        as_.Alu(Op::Add, RAX, kMac, true);
+      }
+    } else if (s.keep_mac) {
+      as_.Mov(kMac, RAX, true);
+    }
     if (!s.out && !s.keep_sat) return;
     // Saturated: outside the 48-bit range, i.e. bits 47-63 not all alike.
-    as_.Mov(RCX, RAX, true);
-    as_.ShiftImm(Shift::Sar, RCX, 47, true);
-    as_.AluImm(Op::Add, RCX, 1, true);
-    as_.AluImm(Op::Cmp, RCX, 1, true);
+    as_.Lea(RCX, Mem{value, 0, kRange, 0}, true);
+    as_.ShiftImm(Shift::Shr, RCX, 48, true);
     auto rare = as_.NewLabel();
-    as_.Jump(A, rare);
+    as_.Jump(NE, rare);
     if (s.keep_sat) as_.StoreImm(Io(offsetof(PassIO, saturated)), 0);
     if (s.out) {
-      as_.Mov(RDX, RAX, true);
+      as_.Mov(RDX, value, true);
       as_.ShiftImm(Shift::Sar, RDX, 24, true);
       as_.AluImm(Op::And, RDX, k24);
     }
     auto form_rare = [&] {
       if (s.keep_sat) as_.StoreImm(Io(offsetof(PassIO, saturated)), 1);
-      if (s.out) Limit(RDX, RAX, true);
+      if (s.out) Limit(RDX, value, true);
     };
     if (s.out) {
       DeliverBoth(p.mac_c, p.mul_kind, true, false, rare, form_rare);
@@ -548,18 +583,15 @@ class PassCompiler {
     }
   }
 
-  // The addition of EAX and ECX into EDX, with V in bit 23 of R10 and, with
-  // `flags`, the new CCR in ECX.
-  void Addition(bool need_v, bool flags) {
+  // The addition s = p + q of EAX and ECX into EDX and the new CCR in ECX
+  // (EAX is lost).
+  void AdditionWithFlags() {
     as_.Lea(RDX, Mem{RAX, 0, RCX, 0});
-    if (!need_v) return;
-    as_.Mov(R10, RAX);
-    as_.Alu(Op::Xor, R10, RCX);
-    as_.Not(R10);
+    // V in bit 23 of R11: p and q of one sign, s of the other
     as_.Mov(R11, RAX);
     as_.Alu(Op::Xor, R11, RDX);
-    as_.Alu(Op::And, R10, R11);
-    if (!flags) return;
+    as_.Alu(Op::Xor, RCX, RDX);
+    as_.Alu(Op::And, R11, RCX);
     as_.Mov(RCX, kCcr);
     as_.AluImm(Op::And, RCX, 7);
     struct Bit {
@@ -568,27 +600,38 @@ class PassCompiler {
       uint8_t shift, bit;
     };
     // N (s bit 23), C (s bit 24), V, LT (N xor V)
-    for (const Bit& b : {Bit{RDX, false, 16, 0x80}, Bit{RDX, false, 18, 0x40}, Bit{R10, false, 18, 0x20},
+    for (const Bit& b : {Bit{RDX, false, 16, 0x80}, Bit{RDX, false, 18, 0x40}, Bit{R11, false, 18, 0x20},
                          Bit{RDX, true, 19, 0x10}}) {
-      as_.Mov(R11, b.from);
-      if (b.with_v) as_.Alu(Op::Xor, R11, R10);
-      as_.ShiftImm(Shift::Shr, R11, b.shift);
-      as_.AluImm(Op::And, R11, b.bit);
-      as_.Alu(Op::Or, RCX, R11);
+      as_.Mov(RAX, b.from);
+      if (b.with_v) as_.Alu(Op::Xor, RAX, R11);
+      as_.ShiftImm(Shift::Shr, RAX, b.shift);
+      as_.AluImm(Op::And, RAX, b.bit);
+      as_.Alu(Op::Or, RCX, RAX);
     }
     // Z: the whole 32-bit sum is 0
-    as_.MovImm(R11, 0);
+    as_.MovImm(RAX, 0);
     as_.Test(RDX, RDX);
-    as_.Set(E, R11);
-    as_.ShiftImm(Shift::Shl, R11, 3);
-    as_.Alu(Op::Or, RCX, R11);
+    as_.Set(E, RAX);
+    as_.ShiftImm(Shift::Shl, RAX, 3);
+    as_.Alu(Op::Or, RCX, RAX);
+  }
+
+  // The extreme of the sign an overflowing addition had: the other sign
+  // than the sum's in EDX (bit 23). Leaves ECX.
+  void OverflowLimit() {
+    as_.TestImm(RDX, kSign);
+    as_.MovImm(RDX, kMinValue);
+    as_.MovImm(RAX, kMaxValue);
+    as_.Cmov(NE, RDX, RAX);
   }
 
   // Phase F: the previous word's ALU operation on its latched operands.
   void Operation(const Decoded& p, const StepPlan& s, const Source& a, const Source& b) {
     const uint8_t op = p.op, dest = AluDestination(p);
     const bool flags = s.flags;
-    if (op != END) Load(RAX, a);
+    // The first operand straight into EDX where the operation works there.
+    const bool into_rdx = op == MOV || op == AND || op == OR || op == XOR || ((op == ADD || op == SUB) && !flags);
+    if (op != END) Load(into_rdx ? RDX : RAX, a);
     if (is_two_operand(op)) Load(RCX, b);
     auto negate_rcx = [this] {
       as_.Neg(RCX);
@@ -598,13 +641,33 @@ class PassCompiler {
     switch (op) {
       case ADD:
       case SUB: {
-        if (op == SUB) negate_rcx();
-        Addition(true, flags);
-        as_.TestImm(R10, kSign);
         auto rare = as_.NewLabel();
-        as_.Jump(NE, rare);
-        as_.AluImm(Op::And, RDX, k24);
-        DeliverBoth(dest, p.alu_kind, true, flags, rare, [this] { Limit(RDX, RAX, false); });
+        if (flags) {
+          if (op == SUB) negate_rcx();
+          AdditionWithFlags();
+          as_.TestImm(R11, kSign);
+          as_.Jump(NE, rare);
+          as_.AluImm(Op::And, RDX, k24);
+          DeliverBoth(dest, p.alu_kind, true, flags, rare, [this] { OverflowLimit(); });
+          return;
+        }
+        // Without the flags: the 24-bit sum at the top of 32 bits, where the
+        // processor's own overflow is V and a shift down gives the sum's
+        // low 24 bits (the negation of b there is the negation of its low
+        // 24 bits).
+        as_.ShiftImm(Shift::Shl, RDX, 8);
+        as_.ShiftImm(Shift::Shl, RCX, 8);
+        if (op == SUB) as_.Neg(RCX);
+        as_.Alu(Op::Add, RDX, RCX);
+        as_.Jump(O, rare);
+        as_.ShiftImm(Shift::Shr, RDX, 8);
+        DeliverBoth(dest, p.alu_kind, true, false, rare, [this] {
+          // the extreme of a's sign, the other than the sum's
+          as_.MovImm(RAX, kMaxValue);
+          as_.Test(RDX, RDX);
+          as_.MovImm(RDX, kMinValue);
+          as_.Cmov(S, RDX, RAX);
+        });
         return;
       }
       case ADDU:
@@ -617,9 +680,12 @@ class PassCompiler {
           negate_rcx();
           as_.MovImm(RAX, kMaxValue);
         }
-        Addition(flags, flags);
+        if (flags)
+          AdditionWithFlags();
+        else
+          as_.Lea(RDX, Mem{RAX, 0, RCX, 0});
         if (op == CMP) {
-          as_.Mov(RDX, RAX);
+          Load(RDX, a);  // the result is the first operand
         } else {
           as_.AluImm(Op::And, RDX, k24);
           masked = true;
@@ -628,7 +694,6 @@ class PassCompiler {
       case AND:
       case OR:
       case XOR:
-        as_.Mov(RDX, RAX);
         as_.Alu(op == AND ? Op::And : op == OR ? Op::Or : Op::Xor, RDX, RCX);
         break;
       case ABS:
@@ -637,14 +702,14 @@ class PassCompiler {
         as_.TestImm(RAX, kSign);
         as_.Cmov(E, RDX, RAX);
         break;
-      case MOV: as_.Mov(RDX, RAX); break;
+      case MOV: break;
       case ASL2:
       case ASL8: {
         as_.Mov(RDX, RAX);
         as_.ShiftImm(Shift::Shl, RDX, op == ASL2 ? 2 : 8);
-        as_.Mov(R10, RDX);
-        as_.Alu(Op::Xor, R10, RAX);
-        as_.TestImm(R10, kSign);
+        as_.Mov(R11, RDX);
+        as_.Alu(Op::Xor, R11, RAX);
+        as_.TestImm(R11, kSign);
         auto rare = as_.NewLabel();
         as_.Jump(NE, rare);
         if (flags) {
@@ -669,9 +734,9 @@ class PassCompiler {
       case ASR:
         as_.Mov(RDX, RAX);
         as_.ShiftImm(Shift::Sar, RDX, 1);
-        as_.Mov(R10, RAX);
-        as_.AluImm(Op::And, R10, kSign);
-        as_.Alu(Op::Or, RDX, R10);
+        as_.Mov(R11, RAX);
+        as_.AluImm(Op::And, R11, kSign);
+        as_.Alu(Op::Or, RDX, R11);
         break;
       default:  // END
         as_.MovImm(RDX, 0);
@@ -682,11 +747,11 @@ class PassCompiler {
     if (flags) as_.Mov(kCcr, RCX);
   }
 
-  // Phase B: this step's address into its slot.
-  void Address(int k, const Decoded& w) {
+  // Phase B: this step's address into its slot, or (`keep` false) into
+  // EAX alone.
+  void Address(int k, const Decoded& w, bool keep = true) {
     if (k < ES5510::kRegisters) {
-      as_.Load(RAX, Register(uint8_t(k)));
-      as_.AluImm(Op::And, RAX, k24);
+      as_.Load(RAX, Register(uint8_t(k)));  // 24 bits (RunCompiled checks)
     } else {
       as_.MovImm(RAX, 0);
     }
@@ -697,23 +762,28 @@ class PassCompiler {
       case Space::Delay: {
         // (DBASE + offset) mod the ring of DLENGTH + 2^n words
         const uint32_t ring = e_.DelayLength + e_.MemIncrement;
-        as_.AluMem(Op::Add, RAX, Mem{kSelf, dbase_});
-        as_.Lea(RCX, Mem{RAX, -int32_t(ring)});
-        as_.AluImm(Op::Cmp, RAX, ring);
-        as_.Cmov(AE, RAX, RCX);
-        if (ring <= k24) {  // a sum can pass the ring twice
-          auto rare = as_.NewLabel(), back = as_.NewLabel();
+        as_.Alu(Op::Add, RAX, kDbase);
+        if ((ring & (ring - 1)) == 0) {
+          as_.AluImm(Op::And, RAX, ring - 1);
+        } else if (ring > k24) {
+          // The sum of two 24-bit values passes the ring at most once.
+          as_.Lea(RCX, Mem{RAX, -int32_t(ring)});
           as_.AluImm(Op::Cmp, RAX, ring);
-          as_.Jump(AE, rare);
-          as_.Bind(back);
-          as_.Section(1);
-          as_.Bind(rare);
-          as_.MovImm(RDX, 0);
-          as_.MovImm(RCX, ring);
-          as_.Div(RCX);
+          as_.Cmov(AE, RAX, RCX);
+        } else {
+          // x mod ring by multiplication: the low 64 bits of x times
+          // 2^64 / ring, times ring, give the remainder in the high 64.
+          as_.Mov(RCX, kRing, true);
+          as_.Imul(RCX, RAX);
+          as_.MovImm(RAX, ring);
+          as_.Mul(RCX);
           as_.Mov(RAX, RDX);
-          as_.Jump(back);
-          as_.Section(0);
+        }
+        if (ring <= (1u << 24) && shift >= 4) {
+          // Below 2^24, so that the shift leaves 20 bits.
+          as_.ShiftImm(Shift::Shr, RAX, shift);
+          if (keep) as_.Store(Slot(k), RAX);
+          return;
         }
         break;
       }
@@ -721,13 +791,21 @@ class PassCompiler {
       case Space::TableB: as_.AluMem(Op::Add, RAX, Mem{kSelf, bbase_}); break;
       case Space::Io:
         as_.AluImm(Op::And, RAX, 0xFFFFF0);
-        as_.Store(Slot(k), RAX);
+        if (keep) as_.Store(Slot(k), RAX);
         return;
     }
     // ((x & high) >> n) & words, where high is k24 less its low n bits.
     if (shift) as_.ShiftImm(Shift::Shr, RAX, shift);
     as_.AluImm(Op::And, RAX, (high >> shift) & words);
-    as_.Store(Slot(k), RAX);
+    if (keep) as_.Store(Slot(k), RAX);
+  }
+
+  // The address of step j in EAX: formed now, or from its slot.
+  void UsedAddress(int j) {
+    if (j >= 0 && plan_[size_t(j)].address_at_use)
+      Address(j, Word(j), false);
+    else
+      SlotAddress(j);
   }
 
   // The address of step j from its slot; a stage from before the pass is
@@ -744,7 +822,9 @@ class PassCompiler {
     as_.Load(kMac, Io(offsetof(PassIO, mac)), true);
     as_.Load(kDelayIn, Io(offsetof(PassIO, delay_in)));
     as_.Load(kCcr, Io(offsetof(PassIO, ccr)));
-    as_.Load(kEnabled, Io(offsetof(PassIO, enabled)));
+    as_.Load(kDbase, Mem{kSelf, dbase_});
+    as_.MovImm64(kRing, ~uint64_t(0) / (e_.DelayLength + e_.MemIncrement) + 1);
+    as_.MovImm64(kRange, uint64_t(1) << 47);
     as_.Load(kQueue0, Io(offsetof(PassIO, queue0)));
     as_.Load(kQueue1, Io(offsetof(PassIO, queue1)));
     as_.Load(kQueued, Io(offsetof(PassIO, queued)));
@@ -760,7 +840,7 @@ class PassCompiler {
       // A
       if (s.read) {
         if (q.delay_read == 2) {
-          SlotAddress(k - 2);
+          UsedAddress(k - 2);
           as_.LoadSigned16(kDelayIn, DelayWord(RAX));
           as_.ShiftImm(Shift::Shl, kDelayIn, 8);
         } else {
@@ -768,22 +848,23 @@ class PassCompiler {
         }
       }
       // B
-      if (s.address) Address(k, w);
+      if (s.address && !s.address_at_use) Address(k, w);
       // C
       if (s.cond == Known::Dynamic) {
-        as_.MovImm(kCond, 0);
+        as_.MovImm(RAX, 0);
         as_.TestImm(kCcr, cmr_mask_);
-        as_.Set(cmr_inverted_ ? NE : E, kCond);
+        as_.Set(cmr_inverted_ ? NE : E, RAX);
+        as_.Store(Cond(k), RAX);
       }
       // D-G: the previous word's work, where its condition held.
-      Gated(s, p, [&] {
+      Gated(k, s, p, [&] {
         if (s.product) Product(p, s, c, d);
       });
       Latch(s.c, offsetof(PassIO, mul_c));
       Latch(s.d, offsetof(PassIO, mul_d));
       c = SourceOf(s.c, offsetof(PassIO, mul_c));
       d = SourceOf(s.d, offsetof(PassIO, mul_d));
-      Gated(s, p, [&] {
+      Gated(k, s, p, [&] {
         if (s.alu) Operation(p, s, a, b);
       });
       if (s.latch_ab) {
@@ -795,23 +876,23 @@ class PassCompiler {
       // H
       if (p.delay_write) {
         if (p.delay_write == 2) {
-          SlotAddress(k - 1);
+          UsedAddress(k - 1);
           as_.Mov(RCX, kQueue0);
           as_.ShiftImm(Shift::Shr, RCX, 8);
           as_.Store16(DelayWord(RAX), RCX);
         }
         Pop();
       }
-      if (s.cond == Known::Dynamic) as_.Mov(kEnabled, kCond);
     }
 
     const Known cond = plan_[size_t(last_)].cond;
     as_.Store(Io(offsetof(PassIO, mac)), kMac, true);
     as_.Store(Io(offsetof(PassIO, delay_in)), kDelayIn);
     as_.Store(Io(offsetof(PassIO, ccr)), kCcr);
-    if (cond == Known::Dynamic)
-      as_.Store(Io(offsetof(PassIO, enabled)), kEnabled);
-    else
+    if (cond == Known::Dynamic) {
+      as_.Load(RAX, Cond(last_));
+      as_.Store(Io(offsetof(PassIO, enabled)), RAX);
+    } else
       as_.StoreImm(Io(offsetof(PassIO, enabled)), cond == Known::True ? 1 : 0);
     as_.Store(Io(offsetof(PassIO, queue0)), kQueue0);
     as_.Store(Io(offsetof(PassIO, queue1)), kQueue1);
@@ -825,7 +906,7 @@ class PassCompiler {
 
   // Work of the previous word that runs only where its condition held.
   template <class Work>
-  void Gated(const StepPlan& s, const Decoded& p, Work&& work) {
+  void Gated(int k, const StepPlan& s, const Decoded& p, Work&& work) {
     if (s.enabled == Known::False) return;
     if (s.enabled == Known::True) {
       work();
@@ -835,7 +916,7 @@ class PassCompiler {
     const bool pushes = p.mul_kind != Dest::Register || p.alu_kind != Dest::Register;
     if (pushes && before.Known()) as_.MovImm(kQueued, uint32_t(before.lo));
     auto skip = as_.NewLabel();
-    as_.Test(kEnabled, kEnabled);
+    as_.CmpMemImm(Cond(k - 1), 0);
     as_.Jump(E, skip);
     work();
     if (pushes && fill_.Known() && !(fill_ == before)) as_.MovImm(kQueued, uint32_t(fill_.lo));
@@ -865,6 +946,7 @@ std::shared_ptr<ES5510::CompiledPass> compile_pass(const ES5510& e) {
     munmap(at, size);
     return nullptr;
   }
+  if (const char* dump = getenv("ES5510_DUMP_TMP")) { FILE* f = fopen(dump, "wb"); fwrite(code.data(), 1, code.size(), f); fclose(f); fprintf(stderr, "code at %p\n", at); }
   auto pass = std::make_shared<ES5510::CompiledPass>();
   pass->code = at;
   pass->size = size;
@@ -898,6 +980,10 @@ bool ES5510::CompiledPassApplies(int32_t left) {
       MemHighMask > k24)
     return false;
   if (DelayOut.count < 0 || DelayOut.count > 2) return false;
+  // The code reads the general registers as 24-bit values.
+  uint32_t high = 0;
+  for (uint32_t r : GeneralRegisters) high |= r;
+  if (high > k24) return false;
   std::shared_ptr<CompiledPass>& pass = Compiled[DelayOut.count];
   if (pass && pass->For(*this)) return true;
   if (Compilations >= kMaxCompilations) return false;
@@ -914,6 +1000,7 @@ int32_t ES5510::RunCompiled(int32_t left, bool& ended) {
   io.delay_in = uint32_t(DelayIn);
   io.ccr = CCR;
   io.enabled = Alu.enabled;
+  io.cond[1] = Alu.enabled;  // step -1's
   io.queue0 = DelayOut.value[0], io.queue1 = DelayOut.value[1], io.queued = DelayOut.count;
   io.alu_a = Alu.a, io.alu_b = Alu.b, io.mul_c = Mul.c, io.mul_d = Mul.d;
   io.address[0] = MemSecondPrevious.address, io.address[1] = MemPrevious.address, io.address[2] = MemCurrent.address;

@@ -64,6 +64,12 @@ class Assembler {
     Byte(uint8_t(0xB8 + (dst & 7)));
     Dword(imm);
   }
+  void MovImm64(Reg dst, uint64_t imm) {
+    Rex(true, 0, 0, dst);
+    Byte(uint8_t(0xB8 + (dst & 7)));
+    Dword(uint32_t(imm));
+    Dword(uint32_t(imm >> 32));
+  }
   void Load(Reg dst, Mem m, bool wide = false) { MemRm(wide, {0x8B}, dst, m); }
   void Store(Mem m, Reg src, bool wide = false) { MemRm(wide, {0x89}, src, m); }
   void StoreImm(Mem m, uint32_t imm) {
@@ -79,6 +85,7 @@ class Assembler {
   void MovSigned8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xBE}, dst, src, src >= 4); }
   void MovZero8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xB6}, dst, src, src >= 4); }
   void MovSigned32(Reg dst, Reg src) { RegRm(true, {0x63}, dst, src); }
+  void MovSigned32(Reg dst, Mem m) { MemRm(true, {0x63}, dst, m); }
   void Lea(Reg dst, Mem m, bool wide = false) { MemRm(wide, {0x8D}, dst, m); }
 
   // ---- arithmetic ----
@@ -114,7 +121,7 @@ class Assembler {
   }
   void Not(Reg r) { RegRm(false, {0xF7}, 2, r); }
   void Neg(Reg r) { RegRm(false, {0xF7}, 3, r); }
-  void Div(Reg r) { RegRm(false, {0xF7}, 6, r); }
+  void Mul(Reg r) { RegRm(true, {0xF7}, 4, r); }  // RDX:RAX = RAX * r, unsigned 64-bit
   void Imul(Reg dst, Reg src) { RegRm(true, {0x0F, 0xAF}, dst, src); }
   void Set(Cond c, Reg r) { RegRm(false, {0x0F, uint8_t(0x90 + c)}, 0, r, r >= 4); }
   void Cmov(Cond c, Reg dst, Reg src, bool wide = false) { RegRm(wide, {0x0F, uint8_t(0x40 + c)}, dst, src); }
