@@ -946,7 +946,6 @@ std::shared_ptr<ES5510::CompiledPass> compile_pass(const ES5510& e) {
     munmap(at, size);
     return nullptr;
   }
-  if (const char* dump = getenv("ES5510_DUMP_TMP")) { FILE* f = fopen(dump, "wb"); fwrite(code.data(), 1, code.size(), f); fclose(f); fprintf(stderr, "code at %p\n", at); }
   auto pass = std::make_shared<ES5510::CompiledPass>();
   pass->code = at;
   pass->size = size;

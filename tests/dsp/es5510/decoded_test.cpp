@@ -262,7 +262,9 @@ uint8_t CoveringRegister(std::mt19937& rng) {
   return uint8_t(rng() % 12);
 }
 
-TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
+// With `compiled` a whole pass takes the compiled code; without, the
+// specialised steps.
+void RunLongProgramsOfEveryWordKind(bool compiled) {
   constexpr int kCombinations = 16 * 16 * 8 * 2 * 2;  // op, routing, RAM control, condition, accumulate
   constexpr int kWords = 150;
   constexpr int kSamples = 60;
@@ -273,6 +275,7 @@ TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
   auto decoded = std::make_unique<ES5510>();
   auto interpreted = std::make_unique<ES5510>();
   decoded->SkipSettledRuns = false;
+  decoded->UseCompiledPass = compiled;
   std::set<int> variants, reads, writes, products;
   bool general = false;
   for (int first = 0, program = 0; first < kCombinations; first += kWords, ++program) {
@@ -342,7 +345,7 @@ TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
       ASSERT_EQ(decoded->GetSerial(6), interpreted->GetSerial(6)) << where;
       ASSERT_EQ(decoded->GetSerial(7), interpreted->GetSerial(7)) << where;
       ExpectSameState(*decoded, *interpreted, where);
-      if (HasFailure()) return;
+      if (::testing::Test::HasFailure()) return;
     }
   }
   EXPECT_EQ(variants.size(), 24u) << "ALU operations with and without flags";
@@ -351,6 +354,10 @@ TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) {
   EXPECT_EQ(products.size(), 3u) << "multiplier uses";
   EXPECT_TRUE(general) << "the general step";
 }
+
+TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunSpecialisedAsInterpreted) { RunLongProgramsOfEveryWordKind(false); }
+
+TEST(ES5510Decoded, LongProgramsOfEveryWordKindRunCompiledAsInterpreted) { RunLongProgramsOfEveryWordKind(true); }
 
 // A program without END whose words all settle, as a board runs before its
 // sound program loads one: a pass that finds the state the last one left
