@@ -319,7 +319,7 @@ class PassCompiler {
   // result (with its flags, if it sets any): a result for CCR is then
   // written nowhere.
   static uint8_t AluDestination(const Decoded& p) {
-    return p.alu_dest == ES5510::kCcr && (p.flags & ES5510::kUpdateCcr) ? ES5510::kZero : p.alu_dest;
+    return p.alu_dest == ES5510::kCcr && (p.flags & ES5510::kUpdateCcr) ? uint8_t(ES5510::kZero) : p.alu_dest;
   }
 
   // ---- emitting -------------------------------------------------------------------
