@@ -519,8 +519,30 @@ class PassCompiler {
     fill_ = after;
   }
 
+  // The operand's low 24 bits at the top of 32 bits.
+  void LoadTop(Reg r, const Source& s) {
+    if (s.kind == Source::Serial) {
+      as_.LoadSigned16(r, Channel(int(s.value)));
+      as_.ShiftImm(Shift::Shl, r, 16);
+    } else if (s.kind == Source::Const) {
+      as_.MovImm(r, s.value << 8);
+    } else {
+      Load(r, s);
+      as_.ShiftImm(Shift::Shl, r, 8);
+    }
+  }
+
   // The operand's low 24 bits as a signed value times 256, in all 64 bits.
   void LoadSigned24Times256(Reg r, const Source& s) {
+    if (s.kind == Source::Serial) {  // a channel reads as its 16 bits times 256
+      as_.LoadSigned16(r, Channel(int(s.value)), true);
+      as_.ShiftImm(Shift::Shl, r, 16, true);
+      return;
+    }
+    if (s.kind == Source::Const) {
+      as_.MovImmSigned(r, int32_t(uint32_t(signed24(s.value)) << 8));
+      return;
+    }
     Load(r, s);
     as_.ShiftImm(Shift::Shl, r, 8);
     as_.MovSigned32(r, r);
@@ -630,9 +652,10 @@ class PassCompiler {
     const uint8_t op = p.op, dest = AluDestination(p);
     const bool flags = s.flags;
     // The first operand straight into EDX where the operation works there.
-    const bool into_rdx = op == MOV || op == AND || op == OR || op == XOR || ((op == ADD || op == SUB) && !flags);
-    if (op != END) Load(into_rdx ? RDX : RAX, a);
-    if (is_two_operand(op)) Load(RCX, b);
+    const bool into_rdx = op == MOV || op == AND || op == OR || op == XOR || op == ASR;
+    const bool shifted_sum = (op == ADD || op == SUB) && !flags;  // loads its own operands
+    if (op != END && !shifted_sum) Load(into_rdx ? RDX : RAX, a);
+    if (is_two_operand(op) && !shifted_sum) Load(RCX, b);
     auto negate_rcx = [this] {
       as_.Neg(RCX);
       as_.AluImm(Op::And, RCX, k24);
@@ -655,10 +678,14 @@ class PassCompiler {
         // processor's own overflow is V and a shift down gives the sum's
         // low 24 bits (the negation of b there is the negation of its low
         // 24 bits).
-        as_.ShiftImm(Shift::Shl, RDX, 8);
-        as_.ShiftImm(Shift::Shl, RCX, 8);
-        if (op == SUB) as_.Neg(RCX);
-        as_.Alu(Op::Add, RDX, RCX);
+        LoadTop(RDX, a);
+        if (op == ADD && a.kind == b.kind && a.value == b.value) {
+          as_.Alu(Op::Add, RDX, RDX);
+        } else {
+          LoadTop(RCX, b);
+          if (op == SUB) as_.Neg(RCX);
+          as_.Alu(Op::Add, RDX, RCX);
+        }
         as_.Jump(O, rare);
         as_.ShiftImm(Shift::Shr, RDX, 8);
         DeliverBoth(dest, p.alu_kind, true, false, rare, [this] {
@@ -732,10 +759,9 @@ class PassCompiler {
         masked = true;
         break;
       case ASR:
-        as_.Mov(RDX, RAX);
-        as_.ShiftImm(Shift::Sar, RDX, 1);
-        as_.Mov(R11, RAX);
+        as_.Mov(R11, RDX);
         as_.AluImm(Op::And, R11, kSign);
+        as_.ShiftImm(Shift::Sar, RDX, 1);
         as_.Alu(Op::Or, RDX, R11);
         break;
       default:  // END

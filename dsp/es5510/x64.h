@@ -80,7 +80,12 @@ class Assembler {
     Byte(0x66);
     MemRm(false, {0x89}, src, m);
   }
-  void LoadSigned16(Reg dst, Mem m) { MemRm(false, {0x0F, 0xBF}, dst, m); }
+  void LoadSigned16(Reg dst, Mem m, bool wide = false) { MemRm(wide, {0x0F, 0xBF}, dst, m); }
+  // dst (64 bits) = the sign-extended 32-bit immediate.
+  void MovImmSigned(Reg dst, int32_t imm) {
+    RegRm(true, {0xC7}, 0, dst);
+    Dword(uint32_t(imm));
+  }
   void LoadZero8(Reg dst, Mem m) { MemRm(false, {0x0F, 0xB6}, dst, m); }
   void MovSigned8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xBE}, dst, src, src >= 4); }
   void MovZero8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xB6}, dst, src, src >= 4); }
