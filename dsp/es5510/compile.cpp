@@ -27,11 +27,14 @@
 // does not hang on a condition.
 //
 // A program is compiled for one set of the fields its code takes as
-// constants (CMR, the memory size, the ring length, the product's shift):
-// a change of any recompiles it, and after kMaxCompilations of those the
-// program runs specialised until its words change. A program that writes
-// an internal register other than a serial channel, MACL, MACH or CCR is
-// not compiled (the memory size, bases and CMR then change inside a pass).
+// constants (CMR, the memory size, the ring length, the product's shift)
+// and the queue's fill at the pass's start (one code for each fill): a
+// change of a field recompiles it, and after kMaxCompilations compilations
+// the program runs specialised until its words change. A program that
+// writes an internal register other than a serial channel, MACL, MACH or
+// CCR is not compiled (the memory size, bases and CMR would then change
+// inside a pass), nor is a pass run compiled while a general register
+// holds more than 24 bits (the code reads offsets without masking them).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -54,8 +57,9 @@ struct ES5510::CompiledPass {
   int fill = 0;   // of the queue at the start
 
   bool For(const ES5510& e) const {
-    return steps == e.CompiledPassSteps() && fill == e.DelayOut.count && cmr == e.CMR && mem_shift == e.MemShift && mem_high == e.MemHighMask && mem_increment == e.MemIncrement &&
-           delay_length == e.DelayLength && mul_shift == e.MulShift;
+    return steps == e.CompiledPassSteps() && fill == e.DelayOut.count && cmr == e.CMR && mem_shift == e.MemShift &&
+           mem_high == e.MemHighMask && mem_increment == e.MemIncrement && delay_length == e.DelayLength &&
+           mul_shift == e.MulShift;
   }
   ~CompiledPass() {
     if (code) munmap(code, size);
@@ -95,10 +99,11 @@ constexpr bool sets_all_flags(uint8_t op) { return op <= CMP || op == DIFF; }
 #if defined(__x86_64__)
 
 // Host registers: the register file (128 bytes in), the PassIO, the
-// accumulator, DelayIn, CCR, the queue (oldest, newest, fill), 2^64
-// over the delay ring's length (for remainders by it), DBASE and 2^47 (which takes a product's bits 47-63 to
-// zero exactly when it is inside the 48-bit range). RAX, RCX, RDX and R11
-// are scratch. Conditions are kept in PassIO::cond, by step parity.
+// accumulator, DelayIn, CCR, the queue (oldest, newest, fill), 2^64 over
+// the delay ring's length (for remainders by it), DBASE and 2^47 (which
+// takes a product's bits 47-63 to zero exactly when it is inside the
+// 48-bit range). RAX, RCX, RDX and R11 are scratch. Conditions are kept in
+// PassIO::cond, by step parity.
 constexpr Reg kSelf = RBX, kIo = R15, kMac = R12, kDelayIn = R13, kCcr = R14;
 constexpr Reg kQueue0 = RBP, kQueue1 = RSI, kQueued = RDI, kRing = R8, kDbase = R9, kRange = R10;
 

@@ -171,7 +171,8 @@ class Assembler {
   // REX: W, and the high bits of the reg field, the SIB index and the r/m
   // or base; `always` for the byte registers SPL-DIL.
   void Rex(bool wide, int reg, int index, int base, bool always = false) {
-    const uint8_t rex = uint8_t(0x40 | (wide ? 8 : 0) | ((reg >> 3) & 1) << 2 | ((index >> 3) & 1) << 1 | ((base >> 3) & 1));
+    const uint8_t rex =
+        uint8_t(0x40 | (wide ? 8 : 0) | ((reg >> 3) & 1) << 2 | ((index >> 3) & 1) << 1 | ((base >> 3) & 1));
     if (rex != 0x40 || always) Byte(rex);
   }
   void RegRm(bool wide, std::initializer_list<uint8_t> opcode, int reg, int rm, bool byte_rm = false) {
