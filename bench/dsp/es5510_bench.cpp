@@ -1,5 +1,6 @@
 // Samples per second of the ES5510 as the ES5505 runs it (serial inputs,
-// then 256 steps), decoded (Execute) and word by word (Interpret): the
+// then 256 steps), through Execute (the compiled pass where the processor
+// has one, else the specialised steps) and word by word (Interpret): the
 // effects and moves programs of es5510_program.h, which end in their last
 // word, and the program of zeros a board runs until its sound program loads one
 // (no END: each pass runs through the words past the 160).
