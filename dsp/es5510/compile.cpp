@@ -48,19 +48,25 @@
 #include "dsp/es5510/x64.h"
 
 struct ES5510::CompiledPass {
+  // The fields the code was compiled for.
+  struct Key {
+    uint8_t cmr, mem_shift;
+    uint32_t mem_high, mem_increment, delay_length, mul_shift;
+    int steps;  // of the pass, or fewer (CompiledSteps)
+    int fill;   // of the queue at the start
+
+    static Key Of(const ES5510& e) {
+      return Key{e.CMR,         e.MemShift, e.MemHighMask,         e.MemIncrement,
+                 e.DelayLength, e.MulShift, e.CompiledPassSteps(), e.DelayOut.count};
+    }
+    bool operator==(const Key&) const = default;
+  };
+
   void* code = nullptr;
   size_t size = 0;
-  // The fields the code was compiled for.
-  uint8_t cmr = 0, mem_shift = 0;
-  uint32_t mem_high = 0, mem_increment = 0, delay_length = 0, mul_shift = 0;
-  int steps = 0;  // of the pass, or fewer (CompiledSteps)
-  int fill = 0;   // of the queue at the start
+  Key key{};
 
-  bool For(const ES5510& e) const {
-    return steps == e.CompiledPassSteps() && fill == e.DelayOut.count && cmr == e.CMR && mem_shift == e.MemShift &&
-           mem_high == e.MemHighMask && mem_increment == e.MemIncrement && delay_length == e.DelayLength &&
-           mul_shift == e.MulShift;
-  }
+  bool For(const ES5510& e) const { return key == Key::Of(e); }
   ~CompiledPass() {
     if (code) munmap(code, size);
   }
@@ -980,14 +986,7 @@ std::shared_ptr<ES5510::CompiledPass> compile_pass(const ES5510& e) {
   auto pass = std::make_shared<ES5510::CompiledPass>();
   pass->code = at;
   pass->size = size;
-  pass->cmr = e.CMR;
-  pass->mem_shift = e.MemShift;
-  pass->mem_high = e.MemHighMask;
-  pass->mem_increment = e.MemIncrement;
-  pass->delay_length = e.DelayLength;
-  pass->mul_shift = e.MulShift;
-  pass->steps = e.CompiledPassSteps();
-  pass->fill = e.DelayOut.count;
+  pass->key = ES5510::CompiledPass::Key::Of(e);
   return pass;
 }
 
@@ -1037,7 +1036,7 @@ int32_t ES5510::RunCompiled(int32_t left, bool& ended) {
   const CompiledPass& pass = *Compiled[DelayOut.count];
   reinterpret_cast<PassCode>(pass.code)(this, &io);
 
-  const int last = pass.steps - 1;
+  const int last = pass.key.steps - 1;
   left -= last + 1;
   const uint8_t l1 = uint8_t(last), l2 = Pred[l1], l3 = Pred[l2];
   const Decoded& d1 = Program[l1];
