@@ -86,7 +86,6 @@ class Assembler {
     RegRm(true, {0xC7}, 0, dst);
     Dword(uint32_t(imm));
   }
-  void LoadZero8(Reg dst, Mem m) { MemRm(false, {0x0F, 0xB6}, dst, m); }
   void MovSigned8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xBE}, dst, src, src >= 4); }
   void MovZero8(Reg dst, Reg src) { RegRm(false, {0x0F, 0xB6}, dst, src, src >= 4); }
   void MovSigned32(Reg dst, Reg src) { RegRm(true, {0x63}, dst, src); }
@@ -124,7 +123,6 @@ class Assembler {
     RegRm(wide, {0xC1}, uint8_t(s), r);
     Byte(n);
   }
-  void Not(Reg r) { RegRm(false, {0xF7}, 2, r); }
   void Neg(Reg r) { RegRm(false, {0xF7}, 3, r); }
   void Mul(Reg r) { RegRm(true, {0xF7}, 4, r); }  // RDX:RAX = RAX * r, unsigned 64-bit
   void Imul(Reg dst, Reg src) { RegRm(true, {0x0F, 0xAF}, dst, src); }
