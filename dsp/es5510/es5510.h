@@ -16,7 +16,9 @@
 // (specialised.cpp), which Execute runs with the running state in locals
 // while the pipeline holds the words before in the pass; otherwise it
 // walks the records (execute.cpp), where a run of one word that has
-// settled is skipped to its end.
+// settled is skipped to its end. On x86-64 a call that runs a whole pass
+// from its first word takes that pass compiled to machine code
+// (compile.cpp), made at the first such call after the program changed.
 // Program words change only through the host port, WriteInstruction and
 // Reset, which mark the program for decoding again before the next step; a
 // word written into InstructionMemory directly is not seen.
