@@ -1052,18 +1052,8 @@ int32_t ES5510::RunCompiled(int32_t left, bool& ended) {
   DelayIn = int32_t(io.delay_in);
   CCR = uint8_t(io.ccr);
   DelayOut.value[0] = io.queue0, DelayOut.value[1] = io.queue1, DelayOut.count = io.queued;
-  const bool enabled = io.enabled != 0;
-  Alu = AluStage{d1.op, io.alu_a, io.alu_b, d1.alu_dest, d1.alu_kind, enabled, bool(d1.flags & kUpdateCcr)};
-  Mul = MulStage{io.mul_c, io.mul_d, d1.mac_c, d1.mul_kind, bool(d1.flags & kAccumulate), enabled};
-  auto stage = [this, &io, last](int back, uint8_t pc) {
-    const Decoded& d = Program[pc];
-    return MemStage{io.address[((last - back) % 3 + 3) % 3], d.ram_space == 3, d.ram_kind};
-  };
-  MemCurrent = stage(0, l1);
-  MemPrevious = stage(1, l2);
-  MemSecondPrevious = stage(2, l3);
-  LatchedFrom[0] = l1;
-  LatchedFrom[1] = l2;
-  LatchedFrom[2] = l3;
+  auto address = [&io, last](int back) { return io.address[((last - back) % 3 + 3) % 3]; };
+  SetLatches(l1, l2, l3, address(0), address(1), address(2), io.alu_a, io.alu_b, io.mul_c, io.mul_d,
+             io.enabled != 0);
   return left;
 }

@@ -314,6 +314,11 @@ class ES5510 : public ssDriverInfoCPU {
   // execute.cpp: the decoded steps from a known latch state; returns the
   // steps left.
   int32_t RunDecoded(int32_t steps);
+  // The pipeline latches as the steps of the program counters pc1 (the
+  // latest), pc2 and pc3 (-1: MemSecondPrevious kept) leave them, with the
+  // values those steps latched and the addresses they formed (1, 2, 3).
+  void SetLatches(uint8_t pc1, uint8_t pc2, int16_t pc3, uint32_t address1, uint32_t address2, uint32_t address3,
+                  uint32_t alu_a, uint32_t alu_b, uint32_t mul_c, uint32_t mul_d, bool enabled);
   // specialised.cpp: the specialised steps from latches that follow the
   // pass; returns the steps left.
   void DecodeSpecialised();

@@ -289,20 +289,26 @@ int32_t ES5510::RunDecoded(int32_t left) {
   live.Save(*this);
   DelayOut = queue;
   PC = pc;
-  const Decoded& l1 = program[pc1];
-  const Decoded& l2 = program[pc2];
+  SetLatches(pc1, pc2, pc3, address1, address2, address3, alu_a, alu_b, mul_c, mul_d, enabled);
+  return left;
+}
+
+void ES5510::SetLatches(uint8_t pc1, uint8_t pc2, int16_t pc3, uint32_t address1, uint32_t address2,
+                        uint32_t address3, uint32_t alu_a, uint32_t alu_b, uint32_t mul_c, uint32_t mul_d,
+                        bool enabled) {
+  const Decoded& l1 = Program[pc1];
+  const Decoded& l2 = Program[pc2];
   Alu = AluStage{l1.op, alu_a, alu_b, l1.alu_dest, l1.alu_kind, enabled, bool(l1.flags & kUpdateCcr)};
   Mul = MulStage{mul_c, mul_d, l1.mac_c, l1.mul_kind, bool(l1.flags & kAccumulate), enabled};
   MemCurrent = MemStage{address1, l1.ram_space == 3, l1.ram_kind};
   MemPrevious = MemStage{address2, l2.ram_space == 3, l2.ram_kind};
   if (pc3 >= 0) {
-    const Decoded& l3 = program[pc3];
+    const Decoded& l3 = Program[uint8_t(pc3)];
     MemSecondPrevious = MemStage{address3, l3.ram_space == 3, l3.ram_kind};
   }
   LatchedFrom[0] = pc1;
   LatchedFrom[1] = pc2;
   LatchedFrom[2] = pc3;
-  return left;
 }
 
 void ES5510::Execute(int32_t steps) {

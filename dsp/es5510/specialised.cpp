@@ -440,14 +440,6 @@ last:
   CCR = s.ccr;
   DelayOut.value[0] = s.queue0, DelayOut.value[1] = s.queue1, DelayOut.count = s.queued;
   const uint8_t l2 = Pred[l1], l3 = Pred[l2];
-  const Decoded& d1 = Program[l1];
-  Alu = AluStage{d1.op, s.alu_a, s.alu_b, d1.alu_dest, d1.alu_kind, s.enabled, bool(d1.flags & kUpdateCcr)};
-  Mul = MulStage{s.mul_c, s.mul_d, d1.mac_c, d1.mul_kind, bool(d1.flags & kAccumulate), s.enabled};
-  MemCurrent = MemStage{s.address1, d1.ram_space == 3, d1.ram_kind};
-  MemPrevious = MemStage{s.address2, Program[l2].ram_space == 3, Program[l2].ram_kind};
-  MemSecondPrevious = MemStage{s.address3, Program[l3].ram_space == 3, Program[l3].ram_kind};
-  LatchedFrom[0] = l1;
-  LatchedFrom[1] = l2;
-  LatchedFrom[2] = l3;
+  SetLatches(l1, l2, l3, s.address1, s.address2, s.address3, s.alu_a, s.alu_b, s.mul_c, s.mul_d, s.enabled);
   return left;
 }

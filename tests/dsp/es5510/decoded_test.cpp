@@ -438,7 +438,7 @@ TEST(ES5510Decoded, EveryStepOfTheCompiledPassLeavesTheInterpretersState) {
     // program may write; the others read any register.
     auto destination = [&rng] {
       const uint8_t r = CoveringRegister(rng);
-      return rng() % 10 == 0 ? ES5510::kMacL : r;
+      return rng() % 10 == 0 ? uint8_t(ES5510::kMacL) : r;
     };
     auto any = [&rng] { return rng() % 4 == 0 ? uint8_t(192 + rng() % 64) : CoveringRegister(rng); };
     const int words = int(2 + rng() % 60);
